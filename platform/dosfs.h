@@ -1,0 +1,94 @@
+// DOS drives, paths and files on a Linux file system. Inside the program every path is a
+// DOS path ("E:\DB\POST.DAT"); a drive table maps letters to host directories.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------- drives and paths
+// C: maps to "/" and is the current drive; its current directory is the process's.
+void map_drive(char letter, const std::string& host_dir);
+std::optional<std::string> drive_root(char letter);
+void load_drive_environment();  // DELVEKIT_DRIVE_X=DIR for any letter X
+
+// The current directory as a DOS path ("C:\home\ann"), without a trailing backslash
+// except for a root ("C:\").
+std::string current_dos_dir();
+
+// Translate a DOS path to a host path. Relative paths are relative to the current
+// directory; a path without a drive is on the current drive. Each existing component is
+// matched case-insensitively when the exact name does not exist. Returns nothing for a
+// drive that is not mapped.
+std::optional<std::string> to_host_path(const std::string& dos_path);
+
+// The DOS path of a host path when it lies under a mapped drive (C: covers everything).
+std::string to_dos_path(const std::string& host_path);
+
+// ---------------------------------------------------------------- files
+// An open file: RAII around a C stream. Binary unless opened with a "t" mode.
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept : fp_(other.fp_) { other.fp_ = nullptr; }
+    File& operator=(File&& other) noexcept;
+    ~File() { close(); }
+
+    // mode as for fopen ("rb", "r+b", "wb", "w", "r"); the path is a DOS path.
+    bool open(const std::string& dos_path, const char* mode);
+    // Opens a host path directly (tools and tests).
+    bool open_host(const std::string& host_path, const char* mode);
+    void close();
+    [[nodiscard]] bool is_open() const { return fp_ != nullptr; }
+
+    bool seek(int64_t offset);        // from the start
+    bool seek_end();
+    [[nodiscard]] int64_t tell() const;
+    [[nodiscard]] int64_t size() const;  // without moving the position
+    size_t read(void* buf, size_t n);    // bytes read (short at end of file or on error)
+    size_t write(const void* buf, size_t n);
+    int getc();                          // EOF (-1) at end
+    bool flush();
+    [[nodiscard]] bool error() const;
+    std::FILE* stream() { return fp_; }
+
+private:
+    std::FILE* fp_ = nullptr;
+};
+
+bool file_exists(const std::string& dos_path);
+bool remove_file(const std::string& dos_path);
+bool rename_file(const std::string& from_dos, const std::string& to_dos);
+
+// Directory entry data as DOS keeps it.
+struct DirEntry {
+    std::string name;   // as on disk
+    uint8_t attrib = 0; // 0x10 directory, 0x01 read-only, 0x20 archive
+    uint16_t time = 0;  // hour << 11 | minute << 5 | seconds / 2
+    uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
+    uint32_t size = 0;
+};
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+std::optional<DirEntry> file_entry(const std::string& dos_path);
+
+// Directory search: every entry of a DOS directory whose name matches a DOS mask
+// ("*.SET", case-insensitive), "." and ".." first for a non-root directory.
+std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& mask);
+
+// Free bytes on the file system holding a DOS directory (or the current directory when
+// empty); nothing when it cannot be measured.
+std::optional<uint64_t> disk_free(const std::string& dos_dir);
+
+// The DOS path of the running executable (from /proc/self/exe).
+std::string program_dos_path();
+
+}  // namespace plat

@@ -1,0 +1,122 @@
+// The PC the program was designed for, mapped onto Linux: text video pages, keyboard,
+// mouse driver, clock and bell. Everything above this layer reaches the machine through
+// these interfaces only; the display back-end (terminal or headless) sits behind Backend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace plat {
+
+// ---------------------------------------------------------------- video memory
+constexpr int kPages = 4;
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+constexpr int kPageBytes = 4096;  // page p starts at p * 4096; cell (r, c) at r * 160 + c * 2
+
+struct CursorState {
+    int row = 0;
+    int col = 0;
+    int start_line = 2;  // scan lines of the cursor shape; start 0x20 means hidden
+    int end_line = 4;
+    [[nodiscard]] bool hidden() const { return (start_line & 0x20) != 0; }
+    [[nodiscard]] bool block() const { return !hidden() && start_line == 0 && end_line >= 7; }
+};
+
+struct VideoState {
+    std::array<uint8_t, kPages * kPageBytes> mem{};  // character byte, then attribute byte
+    int displayed = 0;                               // the page on view
+    std::array<CursorState, kPages> cursor{};
+    int mode = 3;
+
+    [[nodiscard]] static constexpr int offset(int page, int row, int col) {
+        return page * kPageBytes + row * 160 + col * 2;
+    }
+    [[nodiscard]] uint8_t ch(int page, int row, int col) const { return mem[offset(page, row, col)]; }
+    [[nodiscard]] uint8_t attr(int page, int row, int col) const {
+        return mem[offset(page, row, col) + 1];
+    }
+};
+
+// The one video memory of the process.
+VideoState& video();
+
+// ---------------------------------------------------------------- mouse driver model
+// Positions are virtual pixels, 8 per cell; motion counters are mickeys, 8 per cell.
+class MouseDriver {
+public:
+    // Driver function 0: reset; returns true when a mouse is installed.
+    bool reset();
+    void software_reset();  // function 0x21
+    void show(bool on);     // functions 1 and 2 (a visibility counter, as a driver keeps)
+    [[nodiscard]] bool visible() const { return visible_count_ > 0; }
+    // Function 3: buttons (bit 0 left, bit 1 right) and position.
+    void status(int& buttons, int& x, int& y) const;
+    void set_position(int x, int y);           // function 4
+    int presses(int button);                   // function 5: presses since last call, cleared
+    void motion(int& dx, int& dy);             // function 11: mickeys since last call, cleared
+    void set_limits_x(int min_x, int max_x);   // function 7
+    void set_limits_y(int min_y, int max_y);   // function 8
+
+    // Fed by the back-end: the pointer is now over cell (row, col) with these buttons down.
+    void feed(int row, int col, int buttons);
+
+    bool installed = false;
+
+private:
+    void clamp();
+    int x_ = 0, y_ = 0;
+    int min_x_ = 0, max_x_ = kCols * 8 - 8, min_y_ = 0, max_y_ = kRows * 8 - 8;
+    int buttons_ = 0;
+    std::array<int, 2> press_count_{};
+    int mickey_x_ = 0, mickey_y_ = 0;
+    int visible_count_ = -1;
+};
+
+MouseDriver& mouse();
+
+// ---------------------------------------------------------------- back-end
+// A display back-end shows the displayed page and delivers keys and mouse reports.
+// Keys are PC key bytes: a character code, or 0 followed by the extended scan code.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Show what changed on the displayed page (called whenever the program waits or polls).
+    virtual void present() = 0;
+    // Gather pending input into the key queue and the mouse driver without blocking.
+    virtual void pump() = 0;
+    // Block until some input (a key or a mouse report) has been gathered.
+    virtual void wait_input() = 0;
+    virtual bool mouse_available() = 0;
+    virtual void bell() = 0;
+    // Milliseconds of the time of day (only differences matter), and a delay.
+    virtual uint64_t now_ms() = 0;
+    virtual void delay_ms(unsigned ms) = 0;
+};
+
+void set_backend(std::unique_ptr<Backend> backend);
+Backend& backend();
+bool has_backend();
+
+// The PC keyboard buffer, filled by the back-end.
+std::deque<uint8_t>& key_queue();
+void push_key(int code);           // an ordinary key
+void push_extended_key(int scan);  // 0 followed by scan
+
+// Keyboard as the program sees it.
+bool key_waiting();  // presents the screen, pumps, and tests the buffer
+int read_key_byte(); // blocks; an extended key is two reads: 0, then the scan code
+
+// Clock and sound.
+uint64_t now_ms();
+void delay_ms(unsigned ms);
+void bell();
+
+// Thrown to end the program from deep inside a screen (a fatal message, Ctrl-C).
+struct ProgramExit {
+    int status;
+};
+
+}  // namespace plat

@@ -1,0 +1,75 @@
+// The UI toolkit: screen, window, input and menu routines. One routine per source file,
+// named as the routine. Every routine takes the video page first and does nothing for a
+// page outside 0..3; an attribute of -1 keeps the attribute already in the cell.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "delvekit.h"
+
+namespace dk {
+
+// A saved screen region: two bytes (character, attribute) per cell; empty means none.
+using ScreenBlock = std::vector<uint8_t>;
+
+// ---------------------------------------------------------------- screen
+void SETVMODE(int mode);
+void SETVPAGE(int page);
+void CUR_SET(int page, int row, int col);
+void CUR_TYPE(int page, int type);
+void W_CLEAR(int page, int top, int left, int bottom, int right, int attr);
+void W_SCROLL(int page, int top, int left, int bottom, int right, int attr, int lines);
+ScreenBlock W_SAVE(int page, int top, int left, int bottom, int right);
+ScreenBlock W_RESTOR(int page, int top, int left, int bottom, int right, ScreenBlock& buffer,
+                     int release);
+ScreenBlock L_SAVE(int page, int row, int col, int count);
+ScreenBlock L_RESTOR(int page, int row, int col, int count, ScreenBlock& buffer, int release);
+void L_REVVID(int page, int row, int col, int count);
+void L_ATTRIB(int page, int row, int col, int count, int attr);
+void SHOWCHAR(int page, int row, int col, int attr, int ch);
+void SHOWSTR(int page, int row, int col, int attr, std::string_view str);
+void SHOWSTRI(int page, int row, int col, int attr, std::string_view str, int len);
+void SHOWSTRH(int page, int row, int col, int attr, int hlattr, std::string_view str);
+void SHOWBOX(int page, int top, int left, int bottom, int right, int attr, int hstyle,
+             int vstyle);
+void SHOWLINH(int page, int row, int left, int right, int attr, int style, int leftend,
+              int rightend);
+void SHOWLINV(int page, int col, int top, int bottom, int attr, int style, int topend,
+              int bottomend);
+
+// ---------------------------------------------------------------- input, sound, clock
+void BEEP();
+void BOOP(int frequency, int duration);
+uint32_t GET_TIME();
+int M_EXIST();
+void M_RESET();
+void M_CURSHO(int show);
+void M_CURSET(int col, int row);
+void M_SETLIM(int col_min, int col_max, int row_min, int row_max);
+void M_STATUS(int& ax, int& bx, int& cx, int& dx);
+void M_RETURN(int& left, int& right, int& x_motion, int& y_motion);
+void GETINPUT(int& key, int& extent, int& x_move, int& y_move, int sense);
+void STRK_ANY(int page, int row, int col, int attr);
+void SKIPREAD(plat::File& file);
+
+// Reads a waiting key as a key event: false when no key is waiting; otherwise extent 0
+// with the character, or extent 1 with the extended scan code.
+bool KEY_READ(int& extent, int& key);
+// The mouse's cell and buttons (driver function 3, pixels divided by 8).
+void M_CELL(int& row, int& col, int& buttons);
+
+// ---------------------------------------------------------------- menus
+int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu* mouse);
+
+// ---------------------------------------------------------------- disk
+int DISKFREE(int page, int drive, int32_t needed);
+
+// Directory data of a file: 2 for an existing ordinary file, with the packed time
+// (hour << 11 | minute << 5) and date ((year - 1980) << 9 | month << 5 | day); any other
+// result means the file cannot be used.
+int F_GETDAT(const std::string& path, int& attrib, uint16_t& time, uint16_t& date,
+             int32_t& size);
+
+}  // namespace dk
