@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "delvekit.h"
+#include "platform/platform.h"
 
 namespace dk {
 
@@ -28,5 +29,22 @@ void ShowScrollMenu();
 
 // Deletes the temporary hit files of a search (a missing file is no error).
 void DeleteTempFiles();
+
+}  // namespace dk
+
+namespace dk {
+
+// Messages that a start-up failure left on the screen; written to standard error once
+// the terminal has been restored.
+std::vector<std::string>& ExitMessages();
+
+// Start-up without the screen's waits, for the batch front end: reads the configuration
+// and opens the database exactly as the program does. Throws plat::ProgramExit on failure
+// (the reasons are in ExitMessages()).
+void StartUpBatch(const std::vector<std::string>& args);
+
+// A configuration the reader cannot accept beyond the numbered messages: a limit of the
+// data model exceeded, or the file ending early. Shown and recorded, then the program ends.
+[[noreturn]] void ConfigurationError(const std::string& what);
 
 }  // namespace dk

@@ -1,0 +1,10 @@
+#include "main/main.h"
+
+namespace dk {
+
+void DeleteTempFiles() {
+    plat::remove_file(Lfile);
+    plat::remove_file(Rfile);
+}
+
+}  // namespace dk

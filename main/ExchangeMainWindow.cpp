@@ -1,0 +1,21 @@
+#include "main/main.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+// Shows the current query on page 1 until a key or button, then page 0 again.
+void ExchangeMainWindow() {
+    W_CLEAR(1, 0, 0, 24, 79, Color4);
+    SHOWSTR(1, 1, 30, Color4, "SEARCH SETS DEFINED");
+    ShowMainBox(1);
+    for (int i = 0; i < NumSets; ++i) ShowSearchSet(1, i, Color7);
+    SETVPAGE(1);
+    STRK_ANY(1, 24, 0, Color2);
+    if (Mouse) {
+        plat::delay_ms(static_cast<unsigned>(MouseDelay));
+        M_RESET();
+    }
+    SETVPAGE(0);
+}
+
+}  // namespace dk

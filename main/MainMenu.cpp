@@ -1,0 +1,244 @@
+// The main screen and the main menu loop, until Quit.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "gets/gets.h"
+#include "help/help.h"
+#include "main/main.h"
+#include "srch/srch.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+namespace {
+
+struct mainmenudata {
+    int col;
+    const char* opt;
+    const char* msg;
+};
+
+constexpr std::array<mainmenudata, 7> menu{{
+    {1, " \001Add ", " \001Add a set to the current query "},
+    {6, " \001Search ", " \001Search for specified records "},
+    {14, " \001Display ", " \001Display the current hits "},
+    {23, " \001Clear ", " \001Clear the query and begin again "},
+    {30, " \001Edit ", " \001Edit the existing query "},
+    {36, " Set\001File ", " Save/Load a search set \001File "},
+    {45, " \001Quit ", " \001Quit DELVEKIT and return to DOS "},
+}};
+constexpr const char* optltrs = "AaSsDdCcEeFfQq";
+enum Option { Add, Search, Display, Clear, Edit, File, Quit };
+
+void DrawMainScreen() {
+    W_CLEAR(0, 0, 0, 24, 79, Color6);
+    W_CLEAR(0, 3, 0, 20, 79, Color9);
+    SHOWSTR(0, 0, 2, Color6, QK_Header);
+    CUR_TYPE(0, 0);
+    SHOWSTR(0, 1, (80 - static_cast<int>(DB_Title.size())) / 2, Color6, DB_Title);
+    Blank.assign(82, ' ');
+}
+
+void DrawPanelAndMenu() {
+    W_CLEAR(0, 3, 0, 20, 79, Color9);
+    ShowMainBox(0);
+    if (NumSets > 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%8ld", static_cast<long>(Hits));
+        Str10 = buf;
+        SHOWSTR(0, 20, 65, Color9, "HITS:         ");
+        SHOWSTR(0, 20, 72, Color7, Str10);
+    } else {
+        SHOWSTR(0, 5, 28, Color9, " No current query conditions ");
+    }
+    for (int i = 0; i < NumSets; ++i) ShowSearchSet(0, i, Color7);
+    W_CLEAR(0, 21, 0, 24, 79, Color6);
+    SHOWSTRH(0, 22, 70, Color4, Color6, "\004<F1> Help");
+    SHOWSTRH(0, 23, 62, Color4, Color6, "\001\x1B,\001\x1A Select Choice ");
+    SHOWSTRH(0, 24, 57, Color4, Color6, "\007<ENTER> Execute Choice");
+    for (const auto& m : menu) SHOWSTRH(0, 22, m.col, Color6, Color5, m.opt);
+}
+
+void FillFileMenu() {
+    pm = pmenu{};
+    pm.mssg_t = -1;
+    pm.menu_t = 21;
+    pm.menu_l = 10;
+    pm.attr_menubox = Color1;
+    pm.attr_menuopt = Color1;
+    pm.attr_menultr = Color2;
+    pm.attr_menubar = Color12;
+    pm.opts[0] = "\001Save a search set to a file ";
+    pm.opts[1] = "\001Load a search set from a file ";
+    pm.opts[2].clear();
+    pm.attr_title = Color9;
+    pm.title.clear();
+    mm = mmenu{};
+    mm.x_min = 0;
+    mm.x_max = 79;
+    mm.y_min = 21;
+    mm.y_max = 24;
+    mm.numkeys = 1;
+    mm.keymap[0] = {70, 73, 22, 22, 1, 59};
+}
+
+void RunFileMenu() {
+    FillFileMenu();
+    int r = M_MENU(0, 1, 0, 1, pm, &mm);
+    while (r < 0 || r > 3) {
+        if (Mouse) M_CURSHO(0);
+        if (r > 1000) r %= 1000;
+        if (r == 59 || r == 84) HelpScreens(1, 0);
+        if (Mouse) {
+            plat::delay_ms(200);
+            M_CURSHO(1);
+        }
+        FillFileMenu();
+        r = M_MENU(0, 1, 0, 1, pm, &mm);
+    }
+    if (r == 1 && NumSets == 0) ShowErrorMessage(2, 0);
+}
+
+// Runs the chosen option; returns false on Quit.
+bool CarryOut(int& opt) {
+    switch (opt) {
+        case Add:
+            if (NumSets >= kMaxSets) {
+                ShowErrorMessage(1, 0);
+            } else if (GetSearchSet(NumSets, -1, "", -1) != -1) {
+                ++NumSets;
+            }
+            break;
+        case Search: {
+            RecTag.clear();
+            if (NumSets == 0) {
+                ShowErrorMessage(2, 0);
+                opt = Add;
+                break;
+            }
+            Hits = ExecuteSearch();
+            if (Hits == -1) {
+                ShowErrorMessage(12, 0);
+                Hits = 0;
+            } else if (Hits < 0) {
+                Hits = 0;  // the search has reported its failure itself
+            } else if (Hits == 0) {
+                ShowErrorMessage(3, 0);
+                opt = Add;
+            } else {
+                opt = Display;
+            }
+            break;
+        }
+        case Display:
+            if (Hits == 0) ShowErrorMessage(4, 0);
+            break;
+        case Clear:
+            Hits = 0;
+            NumSets = 0;
+            RecTag.clear();
+            opt = Add;
+            break;
+        case Edit:
+            RecTag.clear();
+            if (NumSets == 0) {
+                ShowErrorMessage(2, 0);
+                opt = Add;
+                break;
+            }
+            EditQuery();
+            Hits = 0;
+            opt = Search;
+            break;
+        case File: RunFileMenu(); break;
+        case Quit:
+            RecTag.clear();
+            Fields.clear();
+            Index.clear();
+            for (auto& w : WorkBuffer) w.clear();
+            DeleteTempFiles();
+            W_CLEAR(0, 0, 0, 24, 79, Color1);
+            return false;
+        default: break;
+    }
+    return true;
+}
+
+// Moves or chooses by the event; returns true when the choice is made.
+bool Interpret(int extent, int key, int& opt) {
+    if (extent == 0) {
+        if (key == 13) return true;
+        for (int i = 0; i < 14; ++i)
+            if (key == optltrs[i]) {
+                opt = i / 2;
+                return true;
+            }
+    } else if (extent == 1) {
+        if (key == 59) HelpScreens(1, 0);
+        if (key == 75) opt = opt == 0 ? 6 : opt - 1;
+        if (key == 77) opt = opt == 6 ? 0 : opt + 1;
+    }
+    return false;
+}
+
+void DrawChoice(int opt, int& oldopt) {
+    const auto& old = menu[static_cast<size_t>(oldopt)];
+    SHOWSTRH(0, 22, old.col, Color6, Color5, old.opt);
+    const auto& cur = menu[static_cast<size_t>(opt)];
+    SHOWSTRH(0, 22, cur.col, Color10, Color11, cur.opt);
+    W_CLEAR(0, 23, 0, 24, 53, Color6);
+    SHOWSTRH(0, 23, 5, Color6, Color5, cur.msg);
+    oldopt = opt;
+}
+
+// The next event; mouse motion becomes Left or Right (without wrapping), the left
+// button Enter.
+void NextEvent(int& extent, int& key, int opt) {
+    int x_move = 0, y_move = 0;
+    GETINPUT(key, extent, x_move, y_move, 2 * MouseSense);
+    if (extent == 0 && key == 0 && (x_move != 0 || y_move != 0)) {
+        if (x_move < 0 && opt != 0) {
+            extent = 1;
+            key = 75;
+        } else if (x_move > 0 && opt != 6) {
+            extent = 1;
+            key = 77;
+        } else {
+            extent = -1;
+        }
+    } else if (extent == 2) {
+        if (key == 0) {
+            extent = 0;
+            key = 13;
+        } else {
+            extent = -1;
+        }
+    }
+}
+
+}  // namespace
+
+void MainMenu() {
+    DrawMainScreen();
+    int opt = Add, oldopt = Search;
+    bool running = true;
+    while (running) {
+        DrawPanelAndMenu();
+        if (Mouse) {
+            int l = 0, r = 0, x = 0, y = 0;
+            M_RETURN(l, r, x, y);
+        }
+        int extent = 0, key = 0;
+        bool keepgoing = true;
+        while (keepgoing) {
+            if (Interpret(extent, key, opt)) keepgoing = false;
+            DrawChoice(opt, oldopt);
+            if (keepgoing) NextEvent(extent, key, opt);
+        }
+        running = CarryOut(opt);
+    }
+    CUR_TYPE(0, 2);
+}
+
+}  // namespace dk

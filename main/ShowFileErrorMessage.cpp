@@ -1,0 +1,15 @@
+#include <string>
+
+#include "main/main.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+void ShowFileErrorMessage(const std::string& file_name, int line) {
+    Blank = "PROBLEM OPENING FILE " + file_name;
+    SHOWSTR(0, line, 10, Color1, Blank);
+    ExitMessages().push_back(Blank);
+    Blank.assign(82, ' ');
+}
+
+}  // namespace dk

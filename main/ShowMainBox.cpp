@@ -1,0 +1,14 @@
+#include "main/main.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+// The query panel frame: a double box with three column separators and its heading.
+void ShowMainBox(int page) {
+    SHOWBOX(page, 4, 0, 19, 79, Color9, 2, 2);
+    for (int col : {6, 21, 69}) SHOWLINV(page, col, 4, 19, Color9, 2, 2, 2);
+    SHOWSTR(page, 3, 0, Color9,
+            "  OP    INDEX          SEARCH TERM                                     COUNT    ");
+}
+
+}  // namespace dk

@@ -1,0 +1,111 @@
+// The session state shared by all modules, and its reset to the values before start-up.
+#include "delvekit.h"
+
+namespace dk {
+
+std::array<std::string, 5> DbName;
+std::array<plat::File, 5> DBFile;
+std::string DB_Title, QKHelp, DBHelp, YearFile;
+int16_t NumFields = 0, NumIndexes = 0, NumFormats = 0;
+std::vector<FieldData> Fields;
+std::vector<IndexData> Index;
+std::array<std::string, kMaxFormats> BFHdrs;
+std::array<std::array<int16_t, 30>, kMaxFormats> BFData{};
+int16_t BFNum = 0;
+uint16_t LV2StrSize = 32;
+int16_t AdjDist = 5;
+int16_t Mouse = 0, MouseSense = 8, MouseDelay = 100, MouseDelayDec = 4, Mono = 0;
+int16_t Color1, Color2, Color3, Color4, Color5, Color6, Color7, Color8, Color9, Color10, Color11,
+    Color12, Color13, Color14;
+std::string OutPath, GRFPath;
+int16_t DelimChar = 0x22, LLConv = 0, FD_NameLen = 12, FD_LineCol = 15;
+std::array<std::vector<uint8_t>, 2> WorkBuffer;
+int16_t Buffers = 0;
+std::array<LV2Struct, kLV2Entries> LV2Info{};
+std::array<LV1Struct, kLV1Entries> LV1Info{};
+std::vector<HitEntry> HitBuffer;
+std::array<SearchSetData, kMaxSets + 1> SearchSet;
+int16_t NumSets = 0;
+int32_t Hits = 0;
+std::vector<uint8_t> RecTag;
+int16_t CurNdx = 0;
+std::string SetName;
+mmenu mm;
+pmenu pm;
+std::string Blank(82, ' ');
+std::string Str10;
+
+const char* const QK_Header =
+    "DELVEKIT:  MERU CD-ROM SEARCH AND RETRIEVAL SOFTWARE - VERSION 4 02/28/94";
+const std::array<const char*, 4> LogicTxt{"   ", "AND", "OR ", "NOT"};
+const char* const AdjStr = " ADJ ";
+const char* const ToStr = " TO ";
+const char* const Lfile = "leftside.gbg";
+const char* const Rfile = "riteside.gbg";
+
+const std::array<const char*, 18> err_messages{
+    " NOT ENOUGH MEMORY FOR WORKING BUFFERS ",
+    " TOO MANY SEARCH SETS ",
+    " NO QUERY SPECIFIED YET ",
+    " SEARCH RESULTED IN NO HITS ",
+    " NO RECORDS SELECTED YET ",
+    " INVALID ENTRY ",
+    " ENTRY BEYOND VALID RANGE ",
+    " NOT ENOUGH MEMORY FOR OUTPUT TAGS ",
+    " NOT ENOUGH MEMORY TO INDEX RECORDS ",
+    " INDEXING ERROR IN CONFIGURATION FILE ",
+    " TOO MANY DATA FIELDS (MAX = 512) ",
+    " TOO MANY INDEXED FIELDS (MAX = 512) ",
+    " NOT ENOUGH DISK SPACE TO RUN SEARCH ",
+    "",
+    " CFG FILE ERROR:  COMMAND LINE PORTION ",
+    " SET FILE ERROR:  INVALID SEARCH SET FILE ",
+    " SET FILE ERROR:  DATABASE INFO MISMATCH ",
+    "",
+};
+
+void ResetSession() {
+    for (auto& n : DbName) n.clear();
+    for (auto& f : DBFile) f.close();
+    DB_Title.clear();
+    QKHelp.clear();
+    DBHelp.clear();
+    YearFile.clear();
+    NumFields = NumIndexes = NumFormats = 0;
+    Fields.clear();
+    Index.clear();
+    for (auto& h : BFHdrs) h.clear();
+    BFData = {};
+    BFNum = 0;
+    LV2StrSize = 32;
+    AdjDist = 5;
+    Mouse = 0;
+    MouseSense = 8;
+    MouseDelay = 100;
+    MouseDelayDec = 4;
+    Mono = 0;
+    Color1 = 0x07; Color2 = 0x0C; Color3 = 0x0F; Color4 = 0x17; Color5 = 0x1C;
+    Color6 = 0x1F; Color7 = 0x30; Color8 = 0x34; Color9 = 0x3F; Color10 = 0x47;
+    Color11 = 0x4F; Color12 = 0x70; Color13 = 0x74; Color14 = 0x7F;
+    OutPath.clear();
+    GRFPath.clear();
+    DelimChar = 0x22;
+    LLConv = 0;
+    FD_NameLen = 12;
+    FD_LineCol = 15;
+    for (auto& w : WorkBuffer) w.clear();
+    Buffers = 0;
+    HitBuffer.clear();
+    SearchSet = {};
+    NumSets = 0;
+    Hits = 0;
+    RecTag.clear();
+    CurNdx = 0;
+    SetName.clear();
+    mm = {};
+    pm = {};
+    Blank.assign(82, ' ');
+    Str10.clear();
+}
+
+}  // namespace dk

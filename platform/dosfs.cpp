@@ -1,0 +1,334 @@
+// DOS drives and paths over the host file system, files, directory entries, free space.
+#include "platform/dosfs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+namespace {
+
+std::map<char, std::string>& drive_table() {
+    static std::map<char, std::string> table{{'C', "/"}};
+    return table;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool iequal(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+// The directory entry of dir whose name equals name regardless of case, if any.
+std::optional<std::string> find_case_insensitive(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+    for (const auto& entry : it) {
+        const std::string candidate = entry.path().filename().string();
+        if (iequal(candidate, name)) return candidate;
+    }
+    return std::nullopt;
+}
+
+// Walks the components of a relative path below base, matching each without regard to
+// case where the exact name does not exist.
+fs::path resolve_components(fs::path base, const std::string& rel) {
+    size_t pos = 0;
+    bool matching = true;
+    while (pos <= rel.size()) {
+        size_t next = rel.find('/', pos);
+        if (next == std::string::npos) next = rel.size();
+        const std::string comp = rel.substr(pos, next - pos);
+        pos = next + 1;
+        if (comp.empty() || comp == ".") {
+            if (next == rel.size()) break;
+            continue;
+        }
+        if (comp == "..") {
+            base = base.parent_path();
+        } else {
+            fs::path exact = base / comp;
+            std::error_code ec;
+            if (matching && !fs::exists(exact, ec)) {
+                if (auto found = find_case_insensitive(base, comp)) {
+                    exact = base / *found;
+                } else {
+                    matching = false;
+                }
+            }
+            base = exact;
+        }
+        if (next == rel.size()) break;
+    }
+    return base;
+}
+
+uint16_t pack_date(const std::tm& t) {
+    const int year = std::clamp(t.tm_year + 1900 - 1980, 0, 127);
+    return static_cast<uint16_t>((year << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+uint16_t pack_time(const std::tm& t) {
+    return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+}
+
+std::optional<DirEntry> entry_of(const fs::path& p) {
+    std::error_code ec;
+    const auto st = fs::status(p, ec);
+    if (ec || !fs::exists(st)) return std::nullopt;
+    DirEntry e;
+    e.name = p.filename().string();
+    const bool dir = fs::is_directory(st);
+    e.attrib = dir ? kAttrDirectory : kAttrArchive;
+    const auto perms = st.permissions();
+    if ((perms & fs::perms::owner_write) == fs::perms::none) e.attrib |= kAttrReadOnly;
+    if (!dir) {
+        const auto sz = fs::file_size(p, ec);
+        e.size = ec ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(sz, 0xFFFFFFFFu));
+    }
+    const auto ftime = fs::last_write_time(p, ec);
+    if (!ec) {
+        const auto sys = std::chrono::file_clock::to_sys(ftime);
+        const std::time_t tt = std::chrono::system_clock::to_time_t(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        e.date = pack_date(tm);
+        e.time = pack_time(tm);
+    }
+    return e;
+}
+
+// DOS wildcard match: '*' any run, '?' one character, without regard to case.
+bool mask_match(const std::string& mask, const std::string& name) {
+    const std::string m = upper(mask), n = upper(name);
+    size_t mi = 0, ni = 0, star = std::string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (mi < m.size() && (m[mi] == '?' || m[mi] == n[ni])) {
+            ++mi;
+            ++ni;
+        } else if (mi < m.size() && m[mi] == '*') {
+            star = mi++;
+            mark = ni;
+        } else if (star != std::string::npos) {
+            mi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (mi < m.size() && m[mi] == '*') ++mi;
+    // "*.*" also matches names without an extension, as on DOS.
+    if (mi < m.size() && m.substr(mi) == ".*") return true;
+    return mi == m.size();
+}
+
+}  // namespace
+
+void map_drive(char letter, const std::string& host_dir) {
+    const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    std::error_code ec;
+    fs::path p = fs::absolute(host_dir, ec);
+    drive_table()[l] = ec ? host_dir : p.lexically_normal().string();
+}
+
+std::optional<std::string> drive_root(char letter) {
+    const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    auto it = drive_table().find(l);
+    if (it == drive_table().end()) return std::nullopt;
+    return it->second;
+}
+
+void load_drive_environment() {
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        const std::string var = std::string("DELVEKIT_DRIVE_") + l;
+        if (const char* v = std::getenv(var.c_str()); v && *v) map_drive(l, v);
+    }
+}
+
+std::string current_dos_dir() {
+    std::error_code ec;
+    std::string cwd = fs::current_path(ec).string();
+    if (ec) cwd = "/";
+    std::string dos = "C:";
+    for (char c : cwd) dos += (c == '/') ? '\\' : c;
+    if (dos == "C:") dos = "C:\\";
+    return dos;
+}
+
+std::optional<std::string> to_host_path(const std::string& dos_path) {
+    char letter = 'C';
+    std::string rest = dos_path;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+        rest = rest.substr(2);
+    }
+    const auto root = drive_root(letter);
+    if (!root) return std::nullopt;
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    fs::path base;
+    if (!rest.empty() && rest[0] == '/') {
+        base = *root;
+        rest.erase(0, 1);
+    } else if (letter == 'C') {
+        std::error_code ec;
+        base = fs::current_path(ec);
+        if (ec) base = "/";
+    } else {
+        base = *root;
+    }
+    return resolve_components(base, rest).string();
+}
+
+std::string to_dos_path(const std::string& host_path) {
+    std::error_code ec;
+    std::string abs = fs::absolute(host_path, ec).lexically_normal().string();
+    if (ec) abs = host_path;
+    std::string dos = "C:";
+    for (char c : abs) dos += (c == '/') ? '\\' : c;
+    if (dos == "C:") dos = "C:\\";
+    return dos;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fp_ = other.fp_;
+        other.fp_ = nullptr;
+    }
+    return *this;
+}
+
+bool File::open(const std::string& dos_path, const char* mode) {
+    close();
+    const auto host = to_host_path(dos_path);
+    if (!host) return false;
+    return open_host(*host, mode);
+}
+
+bool File::open_host(const std::string& host_path, const char* mode) {
+    close();
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 't') m += *p;
+    std::error_code ec;
+    if (fs::is_directory(host_path, ec)) return false;
+    fp_ = std::fopen(host_path.c_str(), m.c_str());
+    return fp_ != nullptr;
+}
+
+void File::close() {
+    if (fp_) std::fclose(fp_);
+    fp_ = nullptr;
+}
+
+bool File::seek(int64_t offset) { return fp_ && offset >= 0 && fseeko(fp_, offset, SEEK_SET) == 0; }
+
+bool File::seek_end() { return fp_ && fseeko(fp_, 0, SEEK_END) == 0; }
+
+int64_t File::tell() const { return fp_ ? static_cast<int64_t>(ftello(fp_)) : -1; }
+
+int64_t File::size() const {
+    if (!fp_) return -1;
+    const off_t here = ftello(fp_);
+    if (fseeko(fp_, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(fp_);
+    fseeko(fp_, here, SEEK_SET);
+    return end;
+}
+
+size_t File::read(void* buf, size_t n) { return fp_ && n ? std::fread(buf, 1, n, fp_) : 0; }
+
+size_t File::write(const void* buf, size_t n) { return fp_ && n ? std::fwrite(buf, 1, n, fp_) : 0; }
+
+int File::getc() { return fp_ ? std::fgetc(fp_) : EOF; }
+
+bool File::flush() { return fp_ && std::fflush(fp_) == 0; }
+
+bool File::error() const { return !fp_ || std::ferror(fp_) != 0; }
+
+bool file_exists(const std::string& dos_path) {
+    const auto host = to_host_path(dos_path);
+    std::error_code ec;
+    return host && fs::exists(*host, ec);
+}
+
+bool remove_file(const std::string& dos_path) {
+    const auto host = to_host_path(dos_path);
+    std::error_code ec;
+    return host && fs::remove(*host, ec);
+}
+
+bool rename_file(const std::string& from_dos, const std::string& to_dos) {
+    const auto from = to_host_path(from_dos);
+    const auto to = to_host_path(to_dos);
+    if (!from || !to) return false;
+    std::error_code ec;
+    fs::rename(*from, *to, ec);
+    return !ec;
+}
+
+std::optional<DirEntry> file_entry(const std::string& dos_path) {
+    const auto host = to_host_path(dos_path);
+    if (!host) return std::nullopt;
+    return entry_of(*host);
+}
+
+std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& mask) {
+    std::vector<DirEntry> out;
+    const auto host = to_host_path(dos_dir.empty() ? current_dos_dir() : dos_dir);
+    if (!host) return out;
+    const fs::path dir(*host);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    if (dir.lexically_normal() != dir.root_path()) {
+        for (const char* dot : {".", ".."}) {
+            if (mask_match(mask, dot) || mask == "*.*") {
+                if (auto e = entry_of(dir / dot)) {
+                    e->name = dot;
+                    out.push_back(*e);
+                }
+            }
+        }
+    }
+    std::vector<DirEntry> rest;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return out;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (!mask_match(mask, name)) continue;
+        if (auto e = entry_of(entry.path())) rest.push_back(*e);
+    }
+    std::sort(rest.begin(), rest.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+std::optional<uint64_t> disk_free(const std::string& dos_dir) {
+    const auto host = to_host_path(dos_dir.empty() ? current_dos_dir() : dos_dir);
+    if (!host) return std::nullopt;
+    std::error_code ec;
+    const auto info = fs::space(*host, ec);
+    if (ec) return std::nullopt;
+    return info.available;
+}
+
+std::string program_dos_path() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "C:\\delvekit";
+    return to_dos_path(exe.string());
+}
+
+}  // namespace plat

@@ -1,0 +1,30 @@
+#include "platform/headless.h"
+
+namespace plat {
+
+void HeadlessBackend::run_step() {
+    if (script.empty()) throw ScriptExhausted();
+    ScriptStep step = std::move(script.front());
+    script.pop_front();
+    switch (step.kind) {
+        case ScriptStep::Kind::Key: push_key(step.code); break;
+        case ScriptStep::Kind::ExtKey: push_extended_key(step.code); break;
+        case ScriptStep::Kind::Mouse: mouse().feed(step.row, step.col, step.buttons); break;
+        case ScriptStep::Kind::Wait: clock_ms += static_cast<uint64_t>(step.code); break;
+        case ScriptStep::Kind::Check:
+            if (step.check) step.check();
+            break;
+    }
+}
+
+void HeadlessBackend::pump() {
+    ++polls;
+    run_step();
+}
+
+void HeadlessBackend::wait_input() {
+    ++polls;
+    while (key_queue().empty()) run_step();
+}
+
+}  // namespace plat

@@ -1,0 +1,50 @@
+// The headless back-end: no output, a virtual clock, and input from a script of steps.
+// Every time the program polls for input one step runs: a key goes into the keyboard
+// buffer, a mouse report into the driver, a checkpoint runs its check. A program that
+// polls after the last step gets ScriptExhausted instead of waiting for ever.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the program asked for input after the script ended") {}
+};
+
+struct ScriptStep {
+    enum class Kind { Key, ExtKey, Mouse, Wait, Check } kind = Kind::Key;
+    int code = 0;                 // key code, or milliseconds for Wait
+    int row = 0, col = 0, buttons = 0;
+    std::function<void()> check;  // for Check
+    std::string label;            // shown when a check fails
+};
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(bool with_mouse = true) : with_mouse_(with_mouse) {}
+
+    void present() override {}
+    void pump() override;
+    void wait_input() override;
+    bool mouse_available() override { return with_mouse_; }
+    void bell() override { ++beeps; }
+    uint64_t now_ms() override { return clock_ms; }
+    void delay_ms(unsigned ms) override { clock_ms += ms; }
+
+    std::deque<ScriptStep> script;
+    uint64_t clock_ms = 12ull * 3600 * 1000;  // noon
+    int beeps = 0;
+    int polls = 0;
+
+private:
+    void run_step();
+    bool with_mouse_;
+};
+
+}  // namespace plat

@@ -1,0 +1,7 @@
+#include "utils/utils.h"
+
+namespace dk {
+
+void BEEP() { plat::bell(); }
+
+}  // namespace dk

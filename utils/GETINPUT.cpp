@@ -1,0 +1,67 @@
+#include <cstdlib>
+
+#include "utils/utils.h"
+
+namespace dk {
+
+namespace {
+// Adds motion to an accumulator; +1 or -1 once it passes the sensitivity, else 0.
+int accumulate(int& acc, int motion, int sense) {
+    acc += motion;
+    if (acc > sense) {
+        acc = 0;
+        return 1;
+    }
+    if (acc < -sense) {
+        acc = 0;
+        return -1;
+    }
+    return 0;
+}
+}  // namespace
+
+// Waits for the next event: mouse motion past the sensitivity, a mouse button, or a key.
+void GETINPUT(int& key, int& extent, int& x_move, int& y_move, int sense) {
+    static int mouse_present = -1;
+    static int x_acc = 0, y_acc = 0;
+    sense = std::abs(sense);
+    if (mouse_present == -1) mouse_present = M_EXIST();
+    key = extent = x_move = y_move = 0;
+    for (;;) {
+        if (mouse_present) {
+            int left = 0, right = 0, dx = 0, dy = 0;
+            M_RETURN(left, right, dx, dy);
+            if (dx != 0) {
+                x_move = accumulate(x_acc, dx, sense);
+                if (x_move != 0) return;
+            }
+            if (dy != 0) {
+                y_move = accumulate(y_acc, dy, sense);
+                if (y_move != 0) return;
+            }
+            if (left) {
+                extent = 2;
+                key = 0;
+                return;
+            }
+            if (right) {
+                extent = 2;
+                key = 1;
+                return;
+            }
+            if (KEY_READ(extent, key)) return;
+        } else {
+            const int b = plat::read_key_byte();
+            if (b == 0) {
+                extent = 1;
+                key = plat::read_key_byte();
+            } else {
+                extent = 0;
+                key = b;
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace dk
