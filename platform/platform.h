@@ -97,6 +97,9 @@ public:
 };
 
 void set_backend(std::unique_ptr<Backend> backend);
+// Counts the back-ends installed: routines that keep what they learnt of the machine
+// (is there a mouse?) ask again when it changes.
+unsigned backend_generation();
 Backend& backend();
 bool has_backend();
 

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "utils/utils.h"
+#include "utils/vmem.h"
 
 namespace dk {
 
@@ -23,9 +24,13 @@ int accumulate(int& acc, int motion, int sense) {
 // Waits for the next event: mouse motion past the sensitivity, a mouse button, or a key.
 void GETINPUT(int& key, int& extent, int& x_move, int& y_move, int sense) {
     static int mouse_present = -1;
+    static unsigned generation = 0;
     static int x_acc = 0, y_acc = 0;
     sense = std::abs(sense);
-    if (mouse_present == -1) mouse_present = M_EXIST();
+    if (vmem::mouse_flag(mouse_present, generation) == -1) {
+        mouse_present = M_EXIST();
+        x_acc = y_acc = 0;
+    }
     key = extent = x_move = y_move = 0;
     for (;;) {
         if (mouse_present) {

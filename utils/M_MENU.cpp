@@ -61,7 +61,8 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
     if (!vmem::valid_page(page)) return -1;
     SETVPAGE(page);
     static int mouse_present = -1;
-    if (mouse_present == -1) mouse_present = M_EXIST();
+    static unsigned generation = 0;
+    if (vmem::mouse_flag(mouse_present, generation) == -1) mouse_present = M_EXIST();
 
     const int bar_hot = (menu.attr_menubar & 0x70) + (menu.attr_menultr & 0x0F);
     const MenuShape shape = measure_options(menu);

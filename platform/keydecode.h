@@ -1,0 +1,120 @@
+// Terminal input to PC keyboard codes and mouse cells. Pure functions and small state
+// machines over what ncurses delivers, so that they can be tested without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::keys {
+
+// A key as the PC keyboard delivers it: a character code, or an extended scan code
+// (which the program reads as a 0 byte followed by the code).
+struct PcKey {
+    bool extended = false;
+    uint8_t code = 0;
+    friend bool operator==(const PcKey&, const PcKey&) = default;
+};
+
+constexpr PcKey plain(uint8_t code) { return {false, code}; }
+constexpr PcKey ext(uint8_t scan) { return {true, scan}; }
+
+// Extended scan codes of the PC keyboard.
+namespace scan {
+constexpr uint8_t F1 = 59, F10 = 68, F11 = 133, F12 = 134;
+constexpr uint8_t ShiftF1 = 84, ShiftF11 = 135, ShiftF12 = 136;
+constexpr uint8_t CtrlF1 = 94, CtrlF11 = 137, CtrlF12 = 138;
+constexpr uint8_t AltF1 = 104, AltF11 = 139, AltF12 = 140;
+constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                  PgDn = 81, Ins = 82, Del = 83;
+constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
+                  CtrlHome = 119, CtrlPgUp = 132, CtrlUp = 141, CtrlDown = 145, CtrlIns = 146,
+                  CtrlDel = 147;
+constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155, AltRight = 157,
+                  AltEnd = 159, AltDown = 160, AltPgDn = 161, AltIns = 162, AltDel = 163;
+constexpr uint8_t ShiftTab = 15, AltBackspace = 14, AltEnter = 28, AltTab = 165;
+}  // namespace scan
+
+// ncurses key codes bound at run time (the terminal's extended key names and sequences
+// bound with define_key) and the PC keys they stand for.
+using KeyMap = std::unordered_map<int, PcKey>;
+
+// An ordinary character as typed (already decoded from UTF-8). Enter (CR or LF) is 13,
+// Backspace (BS or DEL) 8; printable characters become their code page 437 byte, and
+// characters the code page lacks give nothing.
+std::optional<PcKey> decode_char(char32_t ch);
+
+// An ncurses key code: first the run-time bindings, then the standard keypad codes.
+std::optional<PcKey> decode_keycode(int code, const KeyMap& bound);
+
+// The key with Alt held, as the PC reports it (Alt-S 31, Alt-F1 104, Alt-Enter 28, ...).
+// Keys the PC has no Alt form for come back unchanged.
+PcKey with_alt(PcKey key);
+
+// One item read from ncurses: a character, or a key code.
+struct Input {
+    enum class Kind { Char, KeyCode } kind = Kind::Char;
+    int value = 0;
+};
+
+// Turns the stream of items into PC keys. Alt arrives from the terminal as an ESC prefix:
+// an ESC followed by another item within the ESC delay is that item with Alt; an ESC with
+// nothing after it in time (the caller reports that with timeout()) is the Esc key.
+class KeyDecoder {
+public:
+    explicit KeyDecoder(const KeyMap& bound) : bound_(&bound) {}
+    std::vector<PcKey> feed(Input in);
+    std::vector<PcKey> timeout();
+    [[nodiscard]] bool escape_pending() const { return escape_pending_; }
+
+private:
+    const KeyMap* bound_;
+    bool escape_pending_ = false;
+};
+
+// Access to the terminal's key definitions (terminfo and ncurses' key table); the
+// back-end passes ncurses itself, tests a fake.
+class KeyDefinitions {
+public:
+    virtual ~KeyDefinitions() = default;
+    // The string of a terminfo capability (e.g. "kUP5"), or nullptr when absent.
+    virtual const char* capability(const char* name) = 0;
+    // The key code ncurses returns for a sequence; 0 when unbound, -1 when it conflicts.
+    virtual int code_of(const char* sequence) = 0;
+    // Makes ncurses return code for the sequence.
+    virtual bool define(const char* sequence, int code) = 0;
+};
+
+// Collects the codes of the modified keys the terminal describes (kUP5, kDC5, ...) and
+// binds the usual xterm sequences the terminal description lacks to private codes from
+// first_private_code upward.
+KeyMap bind_terminal_keys(KeyDefinitions& defs, int first_private_code);
+
+// ---------------------------------------------------------------- mouse reports
+struct MouseReport {
+    int row = 0;
+    int col = 0;
+    int buttons = 0;  // bit 0 left, bit 1 right
+    friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+// Follows the buttons across xterm mouse reports. A press outside the rows x cols area is
+// ignored (it must not act on the nearest cell); motion and releases are clamped into it.
+class MouseDecoder {
+public:
+    MouseDecoder(int rows, int cols) : rows_(rows), cols_(cols) {}
+    // The text of an SGR report after "ESC [ <": "button;x;y" and then 'M' or 'm'.
+    std::optional<MouseReport> sgr(std::string_view body);
+    // The three bytes of a legacy report after "ESC [ M".
+    std::optional<MouseReport> legacy(int cb, int cx, int cy);
+    [[nodiscard]] int buttons() const { return held_; }
+
+private:
+    std::optional<MouseReport> apply(int code, int x, int y, bool release);
+    int rows_, cols_;
+    int held_ = 0;
+};
+
+}  // namespace plat::keys
