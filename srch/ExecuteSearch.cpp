@@ -1,8 +1,214 @@
-// Temporary entry point until search execution lands: finds nothing.
-#include "srch/srch.h"
+// Runs the query: for each search set its hits are gathered and sorted into a temporary
+// hit file, then combined with the result so far; repeats of a record are removed last.
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <limits>
+#include <new>
+
+#include "main/main.h"
+#include "srch/srch_internal.h"
+#include "utils/utils.h"
 
 namespace dk {
 
-int32_t ExecuteSearch() { return 0; }
+bool SearchReportsOnScreen = true;
+
+namespace {
+
+std::string failure_text;
+std::vector<std::string> notices;
+
+constexpr size_t kStatusCol = 32;
+
+bool IsYearTableIndex(const std::string& name) {
+    constexpr std::string_view kYear = "year_table";
+    if (name.size() < kYear.size()) return false;
+    for (size_t i = 0; i < kYear.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != kYear[i]) return false;
+    return true;
+}
+
+// 16 bytes of temporary files per posting of the whole query, as a 32-bit request
+// (a larger need asks for the most that can be asked).
+int32_t SpaceNeeded() {
+    int64_t postings = 0;
+    for (int s = 0; s < NumSets; ++s) {
+        postings += std::max<int32_t>(SearchSet[s].Count, 0);
+        if (SearchSet[s].AdjDist != 0) postings += std::max<int32_t>(SearchSet[s].Count2, 0);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(16 * postings, std::numeric_limits<int32_t>::max()));
+}
+
+// The postings of a term or range, read block by block into the work buffers; every
+// three sorted blocks become one run. Returns the number of blocks still unmerged.
+int GatherPostings(int s) {
+    const SearchSetData& set = SearchSet[s];
+    if (set.Count < 0 || set.MainAddr < 0)
+        hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s + 1) + " IS DAMAGED");
+    srch::WorkArea& w = srch::Work();
+    const size_t block = w.buf[0].size();
+    int64_t offset = set.MainAddr;
+    size_t left = static_cast<size_t>(set.Count);
+    int bufnum = 0;
+    while (left > 0) {
+        const size_t n = std::min(left, block);
+        srch::ReadPostings(offset, w.buf[bufnum].data(), n, s);
+        offset += static_cast<int64_t>(n * sizeof(HitEntry));
+        left -= n;
+        srch::ShowStatus(srch::kSorting);
+        QWIKSORT({w.buf[bufnum].data(), n}, w.buf[3].span());
+        w.fill[bufnum] = n;
+        if (bufnum == 2) {
+            BufMerge(3);
+            bufnum = 0;
+        } else {
+            ++bufnum;
+        }
+    }
+    return bufnum;
+}
+
+// Gathers one set's hits into the temporary file MAKE_TEMP opened (runs appended
+// directly, or blocks left in the work buffers); returns the number of blocks left.
+int GatherHits(int s) {
+    const SearchSetData& set = SearchSet[s];
+    if (IsYearTableIndex(set.IndexName) && set.SearchType >= 10) {
+        SearchYearTable(s);
+        return 0;
+    }
+    if (set.AdjDist != 0) {
+        AdjacencySearch(s);
+        return 0;
+    }
+    return GatherPostings(s);
+}
+
+uint64_t CombineWithResult(int16_t search_type, uint64_t current) {
+    switch (search_type) {
+        case 1: case 11: case 21: case 31: return MERGE_AND();
+        case 2: case 12: case 22: case 32: return MERGE_OR();
+        case 3: case 13: case 23: case 33: return MERGE_NOT();
+        default: return current;  // no operator: the set is gathered and ignored
+    }
+}
+
+int32_t AsCount(uint64_t n) {
+    return static_cast<int32_t>(std::min<uint64_t>(n, std::numeric_limits<int32_t>::max()));
+}
+
+// Shows a failure centred on row 0 with a beep and waits for a key, then puts rows 0
+// and 1 back as they were.
+void ShowFailure(const std::string& text) {
+    std::string shown = " " + text.substr(0, 76) + " ";
+    ScreenBlock saved = W_SAVE(0, 0, 0, 1, 79);
+    SHOWSTR(0, 0, 39 - static_cast<int>(shown.size() / 2), 0xCF, shown);
+    BEEP();
+    STRK_ANY(0, 1, 17, Color11);
+    W_RESTOR(0, 0, 0, 1, 79, saved, 1);
+}
+
+void ReportFailure(const std::string& text) {
+    hitio::TempRuns().close();
+    plat::remove_file(hitio::kHitsFile);
+    plat::remove_file(hitio::kMergedFile);
+    failure_text = text;
+    Hits = 0;
+    HitBuffer.clear();
+    if (SearchReportsOnScreen) ShowFailure(text);
+}
+
+int32_t RunQuery() {
+    const int32_t needed = SpaceNeeded();
+    srch::ShowStatus(srch::kSearching);
+    ShowSearchSet(0, 0, Color8 + 128);
+    if (!DISKFREE(-1, 0, needed)) return -1;
+    MAKE_TEMP(Lfile);
+    BufMerge(GatherHits(0));
+    uint64_t hits = MERGE_FILES();
+    Hits = AsCount(hits);
+    ShowSearchSet(0, 0, Color7);
+    if (NumSets > 1) srch::ShowStatus(srch::kSearching);
+    for (int s = 1; s < NumSets; ++s) {
+        if (!DISKFREE(-1, 0, needed)) return -1;
+        ShowSearchSet(0, s, Color8 + 128);
+        MAKE_TEMP(Rfile);
+        BufMerge(GatherHits(s));
+        MERGE_FILES();
+        srch::ShowStatus(srch::kMerging);
+        hits = CombineWithResult(SearchSet[s].SearchType, hits);
+        Hits = AsCount(hits);
+        ShowSearchSet(0, s, Color7);
+    }
+    return RemoveDups();
+}
+
+}  // namespace
+
+const std::string& SearchFailureText() { return failure_text; }
+const std::vector<std::string>& SearchNotices() { return notices; }
+
+namespace srch {
+
+WorkArea& Work() {
+    static WorkArea work;
+    return work;
+}
+
+WorkSession::WorkSession() {
+    WorkArea& w = Work();
+    for (auto& b : w.buf) b = hitio::Block(sort_limits().block_entries);
+    w.fill = {};
+}
+
+WorkSession::~WorkSession() {
+    WorkArea& w = Work();
+    for (auto& b : w.buf) b = hitio::Block();
+    w.fill = {};
+}
+
+void ShowStatus(const char* text) { SHOWSTR(0, 20, kStatusCol, Color8 + 128, text); }
+
+void ShowNotice(const std::string& text) {
+    notices.push_back(text);
+    BEEP();
+    SHOWSTR(0, 21, 20, Color11, text);
+}
+
+void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
+    plat::File& postings = DBFile[1];
+    const size_t bytes = n * sizeof(HitEntry);
+    if (!postings.is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
+    if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
+        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " +
+                    std::to_string(s_num + 1));
+}
+
+void FlushOutputRun(size_t n) {
+    WorkArea& w = Work();
+    std::span<HitEntry> run(w.buf[0].data(), n);
+    QWIKSORT(run, w.buf[3].span());
+    MERGE_BUFFERS(run, {}, {}, w.buf[3].span());
+}
+
+}  // namespace srch
+
+int32_t ExecuteSearch() {
+    failure_text.clear();
+    notices.clear();
+    HitBuffer.clear();
+    int32_t result = kSearchFailed;
+    try {
+        srch::WorkSession work;
+        result = RunQuery();
+        Hits = result;
+    } catch (const SearchError& e) {
+        ReportFailure(e.what());
+    } catch (const std::bad_alloc&) {
+        ReportFailure("SEARCH FAILED: NOT ENOUGH MEMORY");
+    }
+    W_CLEAR(0, 20, 32, 20, 51, Color9);
+    return result;
+}
 
 }  // namespace dk

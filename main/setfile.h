@@ -1,0 +1,39 @@
+// Search-set files: the data part shared by File/Load, File/Save and delvekit-search.
+//
+//   DELVEKIT SEARCH SET FILE
+//   E:\DB\POST.DAT  02/28/94  14:05  123456 bytes        (one line per database file)
+//   "INDEX" 0 2 "TERM1" "NULL" 3 1 12 0 8000 0 1 0       (one line per search set)
+#pragma once
+
+#include <string>
+
+#include "delvekit.h"
+#include "platform/dosfs.h"
+
+namespace dk {
+
+inline constexpr const char* SetLabel = "DELVEKIT SEARCH SET FILE";
+
+// Results of ReadSetFile (LoadSetFile returns them as they are).
+constexpr int kSetFileLoaded = 1;      // sets appended (possibly none)
+constexpr int kSetFileNoData = 0;      // a database file could not be examined
+constexpr int kSetFileInvalid = -1;    // not a search-set file (message 15)
+constexpr int kSetFileMismatch = -2;   // made for other database files (message 16)
+
+// Reads an open search-set file: the label, the identification lines (compared with the
+// current directory data of DbName[1..4], the path without regard to case) and the set
+// lines, which are appended to SearchSet while the query holds fewer than 14 sets. The
+// first set of a file loaded into a non-empty query is joined by OR. A set line that
+// cannot be read ends the reading; the sets before it stay loaded. The query is
+// unchanged unless the result is kSetFileLoaded.
+int ReadSetFile(plat::File& file);
+
+// Writes the label, the identification lines of DbName[1..4] and one line per set of the
+// query to an open file. 0 when a database file cannot be examined (the lines written so
+// far stay) or the file could not be written, otherwise 1.
+int WriteSetFile(plat::File& file);
+
+// One set line as WriteSetFile writes it (with its line end).
+std::string FormatSetLine(const SearchSetData& set);
+
+}  // namespace dk

@@ -1,0 +1,76 @@
+// Merges up to three sorted in-memory runs into one run of the temporary file.
+#include "sorthits/hitio.h"
+
+namespace dk {
+
+namespace hitio {
+
+namespace {
+
+// True when the non-empty runs follow each other in order (then they are written as
+// they stand).
+bool InSequence(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
+                std::span<const HitEntry> r3) {
+    uint64_t last = 0;
+    bool any = false;
+    for (auto r : {r1, r2, r3}) {
+        if (r.empty()) continue;
+        if (any && SortKey(r.front()) < last) return false;
+        last = SortKey(r.back());
+        any = true;
+    }
+    return true;
+}
+
+uint64_t KeyAt(std::span<const HitEntry> r, size_t i) {
+    return i < r.size() ? SortKey(r[i]) : kNoKey;
+}
+
+}  // namespace
+
+void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
+                     std::span<const HitEntry> r3, std::span<HitEntry> out) {
+    if (!file_.is_open()) Fail("SEARCH FAILED: NO TEMPORARY HIT FILE IS OPEN");
+    const uint64_t total = r1.size() + r2.size() + r3.size();
+    if (total == 0) return;
+    if (!file_.seek_end()) Fail("SEARCH FAILED: COULD NOT WRITE " + name_);
+    RunInfo run{entries_, total, kNoKey, 0};
+    for (auto r : {r1, r2, r3}) {
+        if (r.empty()) continue;
+        run.lo = std::min(run.lo, SortKey(r.front()));
+        run.hi = std::max(run.hi, SortKey(r.back()));
+    }
+    HitWriter writer(file_, out, name_);
+    if (InSequence(r1, r2, r3)) {
+        for (auto r : {r1, r2, r3}) writer.put(r);
+    } else {
+        // Choice rule: on equal keys the third run first, then the first, then the
+        // second (equal keys are identical entries, so the order is only a convention).
+        size_t i1 = 0, i2 = 0, i3 = 0;
+        uint64_t k1 = KeyAt(r1, 0), k2 = KeyAt(r2, 0), k3 = KeyAt(r3, 0);
+        for (uint64_t left = total; left > 0; --left) {
+            if (k3 <= k2 && k3 <= k1) {
+                writer.put(r3[i3]);
+                k3 = KeyAt(r3, ++i3);
+            } else if (k1 <= k2) {
+                writer.put(r1[i1]);
+                k1 = KeyAt(r1, ++i1);
+            } else {
+                writer.put(r2[i2]);
+                k2 = KeyAt(r2, ++i2);
+            }
+        }
+    }
+    writer.flush();
+    runs_.push_back(run);
+    entries_ += total;
+}
+
+}  // namespace hitio
+
+void MERGE_BUFFERS(std::span<const HitEntry> run1, std::span<const HitEntry> run2,
+                   std::span<const HitEntry> run3, std::span<HitEntry> out) {
+    hitio::TempRuns().append(run1, run2, run3, out);
+}
+
+}  // namespace dk

@@ -1,0 +1,39 @@
+// Sorts the temporary hit file into one hit list: its runs, merged in one pass into the
+// work file "merged.txt", which then takes the temporary file's name. Runs that already
+// follow each other in order are read as one, so a file that is in order is left alone.
+#include "sorthits/hitio.h"
+
+namespace dk {
+
+uint64_t MERGE_FILES() {
+    using namespace hitio;
+    RunFile& temp = TempRuns();
+    if (!temp.is_open()) Fail("SEARCH FAILED: NO TEMPORARY HIT FILE IS OPEN");
+    const std::string name = temp.name();
+    const uint64_t total = temp.entries();
+    if (temp.ordered_groups().size() <= 1) {
+        if (!temp.file().flush()) Fail("SEARCH FAILED: COULD NOT WRITE " + name + " (DISK FULL?)");
+        temp.close();
+        plat::remove_file(kMergedFile);
+        return total;
+    }
+    {
+        plat::File out;
+        if (!out.open(kMergedFile, "wb"))
+            Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + kMergedFile +
+                 " IN THE CURRENT DIRECTORY");
+        auto merged = temp.sorted_source();
+        HitWriter writer(out, sort_limits().io_entries, kMergedFile);
+        std::vector<HitEntry> block(sort_limits().io_entries);
+        while (const size_t n = merged->fill(block.data(), block.size()))
+            writer.put(std::span<const HitEntry>(block.data(), n));
+        writer.flush();
+        if (writer.written() != total) Fail("SEARCH FAILED: SORT LOST ENTRIES OF " + name);
+        if (!out.flush()) Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + kMergedFile);
+    }
+    temp.close();
+    ReplaceFile(kMergedFile, name);
+    return total;
+}
+
+}  // namespace dk
