@@ -61,12 +61,12 @@ struct Input {
 
 // Turns the stream of items into PC keys. Alt arrives from the terminal as an ESC prefix:
 // an ESC followed by another item within the ESC delay is that item with Alt; an ESC with
-// nothing after it in time (the caller reports that with timeout()) is the Esc key.
+// nothing after it in time (the caller reports that with escape_timeout()) is the Esc key.
 class KeyDecoder {
 public:
     explicit KeyDecoder(const KeyMap& bound) : bound_(&bound) {}
     std::vector<PcKey> feed(Input in);
-    std::vector<PcKey> timeout();
+    std::vector<PcKey> escape_timeout();
     [[nodiscard]] bool escape_pending() const { return escape_pending_; }
 
 private:

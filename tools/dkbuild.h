@@ -4,6 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string_view>
 #include <functional>
 #include <optional>
 #include <set>
@@ -16,12 +20,14 @@ struct FieldDef {
     std::string name;  // at most 14 characters
     int length = 0;    // as written in the configuration file
     char type = 'A';   // type character ('N' numeric, 'A' text, ...)
+    std::string source;  // name of the input column or tag that fills the field ("" = name)
 };
 
 enum class TermMode {
     Words,   // every word of the source fields (upper case), with word positions
     Whole,   // the whole value (upper case, cut to 23 characters)
     Number,  // the value as a number, right-aligned
+    Years,   // every year of the value's years and year ranges ("1990-1994"), as numbers
 };
 
 struct IndexDef {
@@ -31,6 +37,8 @@ struct IndexDef {
     TermMode mode = TermMode::Words;
     std::set<std::string> stop_words;  // upper case
     int data_field = -2;       // DataFieldNum in the configuration; -2: the first source field
+    // Whole, Number, Years: characters that separate several values in one field ("" none).
+    std::string split;
 };
 
 struct FormatDef {
@@ -53,11 +61,18 @@ struct DbDefinition {
     std::vector<std::string> help_fields;  // topic n + 1 for field n (may be shorter)
     int block_size = 0;                    // LV2TopBlkSize; 0 chooses one
     std::vector<std::string> commands;     // configuration commands for the file's end
+
+    // Build settings, not part of the database.
+    size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
+                               // (0: 256 MB)
+    std::function<void(const std::string&)> progress;  // called now and then with a status line
 };
 
 // One record: (field number, value in code page 437 bytes), fields in any order.
+// A field number given twice is joined into one field, the values separated by "; ".
 struct Record {
     std::vector<std::pair<int, std::string>> fields;
+    std::string origin;  // where the record came from ("file:line"), for messages
 };
 
 struct BuildResult {
@@ -65,6 +80,15 @@ struct BuildResult {
     std::string error;         // names the input, the line and the limit on failure
     std::string cfg_path;      // host path of BASE.cfg
     std::string command_line;  // the delvekit command line that opens the database
+    std::vector<std::string> warnings;  // conditions the database carries but a user may want to know
+    long long records = 0;              // records written
+    long long postings = 0;             // postings written, all indexes
+};
+
+// Thrown by a record stream (next()) for input it cannot represent; build_database_stream
+// turns it into a failed BuildResult whose error is the exception's message.
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // Builds a complete database into out_dir (created if missing) from in-memory records.
@@ -75,5 +99,159 @@ BuildResult build_database(const DbDefinition& def, const std::vector<Record>& r
 BuildResult build_database_stream(const DbDefinition& def,
                                   const std::function<bool(Record&)>& next,
                                   const std::string& out_dir);
+
+// ------------------------------------------------------------------ additions
+// Record values: bytes 0x01-0x1F are stored as blanks (the record display uses them as
+// highlight markers); a zero byte ends a line of a pre-formatted field and 0xFF marks a
+// paragraph break in a long field. Help texts (help_general, help_fields) are written in
+// the help-source markup of compile_help_topic ({...} highlights, UTF-8).
+
+// The upper-case 8.3 names of a database's files for a base name ("FOLDOC" -> FOLDOC.PST ...).
+struct DbFileNames {
+    std::string postings, level2, level3, records, help, years, cfg;
+};
+DbFileNames database_file_names(const std::string& base);
+
+// Code page 437. Text: record and configuration text, never producing bytes below 0x20 for
+// characters outside ASCII; Help: also the glyph bytes 0x08-0x1F but not 1-7, CR or LF.
+enum class Cp437Use { Text, Help };
+std::string utf8_to_cp437(std::string_view text, int* replaced = nullptr,
+                          Cp437Use use = Cp437Use::Text);
+bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use);
+std::string cp437_to_utf8(std::string_view bytes);
+
+// Database definition files (format documented in tools/DEFINITION.md).
+struct DefinitionResult {
+    bool ok = false;
+    std::string error;  // names the file and line
+    DbDefinition def;
+};
+DefinitionResult parse_definition(const std::string& text, const std::string& origin);
+DefinitionResult read_definition_file(const std::string& path);
+// Checks a definition against every limit of the formats; "" when it is sound.
+std::string validate_definition(const DbDefinition& def);
+
+// Help files.
+struct HelpResult {
+    bool ok = false;
+    std::string error;                  // names the file and line
+    std::string bytes;                  // the compiled help file
+    std::vector<std::string> warnings;  // replaced characters
+};
+// One topic's markup text -> compiled topic bytes (lines ending CR LF).
+HelpResult compile_help_topic(const std::string& text, const std::string& origin, int first_line);
+// A help source ("@topic N" sections) -> a help file.
+HelpResult compile_help_source(const std::string& text, const std::string& origin);
+// Topics (number -> compiled topic bytes) -> a help file.
+std::string assemble_help_file(const std::map<int, std::string>& topics);
+// The bytes of topic k of a help file, or nullopt when it has none or the table is damaged.
+std::optional<std::string> help_file_topic(const std::string& file_bytes, int topic);
+
+// Reading a database back (for the checker and for tests).
+struct CfgIndex {
+    std::string name;
+    char type = '3';
+    long blocks_plus_one = 0;  // LV2NumBlks as written (n + 1)
+    long top = 0, end = 0;
+    uint32_t lv3 = 0, lv2 = 0, main = 0;
+    long data_field = -1;
+};
+struct CfgField {
+    std::string name;  // as in the file, not padded
+    long length = 0;
+    char type = ' ';
+};
+struct CfgFormat {
+    std::string heading;                      // the text item as written
+    std::vector<std::array<long, 3>> triples;  // as written (field 1-based)
+};
+struct DbConfig {
+    std::array<std::string, 4> paths;  // postings, level 2, level 3, records (without drive)
+    std::string help_path, other_path, title;
+    std::vector<CfgIndex> indexes;
+    std::vector<CfgField> fields;
+    std::vector<CfgFormat> formats;
+    std::vector<std::string> commands;
+    long declared_fields = 0, declared_indexes = 0, declared_formats = 0;
+};
+// Reads a configuration file by the program's rules; nullopt and *error on a damaged file.
+std::optional<DbConfig> read_config(const std::string& cfg_path, std::string* error);
+// Host path of a configuration path ("\FOLDOC.PST") under the drive's directory.
+std::string host_path(const std::string& root_dir, const std::string& dos_path);
+
+struct TermEntry {
+    std::string term;  // as stored, without the terminating zero
+    uint32_t count = 0;
+    uint32_t addr = 0;  // posting address relative to the index's MainOffset
+};
+struct Posting {
+    uint32_t record_addr = 0;
+    uint16_t word_pos = 0;
+    uint16_t record_len = 0;
+    bool operator==(const Posting&) const = default;
+};
+struct YearTable {
+    int16_t num_recs = 0, num_years = 0, start_year = 0;
+    std::vector<Posting> entries;
+    std::vector<std::string> flags;  // num_years bytes per entry
+};
+
+// Read access to a built database; every read is bounds-checked and reports failure.
+class DbReader {
+public:
+    bool open(const std::string& cfg_path, const std::string& root_dir, std::string* error);
+    const DbConfig& config() const { return cfg_; }
+    std::optional<std::vector<TermEntry>> terms(size_t index) const;
+    std::optional<std::vector<Posting>> postings(size_t index, const TermEntry& term) const;
+    // The record at addr of length len as (field number, value) pairs.
+    std::optional<std::vector<std::pair<int, std::string>>> record(uint32_t addr, uint16_t len) const;
+    std::optional<YearTable> year_table() const;
+    std::string root() const { return root_; }
+    std::optional<std::string> read_bytes(int file, uint64_t offset, uint64_t len) const;  // file 1..4
+    uint64_t file_size(int file) const;
+
+private:
+    DbConfig cfg_;
+    std::string root_;
+    std::array<std::string, 5> host_;  // 1..4 database files, 0 help
+};
+
+// Checker: every inconsistency found, none for a sound database.
+struct CheckReport {
+    std::vector<std::string> problems;
+    long long records = 0, terms = 0, postings = 0;
+    bool ok() const { return problems.empty(); }
+};
+CheckReport check_database(const std::string& cfg_path, const std::string& root_dir);
+
+// Importers: a record stream for build_database_stream from an input file. The stream
+// throws InputError naming the file and line for input it cannot represent.
+enum class InputFormat { Tagged, Csv, Dictd };
+std::optional<InputFormat> input_format_for(const std::string& path);  // by extension
+std::function<bool(Record&)> open_input(const std::string& path, InputFormat format,
+                                        const DbDefinition& def, std::string* error);
+// Several inputs one after another.
+std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&)>> inputs);
+// A definition for an input file whose layout is not described: its fields (CSV header or
+// the tags seen), an index of all words, an index of whole values for the first field,
+// numeric indexes for fields that hold numbers, one browse format.
+DefinitionResult infer_definition(const std::string& path, InputFormat format);
+// Writes a definition in the definition-file format.
+std::string format_definition(const DbDefinition& def);
+
+// Synthetic corpora.
+struct CorpusOptions {
+    uint64_t seed = 1;
+    long long records = 1000;
+    int vocabulary = 20000;
+    bool year_table = true;
+};
+// Writes `records` records of tagged text; deterministic for a seed.
+void generate_corpus(const CorpusOptions& opt, const std::function<void(const std::string&)>& out);
+std::string corpus_definition(const CorpusOptions& opt, const std::string& base);
+
+// The shell command that opens a built database: "cd DIR && PROGRAM BASE E=DIR".
+std::string delvekit_command(const std::string& program, const std::string& base,
+                             const std::string& out_dir);
 
 }  // namespace dkbuild

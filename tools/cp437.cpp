@@ -1,0 +1,177 @@
+// Code page 437 <-> UTF-8. The table holds the glyph of every byte, including the
+// control range (0x01-0x1F) and 0x7F, because the screen shows those bytes as glyphs.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dkbuild.h"
+
+namespace dkbuild {
+namespace {
+
+constexpr std::array<char32_t, 256> kCp437 = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Characters outside the code page that have a close stand-in (one or more bytes).
+struct Fold {
+    char32_t cp;
+    const char* text;
+};
+constexpr Fold kFolds[] = {
+    {0x00A0, " "},   {0x00C0, "A"},   {0x00C1, "A"},   {0x00C2, "A"},   {0x00C3, "A"},
+    {0x00C8, "E"},   {0x00CA, "E"},   {0x00CB, "E"},   {0x00CC, "I"},   {0x00CD, "I"},
+    {0x00CE, "I"},   {0x00CF, "I"},   {0x00D0, "D"},   {0x00D2, "O"},   {0x00D3, "O"},
+    {0x00D4, "O"},   {0x00D5, "O"},   {0x00D7, "x"},   {0x00D8, "O"},   {0x00D9, "U"},
+    {0x00DA, "U"},   {0x00DB, "U"},   {0x00DD, "Y"},   {0x00DE, "Th"},  {0x00E3, "a"},
+    {0x00F0, "d"},   {0x00F5, "o"},   {0x00F8, "o"},   {0x00FD, "y"},   {0x00FE, "th"},
+    {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x00B4, "'"},   {0x00B8, ","},   {0x00B9, "1"},
+    {0x00B3, "3"},   {0x00BE, "3/4"}, {0x00A4, "$"},   {0x00A6, "|"},   {0x00A8, "\""},
+    {0x00AF, "-"},   {0x0152, "OE"},  {0x0153, "oe"},  {0x0160, "S"},   {0x0161, "s"},
+    {0x017D, "Z"},   {0x017E, "z"},   {0x0178, "Y"},   {0x0141, "L"},   {0x0142, "l"},
+    {0x0151, "\x94"}, {0x0171, "\x81"}, {0x0150, "\x99"}, {0x0170, "\x9A"},
+    {0x03B2, "\xE1"}, {0x03BC, "\xE6"}, {0x03A0, "\xE3"}, {0x2211, "\xE4"}, {0x2208, "\xEE"},
+    {0x2126, "\xEA"}, {0x2205, "\xED"}, {0x2013, "-"},   {0x2014, "--"},  {0x2010, "-"},
+    {0x2011, "-"},   {0x2212, "-"},   {0x2018, "'"},   {0x2019, "'"},   {0x201A, ","},
+    {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},  {0x2026, "..."}, {0x2032, "'"},
+    {0x2033, "\""},  {0x2039, "<"},   {0x203A, ">"},   {0x20AC, "EUR"}, {0x2122, "TM"},
+    {0x2264, "\xF3"}, {0x2265, "\xF2"}, {0x21D2, "=>"},  {0x21D0, "<="},  {0x2260, "/="},
+    {0x00AD, "-"},   {0x2002, " "},   {0x2003, " "},   {0x2009, " "},   {0x200B, ""},
+    {0xFEFF, ""},
+};
+
+// Stand-ins for the glyphs of bytes 0x01-0x1F, which record text must not contain (the
+// record display uses those bytes as highlight markers).
+constexpr Fold kLowFolds[] = {
+    {0x2191, "^"}, {0x2193, "v"}, {0x2192, "->"}, {0x2190, "<-"}, {0x2194, "<->"},
+    {0x2195, "^v"}, {0x2022, "\xF9"}, {0x25BA, ">"}, {0x25C4, "<"}, {0x25B2, "^"},
+    {0x25BC, "v"}, {0x203C, "!!"},
+};
+
+std::vector<std::pair<char32_t, unsigned char>> build_reverse() {
+    std::vector<std::pair<char32_t, unsigned char>> rev;
+    for (int b = 1; b < 256; ++b) rev.emplace_back(kCp437[b], static_cast<unsigned char>(b));
+    std::sort(rev.begin(), rev.end());
+    return rev;
+}
+
+const std::vector<std::pair<char32_t, unsigned char>>& reverse_table() {
+    static const auto rev = build_reverse();
+    return rev;
+}
+
+// Decodes one UTF-8 sequence at text[i]; returns the code point (or -1 for an invalid
+// byte) and advances i.
+long decode_utf8(std::string_view text, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
+    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
+    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
+    else { ++i; return -1; }
+    for (int k = 1; k <= extra; ++k) {
+        if (i + k >= text.size()) { ++i; return -1; }
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) { ++i; return -1; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return -1; }
+    i += extra + 1;
+    return static_cast<long>(cp);
+}
+
+}  // namespace
+
+bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+        return true;
+    }
+    if (use == Cp437Use::Text)
+        for (const Fold& f : kLowFolds)
+            if (f.cp == cp) {
+                out += f.text;
+                return true;
+            }
+    for (const Fold& f : kFolds)
+        if (f.cp == cp) {
+            out += f.text;
+            return true;
+        }
+    const auto& rev = reverse_table();
+    auto it = std::lower_bound(rev.begin(), rev.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
+    if (it == rev.end() || it->first != cp) return false;
+    const unsigned char b = it->second;
+    if (b < 0x20 && (use == Cp437Use::Text || b <= 7 || b == 0x0A || b == 0x0D)) return false;
+    out.push_back(static_cast<char>(b));
+    return true;
+}
+
+std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const long cp = decode_utf8(text, i);
+        if (cp < 0 || !unicode_to_cp437(static_cast<char32_t>(cp), out, use)) {
+            out.push_back('?');
+            if (replaced) ++*replaced;
+        }
+    }
+    return out;
+}
+
+std::string cp437_to_utf8(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+        char32_t cp = b < 0x80 && b >= 0x20 ? b : kCp437[b];
+        if (b == 0) cp = 0;
+        if (cp < 0x80) out.push_back(static_cast<char>(cp));
+        else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace dkbuild

@@ -1,0 +1,226 @@
+// Help compiler: help-source markup -> the help file of topic table and CR LF text lines.
+//
+// Markup: "{text}" shows text highlighted (it becomes count bytes 1..7 before the run,
+// longer runs being cut into pieces of at most 7); "\{", "\}" and "\\" stand for the
+// characters themselves; any other "\" is kept. Tabs advance to the next multiple of 8.
+#include <map>
+
+#include "dkbuild.h"
+#include "internal.h"
+
+namespace dkbuild {
+namespace {
+
+constexpr int kMaxVisible = 77;
+constexpr int kMaxLines = 511;
+constexpr size_t kMaxTopicBytes = 65535;
+
+struct LineResult {
+    std::string bytes;
+    std::string error;
+};
+
+// Decodes UTF-8 one code point at a time (invalid bytes yield U+FFFD).
+char32_t next_code_point(const std::string& s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) { ++i; return b0; }
+    const int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = b0 & (extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+LineResult compile_line(const std::string& line, std::vector<std::string>& warnings, const std::string& where) {
+    // Runs of (highlighted?, cp437 text).
+    std::vector<std::pair<bool, std::string>> runs{{false, ""}};
+    bool in_highlight = false;
+    int column = 0;
+    size_t i = 0;
+    while (i < line.size()) {
+        char32_t cp = next_code_point(line, i);
+        if (cp == '\\' && i < line.size() && (line[i] == '{' || line[i] == '}' || line[i] == '\\')) {
+            cp = static_cast<unsigned char>(line[i++]);
+        } else if (cp == '{') {
+            if (in_highlight) return {"", where + ": \"{\" inside a highlighted run (write \\{ for the character)"};
+            in_highlight = true;
+            runs.emplace_back(true, "");
+            continue;
+        } else if (cp == '}') {
+            if (!in_highlight) return {"", where + ": \"}\" without \"{\" (write \\} for the character)"};
+            in_highlight = false;
+            runs.emplace_back(false, "");
+            continue;
+        }
+        std::string& out = runs.back().second;
+        if (cp == '\t') {
+            do {
+                out.push_back(' ');
+                ++column;
+            } while (column % 8 != 0);
+            continue;
+        }
+        const size_t before = out.size();
+        if (cp < 0x20 || cp == 0x7F || !unicode_to_cp437(cp, out, Cp437Use::Help)) {
+            out.resize(before);
+            out.push_back('?');
+            warnings.push_back(where + ": character U+" + [&] {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
+                return std::string(buf);
+            }() + " has no code page 437 form and became \"?\"");
+        }
+        column += static_cast<int>(out.size() - before);
+    }
+    if (in_highlight) return {"", where + ": a highlighted run \"{...\" is not closed on its line"};
+    if (column > kMaxVisible)
+        return {"", where + ": the line has " + std::to_string(column) + " visible characters; the limit is " +
+                        std::to_string(kMaxVisible)};
+    std::string bytes;
+    for (const auto& [hl, text] : runs) {
+        if (!hl) {
+            bytes += text;
+            continue;
+        }
+        for (size_t p = 0; p < text.size(); p += 7) {
+            const size_t n = std::min<size_t>(7, text.size() - p);
+            bytes.push_back(static_cast<char>(n));
+            bytes.append(text, p, n);
+        }
+    }
+    return {bytes, ""};
+}
+
+}  // namespace
+
+HelpResult compile_help_topic(const std::string& text, const std::string& origin, int first_line) {
+    HelpResult r;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = nl + 1;
+    }
+    auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == std::string::npos; };
+    while (!lines.empty() && blank(lines.back())) lines.pop_back();
+    if (static_cast<int>(lines.size()) > kMaxLines) {
+        r.error = origin + ":" + std::to_string(first_line) + ": the topic has " + std::to_string(lines.size()) +
+                  " lines; the limit is " + std::to_string(kMaxLines);
+        return r;
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string where = origin + ":" + std::to_string(first_line + static_cast<int>(k));
+        LineResult lr = compile_line(lines[k], r.warnings, where);
+        if (!lr.error.empty()) {
+            r.error = lr.error;
+            return r;
+        }
+        r.bytes += lr.bytes;
+        r.bytes += "\r\n";
+        if (r.bytes.size() > kMaxTopicBytes) {
+            r.error = where + ": the topic exceeds " + std::to_string(kMaxTopicBytes) + " bytes";
+            return r;
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+std::string assemble_help_file(const std::map<int, std::string>& topics) {
+    int last = -1;
+    for (const auto& [k, bytes] : topics)
+        if (!bytes.empty() && k > last) last = k;
+    const size_t entries = static_cast<size_t>(last + 1) + 1 + (last < 0 ? 1 : 0);
+    std::string table, body;
+    uint32_t offset = static_cast<uint32_t>(4 * entries);
+    for (int k = 0; k <= last || (last < 0 && k == 0); ++k) {
+        const auto it = topics.find(k);
+        if (last >= 0 && it != topics.end() && !it->second.empty()) {
+            detail::put32(table, offset);
+            body += it->second;
+            offset += static_cast<uint32_t>(it->second.size());
+        } else {
+            detail::put32(table, 0);
+        }
+    }
+    detail::put32(table, offset);  // the end of the last text
+    return table + body;
+}
+
+HelpResult compile_help_source(const std::string& text, const std::string& origin) {
+    HelpResult r;
+    std::map<int, std::pair<int, std::string>> sections;  // topic -> (first line, text)
+    int current = -1;
+    int line_no = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(start, nl - start);
+        start = nl + 1;
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("@topic", 0) == 0) {
+            const std::string arg = detail::trim(line.substr(6));
+            if (arg.empty() || arg.size() > 4 || arg.find_first_not_of("0123456789") != std::string::npos ||
+                (line.size() > 6 && line[6] != ' ' && line[6] != '\t')) {
+                r.error = origin + ":" + std::to_string(line_no) + ": \"@topic\" must be followed by a topic number from 0 to 9999";
+                return r;
+            }
+            current = std::stoi(arg);
+            if (sections.count(current)) {
+                r.error = origin + ":" + std::to_string(line_no) + ": topic " + arg + " is given twice";
+                return r;
+            }
+            sections[current] = {line_no + 1, ""};
+            continue;
+        }
+        if (current < 0) continue;  // comment before the first topic
+        sections[current].second += line;
+        sections[current].second += '\n';
+    }
+    std::map<int, std::string> topics;
+    for (const auto& [k, sec] : sections) {
+        HelpResult t = compile_help_topic(sec.second, origin, sec.first);
+        r.warnings.insert(r.warnings.end(), t.warnings.begin(), t.warnings.end());
+        if (!t.ok) {
+            r.error = t.error;
+            return r;
+        }
+        topics[k] = t.bytes;
+    }
+    r.bytes = assemble_help_file(topics);
+    r.ok = true;
+    return r;
+}
+
+std::optional<std::string> help_file_topic(const std::string& file, int topic) {
+    if (topic < 0) return std::nullopt;
+    auto entry = [&](size_t k) -> std::optional<uint32_t> {
+        if (4 * k + 4 > file.size()) return std::nullopt;
+        return detail::get32(reinterpret_cast<const unsigned char*>(file.data()) + 4 * k);
+    };
+    const auto start = entry(static_cast<size_t>(topic));
+    if (!start || *start == 0) return std::nullopt;
+    for (size_t k = static_cast<size_t>(topic) + 1;; ++k) {
+        const auto e = entry(k);
+        if (!e) return std::nullopt;
+        if (*e == 0) continue;
+        if (*e < *start || *e > file.size()) return std::nullopt;
+        return file.substr(*start, *e - *start);
+    }
+}
+
+}  // namespace dkbuild

@@ -1,0 +1,63 @@
+// Helpers shared by the builder's parts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dkbuild::detail {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+inline FilePtr open_file(const std::string& path, const char* mode) {
+    return FilePtr(std::fopen(path.c_str(), mode));
+}
+
+inline void put16(std::string& out, uint32_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+inline void put32(std::string& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+inline uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t get32(const unsigned char* p) {
+    return static_cast<uint32_t>(get16(p)) | (static_cast<uint32_t>(get16(p + 2)) << 16);
+}
+
+std::optional<std::string> read_whole_file(const std::string& path);
+
+// Bytes that belong to words: ASCII letters and digits and the letters of code page 437.
+inline bool is_word_byte(unsigned char b) {
+    if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    return b <= 0xA5 || (b >= 0xE0 && b <= 0xEB) || b == 0xED || b == 0xEE;
+}
+inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+std::string upper(std::string_view s);
+std::string trim(std::string_view s);
+
+// Canonical decimal text of the number at the start of s (blanks skipped): sign, integer
+// digits without leading zeros, fraction without trailing zeros. nullopt when s does not
+// begin with a number.
+std::optional<std::string> canonical_number(std::string_view s);
+// Compares two canonical numbers by value (<0, 0, >0).
+int compare_numbers(std::string_view a, std::string_view b);
+
+// Years and year ranges ("1994", "1990-1994", "1990 to 1994") in a text; each year is a
+// run of exactly four digits. Ranges whose end precedes their start are single years.
+std::vector<std::pair<int, int>> find_years(std::string_view text);
+
+// A configuration command the program accepts ("" when acceptable, else the reason).
+std::string check_command(const std::string& word);
+
+std::string shell_quote(const std::string& s);
+
+}  // namespace dkbuild::detail

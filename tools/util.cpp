@@ -1,0 +1,170 @@
+// Text, number and year helpers of the builder.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dkbuild.h"
+#include "internal.h"
+
+namespace dkbuild::detail {
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::optional<std::string> canonical_number(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::string int_part, frac;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') int_part.push_back(s[i++]);
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') frac.push_back(s[i++]);
+    }
+    if (int_part.empty() && frac.empty()) return std::nullopt;
+    const size_t nz = int_part.find_first_not_of('0');
+    int_part = nz == std::string::npos ? "0" : int_part.substr(nz);
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    std::string out;
+    if (negative && !(int_part == "0" && frac.empty())) out.push_back('-');
+    out += int_part;
+    if (!frac.empty()) out += "." + frac;
+    return out;
+}
+
+int compare_numbers(std::string_view a, std::string_view b) {
+    const bool na = !a.empty() && a[0] == '-', nb = !b.empty() && b[0] == '-';
+    if (na != nb) return na ? -1 : 1;
+    if (na) {
+        a.remove_prefix(1);
+        b.remove_prefix(1);
+    }
+    auto split = [](std::string_view s) {
+        const size_t dot = s.find('.');
+        return std::pair{s.substr(0, dot), dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1)};
+    };
+    const auto [ia, fa] = split(a);
+    const auto [ib, fb] = split(b);
+    int r = 0;
+    if (ia.size() != ib.size()) r = ia.size() < ib.size() ? -1 : 1;
+    else if (const int c = ia.compare(ib); c != 0) r = c < 0 ? -1 : 1;
+    else if (const int c2 = fa.compare(fb); c2 != 0) r = c2 < 0 ? -1 : 1;
+    return na ? -r : r;
+}
+
+std::vector<std::pair<int, int>> find_years(std::string_view t) {
+    std::vector<std::pair<int, int>> out;
+    auto is_digit = [&](size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+    // A year: exactly four digits, not touching other digits.
+    auto year_at = [&](size_t k) -> int {
+        if (k > 0 && is_digit(k - 1)) return -1;
+        for (size_t d = 0; d < 4; ++d)
+            if (!is_digit(k + d)) return -1;
+        if (is_digit(k + 4)) return -1;
+        return (t[k] - '0') * 1000 + (t[k + 1] - '0') * 100 + (t[k + 2] - '0') * 10 + (t[k + 3] - '0');
+    };
+    size_t i = 0;
+    while (i < t.size()) {
+        const int y = is_digit(i) ? year_at(i) : -1;
+        if (y < 0) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 4;
+        while (j < t.size() && t[j] == ' ') ++j;
+        bool joined = false;
+        if (j < t.size() && t[j] == '-') {
+            ++j;
+            joined = true;
+        } else if (j + 1 < t.size() && (t[j] == 't' || t[j] == 'T') && (t[j + 1] == 'o' || t[j + 1] == 'O')) {
+            j += 2;
+            joined = true;
+        }
+        while (joined && j < t.size() && t[j] == ' ') ++j;
+        const int y2 = joined && is_digit(j) ? year_at(j) : -1;
+        if (y2 >= y) {
+            out.emplace_back(y, y2);
+            i = j + 4;
+        } else {
+            out.emplace_back(y, y);
+            i += 4;
+        }
+    }
+    return out;
+}
+
+std::string check_command(const std::string& w) {
+    if (w.size() < 2 || w[0] != '/') return "a command begins with \"/\"";
+    const char letter = ascii_upper(w[1]);
+    if (letter == 'B') return "";
+    if (w.size() < 3 || w[2] != '=') return "the third character of a command must be \"=\"";
+    const std::string rest = w.substr(3);
+    auto number_in = [&](long lo, long hi) -> std::string {
+        if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string::npos)
+            return "a decimal number must follow";
+        const long n = std::stol(rest);
+        if (n < lo || n > hi) return "the number must be from " + std::to_string(lo) + " to " + std::to_string(hi);
+        return "";
+    };
+    switch (letter) {
+        case 'M': return number_in(1, 1000);
+        case 'L': return number_in(0, 7);
+        case 'N': return number_in(0, 12);
+        case 'D': return rest.size() == 1 ? "" : "one character must follow";
+        case 'P':
+        case 'G': return "";
+        default: return "unknown command letter";
+    }
+}
+
+std::string shell_quote(const std::string& s) {
+    if (!s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-=+:,@") ==
+                          std::string::npos)
+        return s;
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out.push_back(c);
+    }
+    return out + "'";
+}
+
+}  // namespace dkbuild::detail
+
+namespace dkbuild {
+
+DbFileNames database_file_names(const std::string& base) {
+    const std::string b = detail::upper(base);
+    return {b + ".PST", b + ".LV2", b + ".LV3", b + ".REC", b + ".HLP", b + ".YRS", base + ".cfg"};
+}
+
+std::string delvekit_command(const std::string& program, const std::string& base, const std::string& out_dir) {
+    std::error_code ec;
+    std::string dir = std::filesystem::absolute(out_dir, ec).lexically_normal().string();
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return "cd " + detail::shell_quote(dir) + " && " + detail::shell_quote(program) + " " + detail::shell_quote(base) +
+           " " + detail::shell_quote("E=" + dir);
+}
+
+}  // namespace dkbuild
