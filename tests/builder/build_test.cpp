@@ -1,0 +1,89 @@
+// Building small databases and reading them back through the file formats.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "fixture.h"
+
+using namespace dkbuild;
+using buildertest::TempDir;
+
+namespace {
+
+std::vector<Record> sample_records() {
+    return {
+        buildertest::make_record({{0, "The Heart of the Matter"}, {1, "Greene"}, {2, "1948"}, {3, "A story of the heart."}}),
+        buildertest::make_record({{0, "Brighton Rock"}, {1, "Greene"}, {2, "1938"}, {3, "Pinkie and the rock."}}),
+        buildertest::make_record({{0, "Heart of Darkness"}, {1, "Conrad"}, {2, "1899"}, {3, "Up the river."}}),
+    };
+}
+
+struct Built {
+    TempDir dir;
+    BuildResult result;
+    DbReader reader;
+};
+
+std::unique_ptr<Built> build(const DbDefinition& def, const std::vector<Record>& recs) {
+    auto b = std::make_unique<Built>();
+    b->result = build_database(def, recs, b->dir.str());
+    if (b->result.ok) {
+        std::string err;
+        EXPECT_TRUE(b->reader.open(b->result.cfg_path, b->dir.str(), &err)) << err;
+    }
+    return b;
+}
+
+std::vector<std::string> term_texts(const DbReader& r, size_t ix) {
+    std::vector<std::string> out;
+    const auto terms = r.terms(ix);
+    if (!terms) return out;
+    for (const auto& t : *terms) out.push_back(t.term);
+    return out;
+}
+
+}  // namespace
+
+TEST(Build, WritesEveryFileAndAReadableConfiguration) {
+    auto b = build(buildertest::small_definition(), sample_records());
+    ASSERT_TRUE(b->result.ok) << b->result.error;
+    for (const char* f : {"TESTDB.cfg", "TESTDB.PST", "TESTDB.LV2", "TESTDB.LV3", "TESTDB.REC", "TESTDB.HLP", "TESTDB.YRS"})
+        EXPECT_TRUE(std::filesystem::exists(b->dir.file(f))) << f;
+    const DbConfig& c = b->reader.config();
+    EXPECT_EQ(c.paths[0], "\\TESTDB.PST");
+    EXPECT_EQ(c.paths[3], "\\TESTDB.REC");
+    EXPECT_EQ(c.help_path, "\\TESTDB.HLP");
+    EXPECT_EQ(c.title, "Test Library");
+    ASSERT_EQ(c.fields.size(), 4u);
+    EXPECT_EQ(c.fields[0].name, "Title");
+    EXPECT_EQ(c.fields[2].type, 'N');
+    // The year table brings its own index.
+    ASSERT_EQ(c.indexes.size(), 4u);
+    EXPECT_EQ(c.indexes[3].name, "YEAR_TABLE");
+    ASSERT_EQ(c.formats.size(), 2u);
+    EXPECT_EQ(c.formats[0].heading.substr(2), "TITLE                          YEAR");
+    EXPECT_EQ(c.formats[1].heading.substr(2), "AUTHOR");
+    ASSERT_EQ(c.formats[0].triples.size(), 2u);
+    EXPECT_EQ(c.formats[0].triples[1], (std::array<long, 3>{3, 31, 4}));
+    EXPECT_NE(b->result.command_line.find("TESTDB E="), std::string::npos);
+}
+
+TEST(Build, WordTermsAreSortedUpperCaseWithoutStopWords) {
+    auto b = build(buildertest::small_definition(), sample_records());
+    ASSERT_TRUE(b->result.ok) << b->result.error;
+    const auto terms = term_texts(b->reader, 0);
+    EXPECT_TRUE(std::is_sorted(terms.begin(), terms.end()));
+    EXPECT_EQ(std::count(terms.begin(), terms.end(), "THE"), 0);
+    EXPECT_EQ(std::count(terms.begin(), terms.end(), "HEART"), 1);
+    const auto all = *b->reader.terms(0);
+    const auto heart = *std::find_if(all.begin(), all.end(), [](const TermEntry& t) { return t.term == "HEART"; });
+    // "heart" twice in record 0 (title and text), once in record 2.
+    EXPECT_EQ(heart.count, 3u);
+}
+
+TEST(Build, NumericTermsAreRightAlignedAndInNumericOrder) {
+    auto b = build(buildertest::small_definition(), sample_records());
+    ASSERT_TRUE(b->result.ok) << b->result.error;
+    EXPECT_EQ(term_texts(b->reader, 2), (std::vector<std::string>{"   1899", "   1938", "   1948"}));
+}
