@@ -258,6 +258,7 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     const int64_t fields = Number(cfg, "the number of fields", 0, 1 << 20);
     const int64_t indexes = Number(cfg, "the number of indexes", 0, 1 << 20);
     const int64_t formats = Number(cfg, "the number of browse formats", 0, kMaxFormats);
+    cfg.skip_white();
     DB_Title = Text(cfg, "the database title", kMaxTitle);
     if (fields > kMaxFields) ShowErrorMessage(10, 1);
     if (indexes > kMaxIndexes) ShowErrorMessage(11, 1);

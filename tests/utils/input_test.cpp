@@ -178,3 +178,15 @@ TEST(Menu, TitleNotShownWhenTooWide) {
     EXPECT_EQ(M_MENU(0, 1, 0, 0, p, nullptr), 0);
     EXPECT_EQ(M_MENU(4, 1, 0, 0, p, nullptr), -1);
 }
+
+TEST(GetInput, APressArrivingWithMotionIsNotLost) {
+    dkt::Script s;
+    s.mouse(10, 30, 1);  // a terminal reports the move and the press together
+    dkt::install_headless(s, true);
+    M_EXIST();
+    Event e = next_input(16);
+    EXPECT_EQ(e.x, 1);
+    e = next_input(16);
+    EXPECT_EQ(e.extent, 2);
+    EXPECT_EQ(e.key, 0);
+}
