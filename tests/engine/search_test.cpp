@@ -1,0 +1,340 @@
+// Search execution: the kinds of set, the operators, the files and buffers a search
+// leaves, and the failures it reports.
+#include "engine_fixture.h"
+
+#include "platform/platform.h"
+#include "utils/utils.h"
+
+namespace et {
+namespace {
+
+std::vector<HitEntry> Records(uint32_t first, size_t n, uint32_t step = 10, uint16_t pos = 0) {
+    std::vector<HitEntry> v;
+    for (size_t i = 0; i < n; ++i) v.push_back(H(first + uint32_t(i) * step, pos, uint16_t(50 + i % 20)));
+    return v;
+}
+
+class SearchTest : public EngineTest {};
+
+TEST_F(SearchTest, OneSetCountsEachRecordOnceAndLeavesRitesideAlone) {
+    const Term t = AddTerm({H(30, 4), H(10, 2), H(30, 1), H(20, 0), H(10, 1)});
+    OpenPostings();
+    WriteHitFile(dk::Rfile, {H(999)});
+    ExpectSearchMatchesModel({Single(t, 0)});
+    EXPECT_EQ(dk::Hits, 3);
+    EXPECT_EQ(dk::HitBuffer, (std::vector<HitEntry>{H(10, 1), H(20, 0), H(30, 1)}));
+    EXPECT_EQ(ReadHitFile(dk::Rfile), std::vector<HitEntry>{H(999)});
+}
+
+// Counts at and around the block sizes: 8000 (one full block), 24000 (three blocks and a
+// final merge of nothing), 72,001 (more than three runs).
+TEST_F(SearchTest, BlockMultiples) {
+    for (size_t n : {size_t{7999}, size_t{8000}, size_t{8001}, size_t{24000}, size_t{72001}}) {
+        postings_.clear();
+        std::mt19937 rng{uint32_t(n)};
+        auto list = Records(0, n, 3);
+        std::shuffle(list.begin(), list.end(), rng);
+        const Term t = AddTerm(list);
+        OpenPostings();
+        ExpectSearchMatchesModel({Single(t, 0)});
+        EXPECT_EQ(dk::HitBuffer.size(), std::min<size_t>(n, dk::kHitBufferEntries));
+    }
+}
+
+TEST_F(SearchTest, OperatorsAndIgnoredSets) {
+    const Term a = AddTerm(Records(0, 100, 10));      // 0, 10, ..., 990
+    const Term b = AddTerm(Records(500, 100, 10));    // 500 .. 1490
+    const Term c = AddTerm(Records(0, 50, 20));       // 0, 20, ..., 980
+    const Term none = AddTerm({});
+    OpenPostings();
+    struct Case {
+        const char* name;
+        std::vector<SearchSetData> sets;
+        int32_t hits;
+    };
+    SearchSetData ignored = Single(c, 1);
+    ignored.SearchType = 0;
+    SearchSetData ignored_range = Single(c, 1);
+    ignored_range.SearchType = 10;
+    SearchSetData and_by_high_code = Single(b, 1);
+    and_by_high_code.SearchType = 31;
+    const Case cases[] = {
+        {"AND", {Single(a, 0), Single(b, 1)}, 50},
+        {"OR", {Single(a, 0), Single(b, 2)}, 150},
+        {"NOT", {Single(a, 0), Single(b, 3)}, 50},
+        {"a set with SearchType 0 is ignored", {Single(a, 0), ignored}, 100},
+        {"a set with SearchType 10 is ignored", {Single(a, 0), ignored_range}, 100},
+        {"SearchType 31 is AND", {Single(a, 0), and_by_high_code}, 50},
+        {"an empty first set, then OR", {Single(none, 0), Single(c, 2)}, 50},
+        {"AND with an empty set", {Single(a, 0), Single(none, 1)}, 0},
+        {"three sets", {Single(a, 0), Single(b, 2), Single(c, 3)}, 100},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        ExpectSearchMatchesModel(cs.sets);
+        EXPECT_EQ(dk::Hits, cs.hits);
+    }
+}
+
+TEST_F(SearchTest, FourteenSetsAndRanges) {
+    std::vector<Term> terms;
+    std::mt19937 rng(8);
+    for (int i = 0; i < 20; ++i) {
+        std::vector<HitEntry> list;
+        for (int k = 0; k < 900; ++k) list.push_back(H(Rand(rng) % 5000 * 4, uint16_t(Rand(rng) % 30)));
+        terms.push_back(AddTerm(Sorted(list)));
+    }
+    OpenPostings();
+    std::vector<SearchSetData> sets{Range(terms[0], terms[5], 0)};
+    for (int s = 1; s < 14; ++s) sets.push_back(Single(terms[size_t(s + 3)], 1 + s % 3));
+    ExpectSearchMatchesModel(sets);
+}
+
+TEST_F(SearchTest, StatusTextsAndSetLinesAreDrawnAndCleared) {
+    const Term t = AddTerm(Records(0, 10));
+    OpenPostings();
+    SetQuery({Single(t, 0), Single(t, 1)});
+    ASSERT_EQ(dk::ExecuteSearch(), 10);
+    // The status field is cleared in Color9 when the search ends.
+    EXPECT_EQ(dkt::text(0, 20, 32, 20), std::string(20, ' '));
+    EXPECT_EQ(dkt::attr(0, 20, 32), dk::Color9);
+    EXPECT_EQ(dkt::attr(0, 20, 51), dk::Color9);
+}
+
+// --------------------------------------------------------------- adjacency
+
+struct AdjCase {
+    const char* name;
+    std::vector<HitEntry> first, second;
+    int dist;
+    std::vector<HitEntry> expected;
+};
+
+TEST_F(SearchTest, AdjacencyPositionsAndDistances) {
+    const AdjCase cases[] = {
+        {"10 and 13 within 3", {H(100, 10)}, {H(100, 13)}, 3, {H(100, 10)}},
+        {"10 and 13 not within 2", {H(100, 10)}, {H(100, 13)}, 2, {}},
+        {"second term first", {H(100, 13)}, {H(100, 10)}, 3, {H(100, 13)}},
+        {"5 and 40 against 42: the entry of 40", {H(100, 5), H(100, 40)}, {H(100, 42)}, 2, {H(100, 40)}},
+        {"distance 9 reaches", {H(100, 40), H(100, 5)}, {H(100, 42)}, 9, {H(100, 40)}},
+        {"same word twice: distance 0", {H(100, 7), H(200, 3)}, {H(100, 7), H(200, 3)}, 1,
+         {H(100, 7), H(200, 3)}},
+        {"different records never pair", {H(100, 5)}, {H(101, 5)}, 9, {}},
+        {"a term without postings", {H(100, 5)}, {}, 9, {}},
+        {"one hit per record", {H(1, 1), H(1, 2), H(1, 3)}, {H(1, 2)}, 1, {H(1, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        postings_.clear();
+        const Term a = AddTerm(c.first), b = AddTerm(c.second);
+        OpenPostings();
+        SetQuery({Adj(a, b, c.dist, 0)});
+        ASSERT_EQ(dk::ExecuteSearch(), int32_t(c.expected.size())) << dk::SearchFailureText();
+        auto file = ReadHitFile(dk::Lfile);
+        file.resize(c.expected.size());
+        EXPECT_EQ(file, c.expected);
+    }
+}
+
+// Terms with far more postings than one buffer, stored in order and shuffled.
+TEST_F(SearchTest, AdjacencyOfLargeTerms) {
+    std::mt19937 rng(21);
+    for (bool shuffled : {false, true}) {
+        postings_.clear();
+        std::vector<HitEntry> l1, l2;
+        for (uint32_t r = 0; r < 30000; ++r) {
+            if (Rand(rng) % 3) l1.push_back(H(r * 8, uint16_t(Rand(rng) % 12)));
+            if (Rand(rng) % 3) l1.push_back(H(r * 8, uint16_t(Rand(rng) % 12)));
+            if (Rand(rng) % 4) l2.push_back(H(r * 8, uint16_t(Rand(rng) % 12)));
+        }
+        l1 = Sorted(l1);
+        l2 = Sorted(l2);
+        if (shuffled) {
+            std::shuffle(l1.begin(), l1.end(), rng);
+            std::shuffle(l2.begin(), l2.end(), rng);
+        }
+        const Term a = AddTerm(l1), b = AddTerm(l2);
+        OpenPostings();
+        ExpectSearchMatchesModel({Adj(a, b, 3, 0)});
+        EXPECT_GT(dk::Hits, 8000);
+        EXPECT_FALSE(Exists("merged.txt"));
+        // And combined with another set.
+        const Term c = AddTerm(Records(0, 20000, 8));
+        OpenPostings();
+        ExpectSearchMatchesModel({Single(c, 0), Adj(a, b, 1, 1)});
+    }
+}
+
+// --------------------------------------------------------------- year table
+
+std::vector<std::pair<HitEntry, std::string>> SomeYears(size_t n, std::mt19937& rng) {
+    std::vector<std::pair<HitEntry, std::string>> v;
+    for (size_t i = 0; i < n; ++i) {
+        std::string flags(20, ' ');
+        for (auto& f : flags) f = Rand(rng) % 4 ? '*' : '-';
+        v.push_back({H(uint32_t(i) * 16, 0, 60), flags});
+    }
+    return v;
+}
+
+TEST_F(SearchTest, YearRanges) {
+    std::mt19937 rng(4);
+    const auto years = SomeYears(300, rng);
+    WriteYearTable(years, 1980, 20);
+    OpenPostings();
+    const std::pair<int, int> ranges[] = {{1985, 1985}, {1980, 1982}, {1990, 1999}, {1999, 1999},
+                                          {1975, 1981}, {1998, 2003}, {2010, 2012}};
+    for (const auto& [lo, hi] : ranges) {
+        SCOPED_TRACE(std::to_string(lo) + "-" + std::to_string(hi));
+        ExpectSearchMatchesModel({Years(lo, hi, 0)}, &years, 1980);
+    }
+}
+
+TEST_F(SearchTest, YearRangeSelectingMoreThanABuffer) {
+    std::mt19937 rng(6);
+    std::vector<std::pair<HitEntry, std::string>> years;
+    for (uint32_t i = 0; i < 20000; ++i) years.push_back({H(i * 4), i % 5 ? "***" : "*-*"});
+    WriteYearTable(years, 2000, 3);
+    OpenPostings();
+    ExpectSearchMatchesModel({Years(2000, 2002, 0)}, &years, 2000);
+    EXPECT_EQ(dk::Hits, 16000);
+}
+
+TEST_F(SearchTest, YearTableWithManyYearsPerRecord) {
+    std::vector<std::pair<HitEntry, std::string>> years;
+    for (uint32_t i = 0; i < 50; ++i) {
+        std::string flags(600, '*');
+        if (i % 2) flags[590] = ' ';
+        years.push_back({H(i * 4), flags});
+    }
+    WriteYearTable(years, 1000, 600);
+    OpenPostings();
+    ExpectSearchMatchesModel({Years(1585, 1595, 0)}, &years, 1000);
+    EXPECT_EQ(dk::Hits, 25);
+}
+
+TEST_F(SearchTest, ShortYearTableGivesTheRecordsItHoldsAndAMessage) {
+    std::mt19937 rng(2);
+    auto years = SomeYears(10, rng);
+    for (auto& y : years) y.second = std::string(20, '*');
+    WriteYearTable(years, 1980, 20, /*declared_recs=*/500);
+    OpenPostings();
+    SetQuery({Years(1981, 1983, 0)});
+    EXPECT_EQ(dk::ExecuteSearch(), 10);
+    ASSERT_EQ(dk::SearchNotices().size(), 1u);
+    EXPECT_NE(dk::SearchNotices()[0].find("DAMAGED"), std::string::npos);
+
+    WriteYearTable({}, 0, 0);
+    std::filesystem::resize_file("DB.YRS", 3);  // not even a header
+    EXPECT_EQ(dk::ExecuteSearch(), 0);
+    EXPECT_EQ(dk::SearchNotices().size(), 1u);
+}
+
+TEST_F(SearchTest, MissingYearTableMeansNoHitsForThatSet) {
+    const Term t = AddTerm(Records(0, 10));
+    OpenPostings();
+    dk::YearFile = "NOSUCH.YRS";
+    SetQuery({Years(1990, 1991, 0), Single(t, 2)});
+    EXPECT_EQ(dk::ExecuteSearch(), 10);
+    ASSERT_EQ(dk::SearchNotices().size(), 1u);
+    EXPECT_EQ(dk::SearchNotices()[0], "PROBLEM OPENING YEARTABLE FILE ");
+    EXPECT_EQ(dkt::text(0, 21, 20, 31), "PROBLEM OPENING YEARTABLE FILE ");
+    EXPECT_EQ(dkt::attr(0, 21, 20), dk::Color11);
+}
+
+TEST_F(SearchTest, SingleTermOnTheYearIndexReadsPostings) {
+    const Term t = AddTerm(Records(0, 5));
+    OpenPostings();
+    SearchSetData s = Single(t, 0, "YEAR_TABLE");
+    dk::YearFile = "NOSUCH.YRS";
+    SetQuery({s});
+    EXPECT_EQ(dk::ExecuteSearch(), 5);
+    EXPECT_TRUE(dk::SearchNotices().empty());
+}
+
+// --------------------------------------------------------------- failures
+
+struct FailureCase {
+    const char* name;
+    void (*prepare)();
+};
+
+TEST_F(SearchTest, FailedFileOperationsReportAndGiveNoHits) {
+    const Term t = AddTerm(Records(0, 50));
+    std::vector<HitEntry> shuffled = Records(1000, 60000, 2);
+    std::mt19937 rng(1);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const Term big = AddTerm(shuffled);
+    OpenPostings();
+    struct Case {
+        const char* name;
+        std::vector<SearchSetData> sets;
+        const char* blocker;  // made a directory, so that the file cannot be created
+        const char* message;
+    };
+    SearchSetData too_long = Single(t, 0);
+    too_long.Count = 1'000'000;
+    SearchSetData negative = Single(t, 0);
+    negative.Count = -4;
+    const Case cases[] = {
+        {"leftside.gbg cannot be created", {Single(t, 0)}, "leftside.gbg", "leftside.gbg"},
+        {"riteside.gbg cannot be created", {Single(t, 0), Single(t, 1)}, "riteside.gbg", "riteside.gbg"},
+        {"hits.gbg cannot be created", {Single(t, 0), Single(t, 2)}, "hits.gbg", "hits.gbg"},
+        {"merged.txt cannot be created", {Single(big, 0)}, "merged.txt", "merged.txt"},
+        {"the posting file is too short", {too_long}, nullptr, "POSTING FILE TOO SHORT"},
+        {"a damaged set", {negative}, nullptr, "DAMAGED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("leftside.gbg");
+        std::filesystem::remove_all("riteside.gbg");
+        if (c.blocker) std::filesystem::create_directory(c.blocker);
+        SetQuery(c.sets);
+        dk::Hits = 77;
+        EXPECT_EQ(dk::ExecuteSearch(), dk::kSearchFailed);
+        EXPECT_EQ(dk::Hits, 0);
+        EXPECT_TRUE(dk::HitBuffer.empty());
+        EXPECT_NE(dk::SearchFailureText().find(c.message), std::string::npos) << dk::SearchFailureText();
+        if (c.blocker) std::filesystem::remove_all(c.blocker);
+        // The next search works again.
+        SetQuery({Single(t, 0)});
+        EXPECT_EQ(dk::ExecuteSearch(), 50);
+        EXPECT_TRUE(dk::SearchFailureText().empty());
+    }
+}
+
+TEST_F(SearchTest, FailureIsShownWithAKeyWait) {
+    const Term t = AddTerm(Records(0, 5));
+    OpenPostings();
+    std::filesystem::create_directory("hits.gbg");
+    SetQuery({Single(t, 0), Single(t, 1)});
+    dk::SearchReportsOnScreen = true;
+    std::string row0, status;
+    dkt::Script script;
+    script.check([&] {
+        row0 = dkt::trimmed_row(0, 0);
+        status = dkt::text(0, 20, 32, 17);
+    });
+    script.key(13);
+    auto& backend = dkt::install_headless(script);
+    const std::string row0_before = dkt::row_text(0, 0);
+    EXPECT_EQ(dk::ExecuteSearch(), dk::kSearchFailed);
+    EXPECT_NE(row0.find("COULD NOT CREATE hits.gbg"), std::string::npos) << row0;
+    EXPECT_EQ(status, " *** MERGING *** ");
+    EXPECT_GE(backend.beeps, 1);
+    EXPECT_EQ(dkt::row_text(0, 0), row0_before);  // rows 0 and 1 put back
+}
+
+TEST_F(SearchTest, DiskfreeRefusesWhatTheDriveCannotHold) {
+    auto& backend = dkt::install_headless({});
+    EXPECT_EQ(dk::DISKFREE(-1, 0, 1000), 1);
+    EXPECT_EQ(dk::DISKFREE(-1, 26, 1000), 0);  // drive Z: is not mapped
+    EXPECT_EQ(backend.beeps, 1);
+    EXPECT_EQ(dk::DISKFREE(0, 26, 123456), 0);
+    EXPECT_EQ(dkt::text(0, 5, 3, 66), "There is insufficient disk space to successfully run this program.");
+    EXPECT_EQ(dkt::text(0, 7, 5, 41), "123456 bytes of disk space is available. ");
+    EXPECT_EQ(dkt::attr(0, 7, 5), 0x17);
+}
+
+}  // namespace
+}  // namespace et
