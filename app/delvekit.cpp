@@ -1,26 +1,30 @@
 // The interactive program: the terminal back-end around one session.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "main/main.h"
 #include "platform/platform.h"
-#if __has_include("platform/terminal.h")
 #include "platform/terminal.h"
-#define DK_HAVE_TERMINAL 1
-#else
-#include "platform/headless.h"
-#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-#ifdef DK_HAVE_TERMINAL
-    plat::set_backend(plat::make_terminal_backend());
-#else
-    plat::set_backend(std::make_unique<plat::HeadlessBackend>(false));
-#endif
-    const int status = dk::RunDelvekit(args);
-    plat::set_backend(nullptr);  // restores the terminal
+    try {
+        plat::set_backend(plat::make_terminal_backend());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "delvekit: %s\n", e.what());
+        return 1;
+    }
+    int status = 1;
+    try {
+        status = dk::RunDelvekit(args);
+    } catch (const std::exception& e) {
+        plat::terminal_shutdown();
+        std::fprintf(stderr, "delvekit: %s\n", e.what());
+    }
+    plat::terminal_shutdown();
+    plat::set_backend(nullptr);
     for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", m.c_str());
     return status;
 }
