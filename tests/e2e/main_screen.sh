@@ -21,5 +21,7 @@ wait_for 'EXIT=0'
 if screen | grep -q 'SEARCH AND RETRIEVAL'; then echo "program text left on the screen" >&2; exit 1; fi
 # The program with too few arguments ends with the usage status and says how to start it.
 keys "$BIN/delvekit; echo EXIT=\$?" Enter
+wait_for 'HELP|Strike any key'
+keys Escape
 wait_for 'EXIT=2'
 echo PASS

@@ -198,7 +198,8 @@ TEST_F(MainMenuTest, FileMenuSaveWithoutSetsEscAndHelpClick) {
         EXPECT_EQ(dkt::attr(0, 22, 13), 0x70);
     }).key('s').check([] { EXPECT_EQ(dkt::text(0, 0, 27, 24), " NO QUERY SPECIFIED YET "); }).key(' ');
     s.check([] { EXPECT_EQ(selected_option(), 5); });
-    s.key('f').mouse(22, 71, 1).mouse(22, 71, 0).check([] {
+    s.key('f').mouse(22, 71, 1).check([] { EXPECT_EQ(dkt::displayed_page(), 1); }).esc();
+    s.mouse(22, 71, 0).check([] {
         EXPECT_EQ(dkt::text(0, 23, 12, 29), "Load a search set from a file");  // the menu again
     }).right_click(23, 12).check([] { EXPECT_EQ(selected_option(), 5); });
     s.key('q');

@@ -159,7 +159,10 @@ TEST(StartUp, CommandsFromTheFileAndTheCommandLine) {
         dkt::write_cfg(dir, "DB", spec);
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), c.accepted ? -1 : 1) << c.command;
         dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
-        EXPECT_EQ(start({"DB", dkt::drive_arg(dir), c.command}), c.accepted ? -1 : 2) << c.command;
+        dkt::Script leave_help;  // a rejected argument shows the usage help
+        if (!c.accepted) leave_help.esc();
+        EXPECT_EQ(start({"DB", dkt::drive_arg(dir), c.command}, leave_help), c.accepted ? -1 : 2)
+            << c.command;
     }
 }
 
@@ -225,8 +228,8 @@ TEST(StartUp, DamagedOrOverlongConfigurationsAreRefused) {
 }
 
 TEST(StartUp, UsageExitWithTooFewArguments) {
-    EXPECT_EQ(start({}), 2);
-    EXPECT_EQ(start({"DB"}), 2);
+    EXPECT_EQ(start({}, dkt::Script().esc()), 2);
+    EXPECT_EQ(start({"DB"}, dkt::Script().esc()), 2);
     EXPECT_EQ(dkt::cursor(0).row, 23);
     EXPECT_EQ(dkt::cursor(0).col, 0);
     EXPECT_FALSE(dkt::cursor(0).hidden());
