@@ -21,6 +21,7 @@ struct FieldDef {
     int length = 0;    // as written in the configuration file
     char type = 'A';   // type character ('N' numeric, 'A' text, ...)
     std::string source;  // name of the input column or tag that fills the field ("" = name)
+    bool preformatted = false;  // importers keep its line breaks (zero bytes) instead of filling
 };
 
 enum class TermMode {
@@ -229,7 +230,8 @@ CheckReport check_database(const std::string& cfg_path, const std::string& root_
 enum class InputFormat { Tagged, Csv, Dictd };
 std::optional<InputFormat> input_format_for(const std::string& path);  // by extension
 std::function<bool(Record&)> open_input(const std::string& path, InputFormat format,
-                                        const DbDefinition& def, std::string* error);
+                                        const DbDefinition& def, std::string* error,
+                                        std::function<void(const std::string&)> warn = {});
 // Several inputs one after another.
 std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&)>> inputs);
 // A definition for an input file whose layout is not described: its fields (CSV header or

@@ -1,0 +1,482 @@
+// Importers: tagged text, CSV (RFC 4180) and dictd dictionaries -> record streams.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include <zlib.h>
+
+#include "dkbuild.h"
+#include "internal.h"
+#include "stanza.h"
+
+namespace dkbuild {
+namespace {
+
+using namespace detail;
+
+using Warn = std::function<void(const std::string&)>;
+
+// Input text (UTF-8 lines) -> field bytes: a text field fills its lines into paragraphs
+// (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
+// each ended by a zero byte but the last.
+std::string field_value(const std::vector<std::string>& lines, bool preformatted, long& replaced) {
+    std::string out;
+    int rep = 0;
+    if (preformatted) {
+        size_t first = 0, last = lines.size();
+        while (first < last && trim(lines[first]).empty()) ++first;
+        while (last > first && trim(lines[last - 1]).empty()) --last;
+        for (size_t k = first; k < last; ++k) {
+            std::string l;
+            for (char c : lines[k]) {
+                if (c == '\t') {
+                    do l.push_back(' ');
+                    while (l.size() % 8 != 0);
+                } else l.push_back(c);
+            }
+            while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+            if (k > first) out.push_back('\0');
+            out += utf8_to_cp437(l, &rep);
+        }
+    } else {
+        bool pending_break = false;
+        for (const auto& raw : lines) {
+            const std::string l = trim(raw);
+            if (l.empty()) {
+                pending_break = !out.empty();
+                continue;
+            }
+            if (pending_break) out.push_back('\xFF');
+            else if (!out.empty()) out.push_back(' ');
+            pending_break = false;
+            out += utf8_to_cp437(l, &rep);
+        }
+    }
+    for (char& c : out)
+        if (c != 0 && static_cast<unsigned char>(c) < 0x20) c = ' ';
+    replaced += rep;
+    return out;
+}
+
+std::vector<std::string> split_newlines(const std::string& v) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= v.size()) {
+        size_t nl = v.find('\n', start);
+        if (nl == std::string::npos) nl = v.size();
+        std::string l = v.substr(start, nl - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(std::move(l));
+        start = nl + 1;
+    }
+    return out;
+}
+
+// Field numbers by input name (the field's source name, or its own name).
+std::map<std::string, int> field_map(const DbDefinition& def) {
+    std::map<std::string, int> m;
+    for (size_t k = 0; k < def.fields.size(); ++k)
+        m[upper(def.fields[k].source.empty() ? def.fields[k].name : def.fields[k].source)] = static_cast<int>(k);
+    return m;
+}
+
+struct Common {
+    std::string path;
+    DbDefinition def;
+    std::map<std::string, int> fields;
+    std::set<std::string> unknown;
+    long replaced = 0;
+    Warn warn;
+    void unknown_name(const std::string& name) {
+        if (unknown.insert(upper(name)).second && warn)
+            warn(path + ": \"" + name + "\" is no field of the database; its values are left out");
+    }
+    void finish() {
+        if (replaced && warn)
+            warn(path + ": " + std::to_string(replaced) + " characters have no code page 437 form and became \"?\"");
+        replaced = 0;
+    }
+};
+
+// ------------------------------------------------------------------ tagged text
+std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (!*in) {
+        *error = path + ": cannot be read";
+        return {};
+    }
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, 0, std::move(warn)});
+    auto reader = std::make_shared<StanzaReader>(
+        [in](std::string& line) { return static_cast<bool>(std::getline(*in, line)); }, path, false);
+    return [common, reader](Record& rec) {
+        Stanza s;
+        std::string err;
+        if (!reader->next(s, &err)) {
+            if (!err.empty()) throw InputError(err);
+            common->finish();
+            return false;
+        }
+        rec = Record{};
+        rec.origin = common->path + ":" + std::to_string(s.line);
+        for (const auto& e : s.entries) {
+            const auto it = common->fields.find(upper(e.key));
+            if (it == common->fields.end()) {
+                common->unknown_name(e.key);
+                continue;
+            }
+            const FieldDef& f = common->def.fields[static_cast<size_t>(it->second)];
+            std::vector<std::string> lines = e.lines;
+            if (f.preformatted && !lines.empty() && lines[0].empty()) lines.erase(lines.begin());
+            rec.fields.emplace_back(it->second, field_value(lines, f.preformatted, common->replaced));
+        }
+        return true;
+    };
+}
+
+// ------------------------------------------------------------------ CSV
+// Reads one CSV row (RFC 4180: quoted fields may hold commas, doubled quotes and line
+// breaks). Returns false at the end of the input.
+bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, const std::string& path) {
+    row.clear();
+    int c = in.get();
+    if (c == EOF) return false;
+    ++line;
+    const long start_line = line;
+    std::string cell;
+    bool quoted = false, was_quoted = false;
+    for (;; c = in.get()) {
+        if (quoted) {
+            if (c == EOF) throw InputError(path + ":" + std::to_string(start_line) + ": a quoted CSV value is not closed");
+            if (c == '"') {
+                if (in.peek() == '"') {
+                    in.get();
+                    cell.push_back('"');
+                } else quoted = false;
+            } else {
+                if (c == '\n') ++line;
+                cell.push_back(static_cast<char>(c));
+            }
+            continue;
+        }
+        if (c == '"' && cell.empty() && !was_quoted) {
+            quoted = was_quoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(cell));
+            cell.clear();
+            was_quoted = false;
+        } else if (c == '\n' || c == EOF) {
+            if (!cell.empty() && cell.back() == '\r' && !was_quoted) cell.pop_back();
+            row.push_back(std::move(cell));
+            return true;
+        } else if (c == '\r' && in.peek() == '\n') {
+            continue;
+        } else {
+            if (was_quoted)
+                throw InputError(path + ":" + std::to_string(line) + ": text after the closing quote of a CSV value");
+            cell.push_back(static_cast<char>(c));
+        }
+    }
+}
+
+std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (!*in) {
+        *error = path + ": cannot be read";
+        return {};
+    }
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, 0, std::move(warn)});
+    auto line = std::make_shared<long>(0);
+    auto columns = std::make_shared<std::vector<int>>();
+    std::vector<std::string> header;
+    try {
+        if (!read_csv_row(*in, header, *line, path)) {
+            *error = path + ": the CSV file is empty (it needs a header row)";
+            return {};
+        }
+    } catch (const InputError& e) {
+        *error = e.what();
+        return {};
+    }
+    if (!header.empty() && header[0].rfind("\xEF\xBB\xBF", 0) == 0) header[0] = header[0].substr(3);
+    for (const auto& h : header) {
+        const auto it = common->fields.find(upper(trim(h)));
+        if (it == common->fields.end()) common->unknown_name(trim(h));
+        columns->push_back(it == common->fields.end() ? -1 : it->second);
+    }
+    return [common, in, line, columns](Record& rec) {
+        std::vector<std::string> row;
+        for (;;) {
+            const long at = *line + 1;
+            if (!read_csv_row(*in, row, *line, common->path)) {
+                common->finish();
+                return false;
+            }
+            if (row.size() == 1 && trim(row[0]).empty()) continue;  // blank line
+            if (row.size() > columns->size())
+                throw InputError(common->path + ":" + std::to_string(at) + ": the row has " + std::to_string(row.size()) +
+                                 " values; the header names " + std::to_string(columns->size()) + " columns");
+            rec = Record{};
+            rec.origin = common->path + ":" + std::to_string(at);
+            for (size_t k = 0; k < row.size(); ++k) {
+                const int f = (*columns)[k];
+                if (f < 0) continue;
+                const FieldDef& fd = common->def.fields[static_cast<size_t>(f)];
+                rec.fields.emplace_back(f, field_value(split_newlines(row[k]), fd.preformatted, common->replaced));
+            }
+            return true;
+        }
+    };
+}
+
+// ------------------------------------------------------------------ dictd
+long long decode_b64(const std::string& s) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    long long v = 0;
+    if (s.empty() || s.size() > 8) return -1;
+    for (char c : s) {
+        const size_t k = alphabet.find(c);
+        if (k == std::string::npos) return -1;
+        v = v * 64 + static_cast<long long>(k);
+    }
+    return v;
+}
+
+struct DictEntry {
+    long long offset, length;
+    std::vector<std::string> headwords;
+    long line;
+};
+
+struct GzCloser {
+    void operator()(gzFile f) const { if (f) gzclose(f); }
+};
+
+// The fields of one dictionary entry. The entry starts with its headword line(s) and a
+// blank line; FOLDOC-style entries also carry "<category, ...>" first, "{cross
+// references}" in the text and a "(YYYY-MM-DD)" date last.
+std::vector<std::pair<std::string, std::string>> dict_fields(const std::string& text, const DictEntry& e) {
+    std::vector<std::string> lines = split_newlines(text);
+    size_t k = 0;
+    std::vector<std::string> heads;
+    while (k < lines.size() && !trim(lines[k]).empty() && lines[k][0] != ' ' && lines[k][0] != '\t') heads.push_back(trim(lines[k++]));
+    // A heading of several names joined by "%%%" may be wrapped over lines.
+    if (std::any_of(heads.begin(), heads.end(), [](const std::string& h) { return h.find("%%%") != std::string::npos; })) {
+        std::string joined;
+        for (const auto& h : heads) joined += (joined.empty() ? "" : " ") + h;
+        heads = {joined};
+    }
+    // Headwords in the entry's own spelling where the index names them.
+    std::vector<std::string> names;
+    for (const auto& h : heads)
+        for (const auto& part : [&] {
+                 std::vector<std::string> v;
+                 size_t s = 0;
+                 for (;;) {
+                     const size_t p = h.find("%%%", s);
+                     v.push_back(trim(h.substr(s, p == std::string::npos ? std::string::npos : p - s)));
+                     if (p == std::string::npos) break;
+                     s = p + 3;
+                 }
+                 return v;
+             }())
+            if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end()) names.push_back(part);
+    for (const auto& h : e.headwords) {
+        const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return upper(n) == upper(h); });
+        if (!known) names.push_back(h);
+    }
+    std::string body;
+    std::vector<std::string> body_lines(lines.begin() + static_cast<long>(k), lines.end());
+    while (!body_lines.empty() && trim(body_lines.front()).empty()) body_lines.erase(body_lines.begin());
+    while (!body_lines.empty() && trim(body_lines.back()).empty()) body_lines.pop_back();
+    // Date: a last line "(YYYY-MM-DD)".
+    std::string date;
+    if (!body_lines.empty()) {
+        const std::string last = trim(body_lines.back());
+        if (last.size() >= 6 && last.front() == '(' && last.back() == ')' && last[1] >= '0' && last[1] <= '9' &&
+            last.find_first_not_of("0123456789-", 1) == last.size() - 1 && !find_years(last).empty()) {
+            date = last.substr(1, last.size() - 2);
+            body_lines.pop_back();
+            while (!body_lines.empty() && trim(body_lines.back()).empty()) body_lines.pop_back();
+        }
+    }
+    for (size_t i = 0; i < body_lines.size(); ++i) body += (i ? "\n" : "") + body_lines[i];
+    // Categories: "<a, b>" at the start of the text.
+    std::string categories;
+    {
+        const size_t b = body.find_first_not_of(" \t\n");
+        if (b != std::string::npos && body[b] == '<') {
+            const size_t close = body.find('>', b);
+            if (close != std::string::npos && close - b < 200 && body.substr(b, close - b).find('\n') == std::string::npos) {
+                categories = trim(body.substr(b + 1, close - b - 1));
+                body = body.substr(0, b) + body.substr(close + 1);
+            }
+        }
+    }
+    // Cross-references "{...}": listed in their own field; the braces leave the text.
+    std::vector<std::string> xrefs;
+    std::string plain;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '{') {
+            const size_t close = body.find('}', i);
+            if (close != std::string::npos) {
+                std::string ref = body.substr(i + 1, close - i - 1);
+                std::string flat;
+                for (char c : ref) flat.push_back(c == '\n' ? ' ' : c);
+                std::string squeezed;
+                for (char c : flat)
+                    if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed.push_back(c);
+                squeezed = trim(squeezed);
+                if (!squeezed.empty() && std::find(xrefs.begin(), xrefs.end(), squeezed) == xrefs.end()) xrefs.push_back(squeezed);
+                plain += ref;
+                i = close;
+                continue;
+            }
+        }
+        plain.push_back(body[i]);
+    }
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!names.empty()) out.emplace_back("HEADWORD", names[0]);
+    std::string syn;
+    for (size_t i = 1; i < names.size(); ++i) syn += (i > 1 ? "; " : "") + names[i];
+    if (!syn.empty()) out.emplace_back("SYNONYMS", syn);
+    out.emplace_back("TEXT", plain);
+    if (!categories.empty()) out.emplace_back("CATEGORIES", categories);
+    std::string xr;
+    for (size_t i = 0; i < xrefs.size(); ++i) xr += (i ? "; " : "") + xrefs[i];
+    if (!xr.empty()) out.emplace_back("XREFS", xr);
+    if (!date.empty()) {
+        out.emplace_back("DATE", date);
+        out.emplace_back("YEAR", std::to_string(find_years(date).front().first));
+    }
+    return out;
+}
+
+std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+    // path names the .index file or the dictionary's base (".dict"/".dict.dz" beside it).
+    std::string base = path;
+    for (const char* ext : {".index", ".dict.dz", ".dict"})
+        if (base.size() > std::strlen(ext) && base.compare(base.size() - std::strlen(ext), std::strlen(ext), ext) == 0) {
+            base.resize(base.size() - std::strlen(ext));
+            break;
+        }
+    const std::string index_path = base + ".index";
+    std::string dict_path = base + ".dict.dz";
+    if (!std::ifstream(dict_path)) dict_path = base + ".dict";
+    std::ifstream idx(index_path, std::ios::binary);
+    if (!idx) {
+        *error = index_path + ": cannot be read";
+        return {};
+    }
+    std::map<std::pair<long long, long long>, size_t> by_place;
+    auto entries = std::make_shared<std::vector<DictEntry>>();
+    std::string line;
+    long line_no = 0;
+    while (std::getline(idx, line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 == std::string::npos) {
+            *error = index_path + ":" + std::to_string(line_no) + ": expected \"headword<TAB>offset<TAB>length\"";
+            return {};
+        }
+        const std::string head = line.substr(0, t1);
+        const size_t t3 = line.find('\t', t2 + 1);
+        const long long off = decode_b64(line.substr(t1 + 1, t2 - t1 - 1));
+        const long long len = decode_b64(line.substr(t2 + 1, t3 == std::string::npos ? std::string::npos : t3 - t2 - 1));
+        if (off < 0 || len < 0) {
+            *error = index_path + ":" + std::to_string(line_no) + ": the offset or length is not in the dictd base-64 form";
+            return {};
+        }
+        if (head.rfind("00-database", 0) == 0 || head.rfind("00database", 0) == 0) continue;  // dictionary metadata
+        const auto key = std::make_pair(off, len);
+        const auto it = by_place.find(key);
+        if (it != by_place.end()) {
+            (*entries)[it->second].headwords.push_back(head);
+        } else {
+            by_place[key] = entries->size();
+            entries->push_back({off, len, {head}, line_no});
+        }
+    }
+    std::sort(entries->begin(), entries->end(),
+              [](const DictEntry& a, const DictEntry& b) { return a.offset != b.offset ? a.offset < b.offset : a.length < b.length; });
+    auto gz = std::shared_ptr<gzFile_s>(gzopen(dict_path.c_str(), "rb"), GzCloser{});
+    if (!gz) {
+        *error = dict_path + ": cannot be read";
+        return {};
+    }
+    auto common = std::make_shared<Common>(Common{index_path, def, field_map(def), {}, 0, std::move(warn)});
+    auto next = std::make_shared<size_t>(0);
+    auto pos = std::make_shared<long long>(0);
+    return [=](Record& rec) {
+        if (*next >= entries->size()) {
+            common->finish();
+            return false;
+        }
+        const DictEntry& e = (*entries)[(*next)++];
+        const std::string where = index_path + ":" + std::to_string(e.line);
+        if (e.length > 16 * 65536) throw InputError(where + ": the entry is " + std::to_string(e.length) + " bytes long; a record holds at most 65535");
+        if (e.offset < *pos) {
+            if (gzseek(gz.get(), static_cast<z_off_t>(e.offset), SEEK_SET) < 0) throw InputError(where + ": cannot seek in " + dict_path);
+            *pos = e.offset;
+        }
+        char skip[65536];
+        while (*pos < e.offset) {
+            const int want = static_cast<int>(std::min<long long>(sizeof skip, e.offset - *pos));
+            const int got = gzread(gz.get(), skip, static_cast<unsigned>(want));
+            if (got <= 0) throw InputError(where + ": the entry lies beyond the end of " + dict_path);
+            *pos += got;
+        }
+        std::string text(static_cast<size_t>(e.length), '\0');
+        const int got = e.length ? gzread(gz.get(), text.data(), static_cast<unsigned>(e.length)) : 0;
+        if (got != static_cast<int>(e.length)) throw InputError(where + ": the entry lies beyond the end of " + dict_path);
+        *pos += got;
+        rec = Record{};
+        rec.origin = where;
+        for (const auto& [name, value] : dict_fields(text, e)) {
+            const auto it = common->fields.find(name);
+            if (it == common->fields.end()) continue;
+            const FieldDef& fd = common->def.fields[static_cast<size_t>(it->second)];
+            rec.fields.emplace_back(it->second, field_value(split_newlines(value), fd.preformatted, common->replaced));
+        }
+        return true;
+    };
+}
+
+}  // namespace
+
+std::optional<InputFormat> input_format_for(const std::string& path) {
+    auto ends = [&](const std::string& ext) {
+        return path.size() >= ext.size() && upper(path.substr(path.size() - ext.size())) == upper(ext);
+    };
+    if (ends(".csv")) return InputFormat::Csv;
+    if (ends(".index") || ends(".dict") || ends(".dict.dz")) return InputFormat::Dictd;
+    return InputFormat::Tagged;
+}
+
+std::function<bool(Record&)> open_input(const std::string& path, InputFormat format, const DbDefinition& def,
+                                        std::string* error, std::function<void(const std::string&)> warn) {
+    switch (format) {
+        case InputFormat::Csv: return open_csv(path, def, error, std::move(warn));
+        case InputFormat::Dictd: return open_dictd(path, def, error, std::move(warn));
+        case InputFormat::Tagged: break;
+    }
+    return open_tagged(path, def, error, std::move(warn));
+}
+
+std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&)>> inputs) {
+    auto list = std::make_shared<std::vector<std::function<bool(Record&)>>>(std::move(inputs));
+    auto at = std::make_shared<size_t>(0);
+    return [list, at](Record& r) {
+        while (*at < list->size()) {
+            if ((*list)[*at](r)) return true;
+            ++*at;
+        }
+        return false;
+    };
+}
+
+}  // namespace dkbuild

@@ -1,0 +1,327 @@
+// delvekit-build: builds DELVEKIT databases, checks them, compiles help files and makes
+// synthetic corpora.
+#include <unistd.h>  // isatty: the progress line is shown only on a terminal
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "dkbuild.h"
+#include "internal.h"
+
+namespace {
+
+using namespace dkbuild;
+
+const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
+
+  delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
+                       [--base NAME] [--title TEXT] [--memory MB] [--quiet]
+      Builds a database into DIR from the inputs: the configuration file
+      BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
+      BASE.REC (records), BASE.HLP (database help) and BASE.YRS (year table,
+      when defined). The definition file (format: tools/DEFINITION.md) names
+      the fields, indexes, browse formats, help texts and the year table.
+      Without --def the definition is inferred from the first input (a tagged
+      text or CSV file): its fields, an index of all words, an index of the
+      first field's values, numeric indexes for numeric fields. The input
+      format follows the file name (.csv: CSV with a header row; .index,
+      .dict, .dict.dz: dictd dictionary; otherwise tagged text) unless
+      --format is given. --memory bounds the postings held in memory before
+      they are sorted on disk (default 256). Prints the delvekit command that
+      opens the database as the last line.
+
+  delvekit-build infer INPUT [-o FILE]
+      Writes the definition that build would infer, to edit and pass to --def.
+
+  delvekit-build check CFGFILE [--root DIR]
+      Checks a database through its configuration file: directory and term
+      order, counts and posting addresses, records, year table, help file.
+      DIR is the directory of the database drive (default: the directory of
+      CFGFILE). Exit status 1 when anything is wrong.
+
+  delvekit-build help SOURCE -o FILE
+      Compiles a help source into a help file. The source is UTF-8 text; a
+      line "@topic N" starts topic N; lines before the first are comments;
+      {text} is shown highlighted; \{ \} \\ stand for the characters; lines
+      hold at most 77 characters, topics at most 511 lines.
+
+  delvekit-build generate --records N [--seed S] [--vocabulary V] -o FILE
+                          [--definition DEF] [--base NAME] [--no-year-table]
+      Writes a synthetic corpus of N records as tagged text (deterministic
+      for a seed) and, with --definition, a definition file for it. The year
+      table is included when N <= 32767 unless --no-year-table is given.
+
+  Tagged text: records separated by blank lines, lines "Field: value", lines
+  beginning with white space continue the value, a line " ." is an empty line
+  (a paragraph break).
+)";
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+    std::vector<std::string> flags;
+    bool has(const std::string& f) const { return std::find(flags.begin(), flags.end(), f) != flags.end(); }
+    std::string get(const std::string& k, const std::string& def = "") const {
+        const auto it = options.find(k);
+        return it == options.end() ? def : it->second;
+    }
+};
+
+// Options taking a value; everything else beginning with "--" is a flag.
+bool parse_args(int argc, char** argv, int from, Args& a, std::string& err) {
+    static const char* with_value[] = {"-o", "--def", "--format", "--base", "--title", "--memory", "--root",
+                                       "--records", "--seed", "--vocabulary", "--definition"};
+    for (int i = from; i < argc; ++i) {
+        const std::string s = argv[i];
+        if (std::find(std::begin(with_value), std::end(with_value), s) != std::end(with_value)) {
+            if (i + 1 >= argc) {
+                err = s + " needs a value";
+                return false;
+            }
+            a.options[s] = argv[++i];
+        } else if (s.rfind("--", 0) == 0) {
+            a.flags.push_back(s);
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return true;
+}
+
+bool long_number(const std::string& s, long long& out) {
+    if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoll(s);
+    return true;
+}
+
+std::string program_dir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+class Progress {
+public:
+    explicit Progress(bool on) : on_(on && isatty(STDERR_FILENO)) {}
+    void show(const std::string& s) {
+        if (!on_) return;
+        std::fprintf(stderr, "\r%-70.70s", s.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void clear() {
+        if (shown_) std::fprintf(stderr, "\r%-70s\r", "");
+        shown_ = false;
+    }
+
+private:
+    bool on_;
+    bool shown_ = false;
+};
+
+int cmd_build(const Args& a) {
+    const std::string out = a.get("-o");
+    if (a.positional.empty() || out.empty()) {
+        std::cerr << "delvekit-build build: give the inputs and -o DIR (see --help)\n";
+        return 2;
+    }
+    std::optional<InputFormat> forced;
+    if (const std::string f = a.get("--format"); !f.empty()) {
+        if (f == "tagged") forced = InputFormat::Tagged;
+        else if (f == "csv") forced = InputFormat::Csv;
+        else if (f == "dictd") forced = InputFormat::Dictd;
+        else {
+            std::cerr << "delvekit-build: unknown input format \"" << f << "\" (tagged, csv, dictd)\n";
+            return 2;
+        }
+    }
+    DefinitionResult dr;
+    if (const std::string def = a.get("--def"); !def.empty()) dr = read_definition_file(def);
+    else dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])));
+    if (!dr.ok) {
+        std::cerr << "delvekit-build: " << dr.error << "\n";
+        return 1;
+    }
+    DbDefinition def = dr.def;
+    if (const std::string b = a.get("--base"); !b.empty()) def.base = b;
+    if (const std::string t = a.get("--title"); !t.empty()) def.title = t;
+    if (const std::string m = a.get("--memory"); !m.empty()) {
+        long long mb = 0;
+        if (!long_number(m, mb) || mb < 1 || mb > 1 << 20) {
+            std::cerr << "delvekit-build: --memory takes a number of megabytes\n";
+            return 2;
+        }
+        def.memory_budget = static_cast<size_t>(mb) << 20;
+    }
+    Progress progress(!a.has("--quiet"));
+    def.progress = [&](const std::string& s) { progress.show(s); };
+    auto warn = [&](const std::string& w) {
+        progress.clear();
+        std::cerr << "delvekit-build: warning: " << w << "\n";
+    };
+    std::vector<std::function<bool(Record&)>> inputs;
+    for (const auto& in : a.positional) {
+        std::string err;
+        auto src = open_input(in, forced.value_or(*input_format_for(in)), def, &err, warn);
+        if (!src) {
+            std::cerr << "delvekit-build: " << err << "\n";
+            return 1;
+        }
+        inputs.push_back(std::move(src));
+    }
+    const BuildResult r = build_database_stream(def, chain_inputs(std::move(inputs)), out);
+    progress.clear();
+    if (!r.ok) {
+        std::cerr << "delvekit-build: " << r.error << "\n";
+        return 1;
+    }
+    for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << w << "\n";
+    std::cerr << "delvekit-build: " << r.records << " records, " << r.postings << " postings written to " << out << "\n";
+    std::cout << delvekit_command(program_dir() + "/delvekit", def.base, out) << "\n";
+    return 0;
+}
+
+int cmd_infer(const Args& a) {
+    if (a.positional.size() != 1) {
+        std::cerr << "delvekit-build infer: give one input file\n";
+        return 2;
+    }
+    const auto dr = infer_definition(a.positional[0], *input_format_for(a.positional[0]));
+    if (!dr.ok) {
+        std::cerr << "delvekit-build: " << dr.error << "\n";
+        return 1;
+    }
+    const std::string text = format_definition(dr.def);
+    if (const std::string o = a.get("-o"); !o.empty()) {
+        std::ofstream f(o, std::ios::binary);
+        if (!(f << text)) {
+            std::cerr << "delvekit-build: cannot write " << o << "\n";
+            return 1;
+        }
+    } else {
+        std::cout << text;
+    }
+    return 0;
+}
+
+int cmd_check(const Args& a) {
+    if (a.positional.size() != 1) {
+        std::cerr << "delvekit-build check: give the configuration file\n";
+        return 2;
+    }
+    const std::string cfg = a.positional[0];
+    std::string root = a.get("--root");
+    if (root.empty()) {
+        root = std::filesystem::path(cfg).parent_path().string();
+        if (root.empty()) root = ".";
+    }
+    const CheckReport r = check_database(cfg, root);
+    for (const auto& p : r.problems) std::cout << p << "\n";
+    if (!r.ok()) {
+        std::cerr << "delvekit-build: " << r.problems.size() << " problem(s) found in " << cfg << "\n";
+        return 1;
+    }
+    std::cout << cfg << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings)\n";
+    return 0;
+}
+
+int cmd_help(const Args& a) {
+    const std::string out = a.get("-o");
+    if (a.positional.size() != 1 || out.empty()) {
+        std::cerr << "delvekit-build help: give the help source and -o FILE\n";
+        return 2;
+    }
+    const auto text = detail::read_whole_file(a.positional[0]);
+    if (!text) {
+        std::cerr << "delvekit-build: " << a.positional[0] << ": cannot be read\n";
+        return 1;
+    }
+    const HelpResult r = compile_help_source(*text, a.positional[0]);
+    for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << w << "\n";
+    if (!r.ok) {
+        std::cerr << "delvekit-build: " << r.error << "\n";
+        return 1;
+    }
+    std::ofstream f(out, std::ios::binary);
+    if (!(f << r.bytes) || !f.flush()) {
+        std::cerr << "delvekit-build: cannot write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int cmd_generate(const Args& a) {
+    CorpusOptions opt;
+    long long n = 0;
+    const std::string out = a.get("-o");
+    if (!long_number(a.get("--records"), n) || out.empty()) {
+        std::cerr << "delvekit-build generate: give --records N and -o FILE\n";
+        return 2;
+    }
+    opt.records = n;
+    if (const std::string s = a.get("--seed"); !s.empty()) {
+        long long seed = 0;
+        if (!long_number(s, seed)) {
+            std::cerr << "delvekit-build: --seed takes a number\n";
+            return 2;
+        }
+        opt.seed = static_cast<uint64_t>(seed);
+    }
+    if (const std::string v = a.get("--vocabulary"); !v.empty()) {
+        long long voc = 0;
+        if (!long_number(v, voc) || voc < 10 || voc > 10000000) {
+            std::cerr << "delvekit-build: --vocabulary takes a number from 10 to 10000000\n";
+            return 2;
+        }
+        opt.vocabulary = static_cast<int>(voc);
+    }
+    opt.year_table = !a.has("--no-year-table") && n <= 32767;
+    FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f) {
+        std::cerr << "delvekit-build: cannot write " << out << "\n";
+        return 1;
+    }
+    bool ok = true;
+    generate_corpus(opt, [&](const std::string& s) { ok = ok && std::fwrite(s.data(), 1, s.size(), f) == s.size(); });
+    ok = std::fclose(f) == 0 && ok;
+    if (const std::string d = a.get("--definition"); ok && !d.empty()) {
+        std::ofstream df(d, std::ios::binary);
+        ok = static_cast<bool>(df << corpus_definition(opt, a.get("--base", "SYNTH")));
+    }
+    if (!ok) {
+        std::cerr << "delvekit-build: cannot write the corpus (is the disk full?)\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        std::cout << kUsage;
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string cmd = argv[1];
+    Args a;
+    std::string err;
+    if (!parse_args(argc, argv, 2, a, err)) {
+        std::cerr << "delvekit-build: " << err << "\n";
+        return 2;
+    }
+    if (a.has("--help")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (cmd == "build") return cmd_build(a);
+    if (cmd == "infer") return cmd_infer(a);
+    if (cmd == "check") return cmd_check(a);
+    if (cmd == "help") return cmd_help(a);
+    if (cmd == "generate") return cmd_generate(a);
+    std::cerr << "delvekit-build: unknown subcommand \"" << cmd << "\" (see delvekit-build --help)\n";
+    return 2;
+}
