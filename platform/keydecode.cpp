@@ -235,28 +235,73 @@ PcKey with_alt(PcKey key) {
     return scan ? ext(*scan) : key;
 }
 
-std::vector<PcKey> KeyDecoder::feed(Input in) {
-    std::vector<PcKey> out;
-    if (in.kind == Input::Kind::Char && in.value == 27) {
-        if (escape_pending_) out.push_back(plain(27));  // Esc, Esc: the first one is a key
-        escape_pending_ = true;
-        return out;
-    }
+void KeyDecoder::decode(Input in, std::vector<PcKey>& out) {
     const auto key = in.kind == Input::Kind::Char ? decode_char(static_cast<char32_t>(in.value))
                                                   : decode_keycode(in.value, *bound_);
-    if (escape_pending_) {
-        escape_pending_ = false;
-        out.push_back(key ? with_alt(*key) : plain(27));
-    } else if (key) {
-        out.push_back(*key);
+    if (key) out.push_back(*key);
+}
+
+std::vector<PcKey> KeyDecoder::feed(Input in) {
+    std::vector<PcKey> out;
+    const bool is_char = in.kind == Input::Kind::Char;
+    switch (state_) {
+        case State::Idle:
+            if (is_char && in.value == 27) state_ = State::Escape;
+            else decode(in, out);
+            break;
+        case State::Escape:
+            if (is_char && in.value == 27) {  // Esc, Esc: the first one is a key
+                out.push_back(plain(27));
+            } else if (is_char && in.value == '[') {
+                state_ = State::Csi;
+                csi_length_ = 0;
+            } else if (is_char && in.value == 'O') {
+                state_ = State::Ss3;
+            } else {
+                state_ = State::Idle;
+                std::vector<PcKey> k;
+                decode(in, k);
+                out.push_back(k.empty() ? plain(27) : with_alt(k.front()));
+            }
+            break;
+        case State::Csi:
+            if (is_char && in.value >= 0x20 && in.value <= 0x3F) {
+                ++csi_length_;  // parameters and intermediates of an unknown sequence
+            } else if (is_char && in.value >= 0x40 && in.value <= 0x7E) {
+                state_ = State::Idle;  // its final byte: drop the sequence
+            } else {
+                state_ = State::Idle;
+                if (csi_length_ == 0) out.push_back(with_alt(plain('[')));
+                if (is_char && in.value == 27) state_ = State::Escape;
+                else decode(in, out);
+            }
+            break;
+        case State::Ss3:
+            if (is_char && in.value >= 0x40 && in.value <= 0x7E) {
+                state_ = State::Idle;  // an unknown "ESC O x" key
+            } else {
+                state_ = State::Idle;
+                out.push_back(with_alt(plain('O')));
+                if (is_char && in.value == 27) state_ = State::Escape;
+                else decode(in, out);
+            }
+            break;
     }
     return out;
 }
 
 std::vector<PcKey> KeyDecoder::escape_timeout() {
-    if (!escape_pending_) return {};
-    escape_pending_ = false;
-    return {plain(27)};
+    std::vector<PcKey> out;
+    switch (state_) {
+        case State::Idle: break;
+        case State::Escape: out.push_back(plain(27)); break;
+        case State::Csi:
+            if (csi_length_ == 0) out.push_back(with_alt(plain('[')));  // Alt-[ typed
+            break;                                                       // else a cut sequence
+        case State::Ss3: out.push_back(with_alt(plain('O'))); break;
+    }
+    state_ = State::Idle;
+    return out;
 }
 
 KeyMap bind_terminal_keys(KeyDefinitions& defs, int first_private_code) {

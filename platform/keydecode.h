@@ -62,16 +62,22 @@ struct Input {
 // Turns the stream of items into PC keys. Alt arrives from the terminal as an ESC prefix:
 // an ESC followed by another item within the ESC delay is that item with Alt; an ESC with
 // nothing after it in time (the caller reports that with escape_timeout()) is the Esc key.
+// Escape sequences ncurses did not recognise (keys the terminal description does not know,
+// such as Ctrl-Alt-Up "ESC [ 1 ; 7 A") arrive as their separate characters; they are
+// dropped whole instead of turning into Alt-[ and stray characters.
 class KeyDecoder {
 public:
     explicit KeyDecoder(const KeyMap& bound) : bound_(&bound) {}
     std::vector<PcKey> feed(Input in);
     std::vector<PcKey> escape_timeout();
-    [[nodiscard]] bool escape_pending() const { return escape_pending_; }
+    [[nodiscard]] bool escape_pending() const { return state_ != State::Idle; }
 
 private:
+    enum class State { Idle, Escape, Csi, Ss3 };
+    void decode(Input in, std::vector<PcKey>& out);
     const KeyMap* bound_;
-    bool escape_pending_ = false;
+    State state_ = State::Idle;
+    int csi_length_ = 0;  // parameter and intermediate bytes seen after "ESC ["
 };
 
 // Access to the terminal's key definitions (terminfo and ncurses' key table); the

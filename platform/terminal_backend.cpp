@@ -53,7 +53,7 @@ struct Item {
 // of a busy polling loop; after a run of them a poll waits briefly for input.
 constexpr auto kTightPoll = std::chrono::milliseconds(2);
 constexpr int kTightPollsBeforeNap = 20;
-constexpr int kNapMs = 5;
+constexpr int kNapMs = 10;
 constexpr int kWaitSliceMs = 100;       // how long wait_input sleeps before checking flags
 constexpr int kReportByteTimeoutMs = 50; // for the rest of a mouse report
 

@@ -141,6 +141,15 @@ TEST(KeyDecode, EscapePrefix) {
         {"Esc then unknown character", {ch(27), ch(0x2603)}, {plain(27)}},
         {"plain keys", {ch('a'), code(KEY_UP), ch('\n')}, {plain('a'), ext(72), plain(13)}},
         {"Alt-x then key", {ch(27), ch('x'), ch('y')}, {ext(45), plain('y')}},
+        {"unknown CSI sequence is dropped", {ch(27), ch('['), ch('1'), ch(';'), ch('7'), ch('A'), ch('x')},
+         {plain('x')}},
+        {"unknown SS3 key is dropped", {ch(27), ch('O'), ch('j')}, {}},
+        {"Alt-[", {ch(27), ch('[')}, {ext(26)}},
+        {"Alt-O", {ch(27), ch('O')}, {ext(24)}},
+        {"sequence cut short", {ch(27), ch('['), ch('1'), ch(';')}, {}},
+        {"Alt-[ then a key", {ch(27), ch('['), code(KEY_UP)}, {ext(26), ext(72)}},
+        {"Alt-[ then Esc", {ch(27), ch('['), ch(27)}, {ext(26), plain(27)}},
+        {"Alt-O then Esc", {ch(27), ch('O'), ch(27)}, {ext(24), plain(27)}},
     };
     const KeyMap none;
     for (const Case& c : cases) {
