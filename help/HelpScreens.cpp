@@ -1,8 +1,446 @@
-// Temporary entry point until the help viewer lands: no help yet.
+// Context help: a full-screen, scrollable viewer of one topic of the program's or the
+// database's help file. It draws on video page 1 so that the caller's screen on page 0
+// survives; only the start-up call (no topic above 0) draws on page 0.
+//
+// Help file: a table of 32-bit little-endian offsets, entry k giving the start of topic
+// k's text (0: no text), ended by a non-zero entry beyond the last topic's; then the
+// texts, lines ending in CR LF, with highlight count bytes 1..7.
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "help/help.h"
+#include "main/main.h"
+#include "platform/cp437.h"
+#include "utils/utils.h"
 
 namespace dk {
 
-void HelpScreens(int, int) {}
+namespace {
+
+constexpr int kTopRow = 4;          // first text row
+constexpr int kBottomRow = 23;      // last text row
+constexpr int kLinesPerPage = 20;   // lpp
+constexpr int kTextCol = 2;
+constexpr int kBarCol = 79;
+constexpr uint32_t kMaxTopicBytes = 65535;
+constexpr int kMaxLines = 511;
+constexpr int kMaxVisible = 77;
+
+constexpr const char* kNoHelpFile = " NO HELP FILE AVAILABLE FOR THIS DATABASE.";
+constexpr const char* kNoTopic = " NO HELP INFORMATION FOR THIS TOPIC.";
+constexpr const char* kNoMemory = " NOT ENOUGH MEMORY TO DISPLAY HELP FILE INFORMATION.";
+
+// The help menu's last choice, kept for the whole run: 1 database help, 2 program help.
+int choice = 1;
+
+// ---------------------------------------------------------------- reading a topic
+
+// Why a topic could not be shown: the message line and, for a damaged file, a detail.
+struct HelpError {
+    std::string message;
+    std::string detail;
+};
+
+HelpError Damaged(int topic, const std::string& what) {
+    return {" HELP FILE DAMAGED:  TOPIC " + std::to_string(topic) + " " + what, {}};
+}
+
+// One topic's text cut into lines (count bytes kept).
+struct TopicText {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+std::optional<uint32_t> ReadEntry(plat::File& file, int64_t size, int64_t k) {
+    if (4 * k + 4 > size || !file.seek(4 * k)) return std::nullopt;
+    uint8_t b[4];
+    if (file.read(b, 4) != 4) return std::nullopt;
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+struct Span {
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+
+// Finds the bytes of a topic's text. The table ends where the first text begins, so an
+// entry is only read while it lies before every text offset seen so far: a topic number
+// beyond the table has no text, and a missing end entry is found instead of taking text
+// bytes for offsets.
+std::optional<HelpError> LocateTopic(plat::File& file, int topic, Span& span) {
+    const int64_t size = file.size();
+    int64_t table_end = size;
+    for (int64_t k = 0; k < topic && 4 * k + 4 <= table_end; ++k) {
+        const auto e = ReadEntry(file, size, k);
+        if (!e) break;
+        if (*e != 0 && *e < table_end) table_end = *e;
+    }
+    if (4 * static_cast<int64_t>(topic) + 4 > table_end) return HelpError{kNoTopic, {}};
+    const auto start = ReadEntry(file, size, topic);
+    if (!start || *start == 0) return HelpError{kNoTopic, {}};
+    if (*start > size) return Damaged(topic, "LIES PAST THE END OF THE FILE.");
+    if (*start < 4 * static_cast<int64_t>(topic) + 8)
+        return Damaged(topic, "STARTS INSIDE THE TOPIC TABLE.");
+    table_end = std::min<int64_t>(table_end, *start);
+    std::optional<uint32_t> end;
+    for (int64_t k = topic + 1; 4 * k + 4 <= table_end; ++k) {
+        const auto e = ReadEntry(file, size, k);
+        if (!e) break;
+        if (*e != 0) {
+            end = e;
+            break;
+        }
+    }
+    if (!end) return Damaged(topic, "HAS NO END ENTRY IN THE TOPIC TABLE.");
+    if (*end > size) return Damaged(topic, "RUNS PAST THE END OF THE FILE.");
+    if (*end < *start) return Damaged(topic, "ENDS BEFORE IT BEGINS.");
+    if (*end == *start) return HelpError{kNoTopic, {}};
+    if (*end - *start > kMaxTopicBytes)
+        return Damaged(topic, "IS LONGER THAN " + std::to_string(kMaxTopicBytes) + " BYTES.");
+    span = {*start, *end - *start};
+    return std::nullopt;
+}
+
+// Characters a line shows: a count byte is not drawn, and the byte after it always is.
+int VisibleWidth(std::string_view line) {
+    int width = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto ch = static_cast<uint8_t>(line[i]);
+        if (ch == 0) break;
+        if (ch <= 7 && ++i >= line.size()) break;
+        ++width;
+    }
+    return width;
+}
+
+// CR LF pairs become one line end; then every CR or LF ends a line, and a last line
+// without a line end ends with the text.
+std::optional<HelpError> CutIntoLines(TopicText& t, int topic) {
+    std::string text;
+    text.reserve(t.text.size());
+    for (size_t i = 0; i < t.text.size(); ++i) {
+        if (t.text[i] == '\r' && i + 1 < t.text.size() && t.text[i + 1] == '\n') continue;
+        text.push_back(t.text[i]);
+    }
+    t.text = std::move(text);
+    const std::string_view all(t.text);
+    size_t begin = 0;
+    for (size_t i = 0; i <= all.size(); ++i) {
+        const bool end_of_line = i < all.size() && (all[i] == '\r' || all[i] == '\n');
+        if (!end_of_line && !(i == all.size() && i > begin)) continue;
+        if (static_cast<int>(t.lines.size()) == kMaxLines)
+            return Damaged(topic, "HAS MORE THAN " + std::to_string(kMaxLines) + " LINES.");
+        const std::string_view line = all.substr(begin, i - begin);
+        if (VisibleWidth(line) > kMaxVisible)
+            return Damaged(topic, "IS TOO WIDE AT LINE " + std::to_string(t.lines.size() + 1) +
+                                      " (MORE THAN " + std::to_string(kMaxVisible) + " CHARACTERS).");
+        t.lines.push_back(line);
+        begin = i + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<HelpError> ReadTopic(const std::string& path, int topic, TopicText& t) {
+    plat::File file;
+    if (!file.open(path, "rb")) return HelpError{kNoHelpFile, {}};
+    Span span;
+    if (auto err = LocateTopic(file, topic, span)) {
+        if (err->message != kNoTopic) err->detail = " FILE " + path;
+        return err;
+    }
+    try {
+        t.text.resize(span.length);
+    } catch (const std::bad_alloc&) {
+        return HelpError{kNoMemory, {}};
+    }
+    const size_t got = file.seek(span.start) ? file.read(t.text.data(), span.length) : 0;
+    t.text.resize(got);
+    file.close();
+    if (auto err = CutIntoLines(t, topic)) {
+        err->detail = " FILE " + path;
+        return err;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the screen
+
+// The page shows nothing of the topic: the message, then a key wait.
+void ShowHelpError(int vpage, const HelpError& err) {
+    SHOWSTRI(vpage, 7, 4, Color13, err.message, 74);
+    if (!err.detail.empty()) SHOWSTRI(vpage, 9, 4, Color13, err.detail, 74);
+    STRK_ANY(vpage, 23, 4, Color13);
+}
+
+void DrawHeading(int vpage) {
+    W_CLEAR(vpage, 0, 0, 2, 79, Color10);
+    SHOWSTR(vpage, 0, 31, Color10, "DELVEKIT HELP");
+    SHOWSTRH(vpage, 1, 4, Color10, Color11,
+             "SCROLL:  MOUSE, or \001\x18 \006<PgUp> \006<HOME>       \005<ESC>,\002<R\006Mouse>"
+             " - exit HELP ");
+    SHOWSTRH(vpage, 2, 4, Color10, Color11,
+             "INFO  :            \001\x19 \006<PgDn> \005<END>        ");
+    if (vpage == 1) SHOWSTRH(vpage, 2, 45, Color10, Color11, "\004<@S>    - exchange Screen  ");
+}
+
+void DrawLine(int vpage, int row, std::string_view line) {
+    SHOWSTRH(vpage, row, kTextCol, Color12, Color13, line);
+}
+
+// The scroll bar in column 79; thumb is the row the thumb was drawn on last.
+void DrawScrollBar(int vpage, int t_line, int b_line, int lines, int& thumb) {
+    SHOWCHAR(vpage, thumb, kBarCol, Color14, 186);
+    thumb = kTopRow + static_cast<int>((static_cast<int32_t>(t_line) * 18) / (lines - kLinesPerPage)) + 1;
+    if (b_line < lines - 1) {
+        SHOWCHAR(vpage, kBottomRow, kBarCol, Color13, 31);
+    } else {
+        SHOWCHAR(vpage, kBottomRow, kBarCol, Color14, 186);
+        thumb = kBottomRow;
+    }
+    if (t_line > 0) {
+        SHOWCHAR(vpage, kTopRow, kBarCol, Color13, 30);
+    } else {
+        SHOWCHAR(vpage, kTopRow, kBarCol, Color14, 186);
+        thumb = kTopRow;
+    }
+    SHOWCHAR(vpage, thumb, kBarCol, Color14, 219);
+}
+
+// A left click on the viewer as the key it stands for: extended code, or 27 for Esc;
+// nothing for a cell without a meaning.
+std::optional<std::pair<int, int>> ClickKey(int row, int col, int thumb) {
+    struct Area {
+        int left, right, row, extent, key;
+    };
+    static constexpr Area areas[] = {
+        {23, 23, 1, 1, 72}, {23, 23, 2, 1, 80}, {25, 30, 1, 1, 73}, {25, 30, 2, 1, 81},
+        {32, 37, 1, 1, 71}, {32, 36, 2, 1, 79}, {45, 49, 1, 0, 27}, {45, 50, 2, 1, 31},
+    };
+    if (row == 1 || row == 2)
+        for (const Area& a : areas)
+            if (row == a.row && col >= a.left && col <= a.right) return std::pair{a.extent, a.key};
+    if (col == kBarCol && row <= kBottomRow) {
+        if (row == kTopRow) return std::pair{1, 72};
+        if (row == kBottomRow) return std::pair{1, 80};
+        if (row < thumb) return std::pair{1, 73};
+        if (row > thumb) return std::pair{1, 81};
+    }
+    return std::nullopt;
+}
+
+// Alt-S on page 1: the caller's screen on page 0 until a key or button.
+void ExchangeScreen() {
+    if (Mouse) M_CURSHO(0);
+    SETVPAGE(0);
+    STRK_ANY(0, 0, 0, Color2);
+    SETVPAGE(1);
+    if (Mouse) {
+        plat::delay_ms(100);
+        M_RESET();
+        M_CURSHO(1);
+    }
+}
+
+// The viewer proper, until Esc or the right button.
+void ViewTopic(int vpage, const TopicText& topic) {
+    const auto& lines = topic.lines;
+    const int count = static_cast<int>(lines.size());
+    DrawHeading(vpage);
+    if (Mouse) {
+        M_RESET();
+        M_SETLIM(0, 79, 0, 23);
+        M_CURSET(0, 0);
+        M_CURSHO(1);
+    }
+    int t_line = 0;
+    int b_line = -1;
+    for (int i = 0; i < count && i < kLinesPerPage; ++i) {
+        DrawLine(vpage, kTopRow + i, lines[static_cast<size_t>(i)]);
+        b_line = i;
+    }
+
+    int thumb = kTopRow + 1;
+    int m_row = 0, m_col = 0;  // the cell of the last left-button poll
+    int delayval = MouseDelay;
+    bool moved = true;
+    for (;;) {
+        if (moved && count > kLinesPerPage) {
+            DrawScrollBar(vpage, t_line, b_line, count, thumb);
+            if (Mouse) M_CURSET(m_col, m_row);
+        }
+        moved = false;
+
+        int extent = -1, key = 0;
+        if (!Mouse) {
+            const int b = plat::read_key_byte();
+            extent = b == 0 ? 1 : 0;
+            key = b == 0 ? plat::read_key_byte() : b;
+        } else if (!KEY_READ(extent, key)) {
+            extent = -1;
+            int row = 0, col = 0, buttons = 0;
+            M_CELL(row, col, buttons);
+            if (buttons == 2) {
+                extent = 0;
+                key = 27;
+            } else if (buttons == 1) {
+                if (row == m_row && col == m_col) {
+                    if (delayval > 20) delayval -= MouseDelayDec;
+                } else {
+                    delayval = MouseDelay;
+                    m_row = row;
+                    m_col = col;
+                }
+                if (const auto k = ClickKey(row, col, thumb)) {
+                    extent = k->first;
+                    key = k->second;
+                }
+                plat::delay_ms(static_cast<unsigned>(std::max(delayval, 0)));
+            } else {
+                delayval = MouseDelay;
+            }
+        }
+
+        if (extent == 0 && key == 27) return;
+        if (extent != 1) continue;
+        int back = 0, forward = 0;
+        switch (key) {
+            case 72: back = 1; break;
+            case 73: back = kLinesPerPage; break;
+            case 71: back = 10000; break;
+            case 80: forward = 1; break;
+            case 81: forward = kLinesPerPage; break;
+            case 79: forward = 10000; break;
+            case 31:
+                if (vpage == 1) ExchangeScreen();
+                continue;
+            default: continue;
+        }
+        moved = true;
+        for (int i = 0; i < back && t_line > 0; ++i) {
+            --t_line;
+            --b_line;
+            W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Color12, -1);
+            DrawLine(vpage, kTopRow, lines[static_cast<size_t>(t_line)]);
+        }
+        for (int i = 0; i < forward && b_line < count - 1; ++i) {
+            ++t_line;
+            ++b_line;
+            W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Color12, 1);
+            DrawLine(vpage, kBottomRow, lines[static_cast<size_t>(b_line)]);
+        }
+    }
+}
+
+// A line of help as plain text for the shell: count bytes dropped, code page 437 as UTF-8.
+std::string PlainLine(std::string_view line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        auto ch = static_cast<uint8_t>(line[i]);
+        if (ch == 0) break;
+        if (ch <= 7) {
+            if (++i >= line.size()) break;
+            ch = static_cast<uint8_t>(line[i]);
+            if (ch == 0) break;
+        }
+        const char32_t u = (ch >= 0x20 && ch < 0x7F) ? ch : plat::cp437_to_unicode(ch);
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string PlainMessage(std::string_view message) {
+    std::string out = PlainLine(message);
+    out.erase(0, out.find_first_not_of(' '));
+    return out;
+}
+
+// The source the user wants: 1 database help, 2 program help, 0 none (Esc in the menu).
+int ChooseSource(int vpage, int QK_code, int DB_code) {
+    if (DB_code == -1 || (QK_code <= 0 && DB_code <= 0)) return 2;
+    pmenu menu;
+    menu.mssg_t = -1;
+    menu.menu_t = 5;
+    menu.menu_l = 31;
+    menu.attr_menubox = Color1;
+    menu.attr_menuopt = Color1;
+    menu.attr_menultr = Color2;
+    menu.attr_menubar = Color12;
+    menu.opts[0] = "\001Database info";
+    menu.opts[1] = "\001Program info";
+    menu.attr_title = Color1;
+    mmenu mouse;
+    mouse.x_min = 32;
+    mouse.x_max = 46;
+    mouse.y_min = 6;
+    mouse.y_max = 8;
+    mouse.numkeys = 0;
+    const int r = M_MENU(vpage, choice, 0, 0, menu, &mouse);
+    if (r != 1 && r != 2) return 0;
+    choice = r;
+    return r;
+}
+
+void EndHelp() {
+    if (Mouse) {
+        M_CURSHO(0);
+        M_RESET();
+        M_EXIST();
+    }
+    SETVPAGE(0);
+    CUR_TYPE(0, 0);
+}
+
+}  // namespace
+
+// Shows program topic QK_code or database topic DB_code (-1: no database help); returns
+// with page 0 on view and the cursor hidden.
+void HelpScreens(int QK_code, int DB_code) {
+    const int vpage = (QK_code > 0 || DB_code > 0) ? 1 : 0;
+    SETVPAGE(vpage);
+    W_CLEAR(vpage, 0, 0, 24, 79, Color12);
+    SHOWBOX(vpage, 3, 0, 24, 79, Color14, 2, 2);
+    CUR_TYPE(vpage, 0);
+
+    const int source = ChooseSource(vpage, QK_code, DB_code);
+    if (source == 0) {
+        EndHelp();
+        return;
+    }
+    W_CLEAR(vpage, 4, 1, 23, 78, Color12);
+
+    const bool database = source == 1;
+    TopicText topic;
+    const auto err = ReadTopic(database ? DBHelp : QKHelp, database ? DB_code : QK_code, topic);
+    // Page 0 help is the start-up's, and the end of the program erases the screen: the
+    // shell gets the same text once the terminal is restored.
+    if (vpage == 0) {
+        if (err) {
+            ExitMessages().push_back(PlainMessage(err->message));
+            if (!err->detail.empty()) ExitMessages().push_back(PlainMessage(err->detail));
+        } else {
+            for (const auto line : topic.lines) ExitMessages().push_back(PlainLine(line));
+        }
+    }
+    if (err)
+        ShowHelpError(vpage, *err);
+    else
+        ViewTopic(vpage, topic);
+    EndHelp();
+}
 
 }  // namespace dk
