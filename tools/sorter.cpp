@@ -44,7 +44,7 @@ constexpr size_t kFanIn = 64;
 
 ExternalSorter::ExternalSorter(std::string tmp_dir, size_t budget_bytes, std::vector<TermOrder> orders)
     : dir_(std::move(tmp_dir)), orders_(std::move(orders)) {
-    capacity_ = std::max<size_t>(budget_bytes / sizeof(PostingItem), 4096);
+    capacity_ = std::max<size_t>(budget_bytes / sizeof(PostingItem), 256);
     buffer_.reserve(std::min<size_t>(capacity_, 1 << 20));
     std::random_device rd;
     stem_ = ".dkbuild-" + std::to_string(rd()) + "-";
