@@ -96,51 +96,47 @@ std::optional<uint8_t> alt_extended_scan(uint8_t code) {
     switch (code) {
         case scan::F11: return scan::AltF11;
         case scan::F12: return scan::AltF12;
-        case scan::Home: return scan::AltHome;
-        case scan::Up: return scan::AltUp;
-        case scan::PgUp: return scan::AltPgUp;
-        case scan::Left: return scan::AltLeft;
-        case scan::Right: return scan::AltRight;
-        case scan::End: return scan::AltEnd;
-        case scan::Down: return scan::AltDown;
-        case scan::PgDn: return scan::AltPgDn;
-        case scan::Ins: return scan::AltIns;
-        case scan::Del: return scan::AltDel;
+        // cursor-pad keys: the Ctrl codes (see with_alt)
+        case scan::Home: return scan::CtrlHome;
+        case scan::Up: return scan::CtrlUp;
+        case scan::PgUp: return scan::CtrlPgUp;
+        case scan::Left: return scan::CtrlLeft;
+        case scan::Right: return scan::CtrlRight;
+        case scan::End: return scan::CtrlEnd;
+        case scan::Down: return scan::CtrlDown;
+        case scan::PgDn: return scan::CtrlPgDn;
+        case scan::Ins: return scan::CtrlIns;
+        case scan::Del: return scan::CtrlDel;
         default: return std::nullopt;
     }
 }
 
 // ---------------------------------------------------------------- terminal key tables
-// The cursor-pad keys with their PC codes: plain (also with Shift), Alt, Ctrl.
+// The cursor-pad keys with their PC codes: plain (also with Shift), and with Ctrl (also
+// with Alt, see with_alt).
 struct PadKey {
     const char* cap;     // base of the extended terminfo names: kUP, kUP3, kUP5, ...
     const char* xterm;   // xterm's modified form, %d for the modifier
-    uint8_t plain, alt, ctrl;
+    uint8_t plain, ctrl;
 };
 
 constexpr std::array<PadKey, 10> kPadKeys = {{
-    {"kUP", "\033[1;%dA", scan::Up, scan::AltUp, scan::CtrlUp},
-    {"kDN", "\033[1;%dB", scan::Down, scan::AltDown, scan::CtrlDown},
-    {"kRIT", "\033[1;%dC", scan::Right, scan::AltRight, scan::CtrlRight},
-    {"kLFT", "\033[1;%dD", scan::Left, scan::AltLeft, scan::CtrlLeft},
-    {"kHOM", "\033[1;%dH", scan::Home, scan::AltHome, scan::CtrlHome},
-    {"kEND", "\033[1;%dF", scan::End, scan::AltEnd, scan::CtrlEnd},
-    {"kPRV", "\033[5;%d~", scan::PgUp, scan::AltPgUp, scan::CtrlPgUp},
-    {"kNXT", "\033[6;%d~", scan::PgDn, scan::AltPgDn, scan::CtrlPgDn},
-    {"kIC", "\033[2;%d~", scan::Ins, scan::AltIns, scan::CtrlIns},
-    {"kDC", "\033[3;%d~", scan::Del, scan::AltDel, scan::CtrlDel},
+    {"kUP", "\033[1;%dA", scan::Up, scan::CtrlUp},
+    {"kDN", "\033[1;%dB", scan::Down, scan::CtrlDown},
+    {"kRIT", "\033[1;%dC", scan::Right, scan::CtrlRight},
+    {"kLFT", "\033[1;%dD", scan::Left, scan::CtrlLeft},
+    {"kHOM", "\033[1;%dH", scan::Home, scan::CtrlHome},
+    {"kEND", "\033[1;%dF", scan::End, scan::CtrlEnd},
+    {"kPRV", "\033[5;%d~", scan::PgUp, scan::CtrlPgUp},
+    {"kNXT", "\033[6;%d~", scan::PgDn, scan::CtrlPgDn},
+    {"kIC", "\033[2;%d~", scan::Ins, scan::CtrlIns},
+    {"kDC", "\033[3;%d~", scan::Del, scan::CtrlDel},
 }};
 
 // xterm modifier parameters: 2 Shift, 3 Alt, 4 Alt-Shift, 5 Ctrl, 6 Ctrl-Shift.
 constexpr std::array<int, 5> kModifiers = {2, 3, 4, 5, 6};
 
-uint8_t pad_code(const PadKey& k, int modifier) {
-    switch (modifier) {
-        case 3: case 4: return k.alt;
-        case 5: case 6: return k.ctrl;
-        default: return k.plain;
-    }
-}
+uint8_t pad_code(const PadKey& k, int modifier) { return modifier == 2 ? k.plain : k.ctrl; }
 
 // xterm's function-key forms: F1-F4 "\E[1;mP".."S", F5-F12 "\E[n;m~".
 constexpr std::array<const char*, 12> kFunctionXterm = {

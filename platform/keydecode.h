@@ -32,8 +32,6 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
 constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
                   CtrlHome = 119, CtrlPgUp = 132, CtrlUp = 141, CtrlDown = 145, CtrlIns = 146,
                   CtrlDel = 147;
-constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155, AltRight = 157,
-                  AltEnd = 159, AltDown = 160, AltPgDn = 161, AltIns = 162, AltDel = 163;
 constexpr uint8_t ShiftTab = 15, AltBackspace = 14, AltEnter = 28, AltTab = 165;
 }  // namespace scan
 
@@ -50,7 +48,10 @@ std::optional<PcKey> decode_char(char32_t ch);
 std::optional<PcKey> decode_keycode(int code, const KeyMap& bound);
 
 // The key with Alt held, as the PC reports it (Alt-S 31, Alt-F1 104, Alt-Enter 28, ...).
-// Keys the PC has no Alt form for come back unchanged.
+// Keys the PC has no Alt form for come back unchanged. Alt with a cursor-pad key gives the
+// Ctrl code instead (Alt-Ins is Ctrl-Ins 146, Alt-Up Ctrl-Up 141): the program has no use for
+// Alt with those keys, and it is the alternative for terminals that send no Ctrl-Ins,
+// Ctrl-Del or Ctrl-arrows, since every terminal can send Alt (as an ESC prefix).
 PcKey with_alt(PcKey key);
 
 // One item read from ncurses: a character, or a key code.

@@ -268,7 +268,8 @@ Session::Session() {
     if (sp == nullptr) {
         uninstall_handlers();
         const char* t = std::getenv("TERM");
-        throw std::runtime_error(std::string("unknown terminal type \"") + (t ? t : "") + "\"");
+        if (t == nullptr || *t == '\0') throw std::runtime_error("TERM is not set: the terminal type is unknown");
+        throw std::runtime_error(std::string("unknown terminal type \"") + t + "\"");
     }
     screen_ = sp;
     set_term(sp);

@@ -95,7 +95,10 @@ TEST(KeyDecode, AltOfOtherKeys) {
     const Case cases[] = {
         {plain(','), ext(51)}, {plain('.'), ext(52)}, {plain(13), ext(28)}, {plain('1'), ext(120)},
         {plain('0'), ext(129)}, {plain(8), ext(14)},  {ext(59), ext(104)},  {ext(68), ext(113)},
-        {ext(133), ext(139)},  {ext(72), ext(152)},  {ext(80), ext(160)},  {ext(83), ext(163)},
+        {ext(133), ext(139)},
+        // cursor-pad keys with Alt stand in for Ctrl
+        {ext(72), ext(141)},   {ext(80), ext(145)},  {ext(75), ext(115)},  {ext(77), ext(116)},
+        {ext(71), ext(119)},   {ext(79), ext(117)},  {ext(82), ext(146)},  {ext(83), ext(147)},
         // no Alt form: unchanged
         {plain(0x82), plain(0x82)}, {plain('!'), plain('!')}, {ext(84), ext(84)},
     };
@@ -213,7 +216,7 @@ TEST(KeyBinding, NamedModifiedKeysUseTheTerminalsCodes) {
     const KeyMap map = plat::keys::bind_terminal_keys(f, 0x3010);
     const std::map<std::string, int> want = {
         {"kUP5", 141}, {"kDN5", 145}, {"kLFT5", 115}, {"kRIT5", 116}, {"kHOM5", 119},
-        {"kEND5", 117}, {"kPRV5", 132}, {"kNXT5", 118}, {"kIC5", 146}, {"kDC5", 147}, {"kUP3", 152},
+        {"kEND5", 117}, {"kPRV5", 132}, {"kNXT5", 118}, {"kIC5", 146}, {"kDC5", 147}, {"kUP3", 141},
     };
     for (const auto& [cap, scan] : want)
         EXPECT_EQ(decode_sequence(f, map, f.caps[cap]), show(ext(static_cast<uint8_t>(scan)))) << cap;
@@ -228,7 +231,7 @@ TEST(KeyBinding, XtermFormsAreBoundWhereTheDescriptionLacksThem) {
         {"\033[1;5C", "ext 116"}, {"\033[1;5F", "ext 117"}, {"\033[1;5H", "ext 119"},
         {"\033[2;5~", "ext 146"}, {"\033[3;5~", "ext 147"}, {"\033[1;2P", "ext 84"},
         {"\033[1;5P", "ext 94"},  {"\033[1;3P", "ext 104"}, {"\033[21;2~", "ext 93"},
-        {"\033[24;3~", "ext 140"}, {"\033[1;3A", "ext 152"}, {"\033[1;2A", "ext 72"},
+        {"\033[24;3~", "ext 140"}, {"\033[2;3~", "ext 146"}, {"\033[1;2A", "ext 72"},
         {"\033[Z", "ext 15"},     {"\033[A", "ext 72"},     {"\033[H", "ext 71"},
         {"\033OF", "ext 79"},     {"\033[6~", "ext 81"},
         // the terminal's own bindings stay as they are
