@@ -1,0 +1,324 @@
+// delvekit-search against an independent model of the query semantics, on databases
+// built by the builder library: the model works on the records' own words, numbers and
+// years, and knows nothing of postings, sorting or merging.
+#include <cstdio>
+#include <filesystem>
+
+#include "dkbuild.h"
+#include "engine_fixture.h"
+#include "main/main.h"
+#include "main/setfile.h"
+
+namespace et {
+namespace {
+
+struct ModelRecord {
+    std::vector<int> words;  // word numbers in text order
+    int year = 0;
+    int span_lo = 0, span_hi = -1;  // years of the year-table field (none when hi < lo)
+};
+
+std::string WordText(int w) {
+    std::string s = "Q";
+    do {
+        s += char('A' + w % 26);
+        w /= 26;
+    } while (w > 0);
+    return s;
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+
+CommandResult RunCommand(const std::string& cmd) {
+    CommandResult r;
+    std::FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class BatchTest : public EngineTest {
+protected:
+    void Build(int records, int vocabulary, uint32_t seed) {
+        std::mt19937 rng(seed);
+        dkbuild::DbDefinition def;
+        def.title = "BATCH TEST";
+        def.base = "DB";
+        def.fields = {{"ID", 8, 'A', ""}, {"Text", 200, 'A', ""}, {"Year", 4, 'N', ""}, {"Span", 9, 'A', ""}};
+        def.indexes = {{"ID", '3', {0}, dkbuild::TermMode::Whole, {}, -2, ""},
+                       {"WORDS", '3', {1}, dkbuild::TermMode::Words, {}, -2, ""},
+                       {"YEAR", '1', {2}, dkbuild::TermMode::Number, {}, -2, ""},
+                       {"year_table", '1', {3}, dkbuild::TermMode::Years, {}, -2, ""}};
+        def.formats = {{"ID", {{1, 1, 8}}}};
+        def.year_table = dkbuild::YearTableDef{3};
+        std::vector<dkbuild::Record> recs;
+        model_.clear();
+        for (int i = 0; i < records; ++i) {
+            ModelRecord m;
+            const int n = 3 + int(Rand(rng) % 25);
+            std::string text;
+            for (int k = 0; k < n; ++k) {
+                // Zipf-like: small word numbers are frequent; word 0 is in most records.
+                const int w = k == 0 && Rand(rng) % 10 < 9 ? 0 : int(Rand(rng) % (1 + Rand(rng) % uint32_t(vocabulary)));
+                m.words.push_back(w);
+                text += (k ? " " : "") + WordText(w);
+            }
+            m.year = 1950 + int(Rand(rng) % 70);
+            dkbuild::Record r;
+            char id[16];
+            std::snprintf(id, sizeof id, "R%06d", i);
+            r.fields = {{0, id}, {1, text}, {2, std::to_string(m.year)}};
+            if (i < 30000 && Rand(rng) % 3) {
+                m.span_lo = 1980 + int(Rand(rng) % 20);
+                m.span_hi = m.span_lo + int(Rand(rng) % 6);
+                r.fields.push_back({3, std::to_string(m.span_lo) + "-" + std::to_string(m.span_hi)});
+            }
+            recs.push_back(std::move(r));
+            model_.push_back(std::move(m));
+        }
+        const auto result = dkbuild::build_database(def, recs, dir_->path().string());
+        ASSERT_TRUE(result.ok) << result.error;
+        std::string error;
+        ASSERT_TRUE(reader_.open(result.cfg_path, dir_->path().string(), &error)) << error;
+        dk::ResetSession();
+        ASSERT_NO_THROW(dk::StartUpBatch({"delvekit-search", "DB", Drive()}));
+        ASSERT_EQ(dk::NumIndexes, 4);
+        for (size_t ix = 0; ix < 4; ++ix) {
+            auto t = reader_.terms(ix);
+            ASSERT_TRUE(t);
+            terms_[ix] = *t;
+        }
+        // Record addresses, through the ID index.
+        addr_of_.assign(size_t(records), 0);
+        for (const auto& t : terms_[0]) {
+            auto p = reader_.postings(0, t);
+            ASSERT_TRUE(p && p->size() == 1);
+            addr_of_[size_t(std::stoi(Trim(t.term).substr(1)))] = (*p)[0].record_addr;
+        }
+    }
+    std::string Drive() const { return "E=" + dir_->path().string(); }
+    static std::string Trim(const std::string& s) {
+        const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+        return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+    }
+
+    // A set over terms i..j of an index, with its model: the records it selects.
+    SearchSetData TermSet(size_t ix, size_t i, size_t j, int logic) const {
+        const auto& t = terms_[ix];
+        const uint32_t main = dk::Index[ix].MainOffset;
+        SearchSetData s;
+        s.IndexName = dk::Index[ix].Name;
+        s.IndexNum = int16_t(ix);
+        s.IndexType = dk::Index[ix].Type;
+        s.Term1 = t[i].term;
+        s.MainAddr = int32_t(main + t[i].addr);
+        s.Logic = int16_t(logic);
+        s.SearchType = int16_t(logic);
+        if (i == j) {
+            s.Count = int32_t(t[i].count);
+        } else {
+            s.Term2 = t[j].term;
+            s.Address2 = int32_t(main + t[j].addr);
+            s.Count = int32_t((t[j].addr - t[i].addr) / 8 + t[j].count);
+            s.SearchType = int16_t(logic + 10);
+        }
+        return s;
+    }
+
+    std::set<int> ModelSelect(const SearchSetData& s) const {
+        std::set<int> out;
+        auto term_range = [&](size_t ix) {
+            std::set<std::string> chosen;
+            bool in = false;
+            for (const auto& t : terms_[ix]) {
+                if (t.term == s.Term1) in = true;
+                if (in) chosen.insert(Trim(t.term));
+                if (t.term == (s.Term2.empty() ? s.Term1 : s.Term2)) break;
+            }
+            return chosen;
+        };
+        const auto chosen = s.IndexName == "WORDS" ? term_range(1) : std::set<std::string>{};
+        for (size_t r = 0; r < model_.size(); ++r) {
+            const ModelRecord& m = model_[r];
+            bool hit = false;
+            if (s.IndexName == "WORDS" && s.AdjDist != 0) {
+                const std::string w1 = Trim(s.Term1), w2 = Trim(s.Term2);
+                for (size_t a = 0; a < m.words.size() && !hit; ++a)
+                    for (size_t b = 0; b < m.words.size() && !hit; ++b)
+                        hit = WordText(m.words[a]) == w1 && WordText(m.words[b]) == w2 &&
+                              std::abs(int(a) - int(b)) <= s.AdjDist;
+            } else if (s.IndexName == "WORDS") {
+                for (int w : m.words) hit = hit || chosen.count(WordText(w));
+            } else if (s.IndexName == "YEAR") {
+                hit = m.year >= std::stoi(s.Term1) && m.year <= std::stoi(s.Term2.empty() ? s.Term1 : s.Term2);
+            } else if (s.IndexName == "year_table") {
+                hit = m.span_hi >= m.span_lo && m.span_lo <= std::stoi(s.Term1) && std::stoi(s.Term2) <= m.span_hi;
+            }
+            if (hit) out.insert(int(r));
+        }
+        return out;
+    }
+
+    std::vector<uint32_t> ModelAddresses(const std::vector<SearchSetData>& sets) const {
+        std::set<int> result;
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const auto sel = ModelSelect(sets[i]);
+            if (i == 0) {
+                result = sel;
+                continue;
+            }
+            std::set<int> next;
+            switch (sets[i].SearchType % 10) {
+                case 1: std::set_intersection(result.begin(), result.end(), sel.begin(), sel.end(), std::inserter(next, next.end())); break;
+                case 2: std::set_union(result.begin(), result.end(), sel.begin(), sel.end(), std::inserter(next, next.end())); break;
+                case 3: std::set_difference(result.begin(), result.end(), sel.begin(), sel.end(), std::inserter(next, next.end())); break;
+                default: next = result; break;
+            }
+            result = next;
+        }
+        std::vector<uint32_t> addrs;
+        for (int r : result) addrs.push_back(addr_of_[size_t(r)]);
+        std::sort(addrs.begin(), addrs.end());
+        return addrs;
+    }
+
+    CommandResult RunSearch(const std::vector<SearchSetData>& sets, const std::string& extra = " --addresses") {
+        SetQuery(sets);
+        {
+            plat::File f;
+            EXPECT_TRUE(f.open("Q.SET", "w"));
+            EXPECT_EQ(dk::WriteSetFile(f), 1);
+        }
+        const char* bin = std::getenv("DELVEKIT_BIN");
+        const std::string exe = std::string(bin ? bin : "bin") + "/delvekit-search";
+        return RunCommand(exe + " DB " + Drive() + " Q.SET" + extra);
+    }
+
+    void ExpectAgreement(const std::vector<SearchSetData>& sets) {
+        const auto expected = ModelAddresses(sets);
+        const auto r = RunSearch(sets);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::istringstream in(r.out);
+        size_t count = 0;
+        in >> count;
+        std::vector<uint32_t> got;
+        for (uint32_t a; in >> a;) got.push_back(a);
+        EXPECT_EQ(count, expected.size());
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(Exists(dk::Lfile));  // the batch run deletes its temporary files
+    }
+
+    SearchSetData RandomSet(int logic, std::mt19937& rng) const {
+        const size_t nw = terms_[1].size(), ny = terms_[2].size(), nt = terms_[3].size();
+        switch (Rand(rng) % 6) {
+            case 0: {  // a word range
+                const size_t a = Rand(rng) % nw, b = std::min(nw - 1, a + Rand(rng) % 5);
+                return TermSet(1, a, b, logic);
+            }
+            case 1: {  // a numeric range
+                const size_t a = Rand(rng) % ny, b = std::min(ny - 1, a + Rand(rng) % 25);
+                return TermSet(2, a, b, logic);
+            }
+            case 2: {  // adjacency, frequent words more often
+                const size_t a = Rand(rng) % std::min<size_t>(nw, 12), b = Rand(rng) % std::min<size_t>(nw, 12);
+                SearchSetData s = TermSet(1, a, a, logic);
+                s.Term2 = terms_[1][b].term;
+                s.Address2 = int32_t(dk::Index[1].MainOffset + terms_[1][b].addr);
+                s.Count2 = int32_t(terms_[1][b].count);
+                s.AdjDist = int16_t(1 + Rand(rng) % 9);
+                return s;
+            }
+            case 3: {  // year table
+                const size_t a = Rand(rng) % nt, b = std::min(nt - 1, a + Rand(rng) % 3);
+                SearchSetData s = TermSet(3, a, b, logic);
+                if (a == b) {
+                    s.Term2 = s.Term1;
+                    s.SearchType = int16_t(logic + 10);
+                }
+                return s;
+            }
+            default: {  // a single word
+                const size_t a = Rand(rng) % nw;
+                return TermSet(1, a, a, logic);
+            }
+        }
+    }
+
+    void RandomQueries(int queries, uint32_t seed) {
+        std::mt19937 rng(seed);
+        for (int q = 0; q < queries; ++q) {
+            const int n = 1 + int(Rand(rng) % 14);
+            std::vector<SearchSetData> sets{RandomSet(0, rng)};
+            for (int s = 1; s < n; ++s) sets.push_back(RandomSet(1 + int(Rand(rng) % 3), rng));
+            SCOPED_TRACE("query " + std::to_string(q));
+            ExpectAgreement(sets);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    dkbuild::DbReader reader_;
+    std::array<std::vector<dkbuild::TermEntry>, 4> terms_;
+    std::vector<ModelRecord> model_;
+    std::vector<uint32_t> addr_of_;
+};
+
+TEST_F(BatchTest, SmallDatabase) {
+    Build(300, 40, 1);
+    RandomQueries(12, 11);
+}
+
+TEST_F(BatchTest, MediumDatabase) {
+    Build(4000, 400, 2);
+    RandomQueries(10, 22);
+}
+
+TEST_F(BatchTest, LargeDatabaseWithBigSetsAndResults) {
+    dk::sort_limits() = saved_;  // the program's own block sizes
+    Build(40000, 3000, 3);
+    size_t last = 0;  // the first word range of more than 72,000 postings
+    while (last + 1 < terms_[1].size() && (terms_[1][last].addr - terms_[1][0].addr) / 8 + terms_[1][last].count <= 72000)
+        ++last;
+    const auto big = TermSet(1, 0, last, 0);
+    ASSERT_GT(big.Count, 72000);
+    ExpectAgreement({big});
+    EXPECT_GT(ModelAddresses({big}).size(), 24000u);
+    RandomQueries(6, 33);
+}
+
+TEST_F(BatchTest, ExitStatusAndMessages) {
+    Build(50, 10, 4);
+    const char* bin = std::getenv("DELVEKIT_BIN");
+    const std::string exe = std::string(bin ? bin : "bin") + "/delvekit-search";
+    EXPECT_EQ(RunCommand(exe).status, 2);
+    EXPECT_EQ(RunCommand(exe + " --help").status, 0);
+    auto ok = RunSearch({TermSet(1, 0, 0, 0)}, "");
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(std::stoul(ok.out), ModelAddresses({TermSet(1, 0, 0, 0)}).size());
+    // A file whose identification no longer matches, a file that is not a set file, a
+    // missing configuration.
+    std::string text;
+    {
+        std::ifstream in("Q.SET");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    const size_t bytes = text.find(" bytes");
+    const size_t digit = text.rfind(' ', bytes - 1) + 1;
+    dir_->write("BAD.SET", text.substr(0, digit) + "9" + text.substr(digit));
+    EXPECT_EQ(RunCommand(exe + " DB " + Drive() + " BAD.SET").status, 1);
+    dir_->write("BAD.SET", "NOT A SET FILE\n");
+    EXPECT_EQ(RunCommand(exe + " DB " + Drive() + " BAD.SET").status, 1);
+    EXPECT_EQ(RunCommand(exe + " NOSUCH " + Drive() + " Q.SET").status, 1);
+    EXPECT_EQ(RunCommand(exe + " DB " + Drive() + " NOSUCH.SET").status, 1);
+}
+
+}  // namespace
+}  // namespace et
