@@ -121,6 +121,19 @@ void on_stop(int sig) {
     errno = saved_errno;
 }
 
+// Continued, also after a stop we did not see (SIGSTOP): the shell has had the terminal
+// meanwhile, so its modes and screen must be set up again. The tty modes at once (a read
+// already under way would otherwise wait for a whole line), the screen at the next poll
+// (see take_resumed).
+void on_continue(int) {
+    if (!g_armed) return;
+    const int saved_errno = errno;
+    if (g_have_modes && ::tcgetpgrp(kInputFd) == ::getpgrp())
+        ::tcsetattr(kInputFd, TCSANOW, &g_prog_mode);
+    g_resumed = 1;
+    errno = saved_errno;
+}
+
 [[noreturn]] void on_terminate() {
     restore_now();
     if (g_previous_terminate != nullptr) g_previous_terminate();
@@ -128,16 +141,17 @@ void on_stop(int sig) {
 }
 
 // ---------------------------------------------------------------- handler installation
-enum class Kind { Interrupt, Terminate, Stop, Fatal };
+enum class Kind { Interrupt, Terminate, Stop, Continue, Fatal };
 struct Handled {
     int sig;
     Kind kind;
 };
-constexpr std::array<Handled, 11> kSignals = {{
+constexpr std::array<Handled, 12> kSignals = {{
     {SIGINT, Kind::Interrupt},
     {SIGTERM, Kind::Terminate},
     {SIGHUP, Kind::Terminate},
     {SIGTSTP, Kind::Stop},
+    {SIGCONT, Kind::Continue},
     {SIGQUIT, Kind::Fatal},
     {SIGSEGV, Kind::Fatal},
     {SIGBUS, Kind::Fatal},
@@ -170,6 +184,7 @@ void install_handlers() {
             case Kind::Interrupt: sa.sa_handler = on_interrupt; break;
             case Kind::Terminate: sa.sa_handler = on_terminate_signal; break;
             case Kind::Stop: sa.sa_handler = on_stop; break;
+            case Kind::Continue: sa.sa_handler = on_continue; break;
             case Kind::Fatal:
                 sa.sa_handler = on_terminate_signal;
                 sa.sa_flags |= SA_ONSTACK;
@@ -369,6 +384,9 @@ void Session::note_interrupt() { g_interrupt = 1; }
 
 bool Session::take_resumed() {
     if (!g_resumed) return false;
+    // Continued in the background: wait until the shell gives the terminal back (reading
+    // from it meanwhile stops the process again).
+    if (::tcgetpgrp(kInputFd) != ::getpgrp()) return false;
     g_resumed = 0;
     return true;
 }
