@@ -155,6 +155,9 @@ extern const std::array<const char*, 18> err_messages;
 extern const char* const Lfile;  // "leftside.gbg"
 extern const char* const Rfile;  // "riteside.gbg"
 
+// The colour scheme's default attributes.
+void SetDefaultColours();
+
 // Reset every session variable to its value before start-up (tests run many sessions).
 void ResetSession();
 

@@ -33,9 +33,7 @@ void SetDefaults() {
     MouseDelay = 100;
     MouseDelayDec = 4;
     LLConv = 0;
-    Color1 = 0x07; Color2 = 0x0C; Color3 = 0x0F; Color4 = 0x17; Color5 = 0x1C;
-    Color6 = 0x1F; Color7 = 0x30; Color8 = 0x34; Color9 = 0x3F; Color10 = 0x47;
-    Color11 = 0x4F; Color12 = 0x70; Color13 = 0x74; Color14 = 0x7F;
+    SetDefaultColours();
     FD_NameLen = 12;
     FD_LineCol = 15;
     LV2StrSize = 32;

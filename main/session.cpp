@@ -64,6 +64,12 @@ const std::array<const char*, 18> err_messages{
     "",
 };
 
+void SetDefaultColours() {
+    Color1 = 0x07; Color2 = 0x0C; Color3 = 0x0F; Color4 = 0x17; Color5 = 0x1C;
+    Color6 = 0x1F; Color7 = 0x30; Color8 = 0x34; Color9 = 0x3F; Color10 = 0x47;
+    Color11 = 0x4F; Color12 = 0x70; Color13 = 0x74; Color14 = 0x7F;
+}
+
 void ResetSession() {
     for (auto& n : DbName) n.clear();
     for (auto& f : DBFile) f.close();
@@ -84,9 +90,7 @@ void ResetSession() {
     MouseDelay = 100;
     MouseDelayDec = 4;
     Mono = 0;
-    Color1 = 0x07; Color2 = 0x0C; Color3 = 0x0F; Color4 = 0x17; Color5 = 0x1C;
-    Color6 = 0x1F; Color7 = 0x30; Color8 = 0x34; Color9 = 0x3F; Color10 = 0x47;
-    Color11 = 0x4F; Color12 = 0x70; Color13 = 0x74; Color14 = 0x7F;
+    SetDefaultColours();
     OutPath.clear();
     GRFPath.clear();
     DelimChar = 0x22;

@@ -72,13 +72,7 @@ void GETINPUT(int& key, int& extent, int& x_move, int& y_move, int sense) {
             }
             if (KEY_READ(extent, key)) return;
         } else {
-            const int b = plat::read_key_byte();
-            if (b == 0) {
-                extent = 1;
-                key = plat::read_key_byte();
-            } else {
-                extent = 0;
-                key = b;
+            while (!KEY_READ(extent, key)) {
             }
             return;
         }
