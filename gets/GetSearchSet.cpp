@@ -1,8 +1,23 @@
-// Temporary entry point until the search-set entry screens land: abandons the set.
 #include "gets/gets.h"
+#include "main/main.h"
+#include "utils/utils.h"
 
 namespace dk {
 
-int GetSearchSet(int, int, const std::string&, int) { return -1; }
+// The chain of dialogs that builds one set: logic (not for the first set), index, term.
+// Esc in the index list goes back to the logic menu; Esc there abandons the set.
+int GetSearchSet(int querynum, int input_indexnum, const std::string& input_term,
+                 int input_opnum) {
+    W_CLEAR(0, 3, 0, 20, 79, Color9);
+    W_CLEAR(0, 21, 0, 24, 79, Color4);
+    ShowScrollMenu();
+    if (querynum == 0) return GetIndex(0, input_indexnum, input_term, 0);
+    for (;;) {
+        const int logic = GetLogic(input_opnum);
+        if (logic == -1) return -1;
+        const int result = GetIndex(querynum, input_indexnum, input_term, logic);
+        if (result != -1) return result;
+    }
+}
 
 }  // namespace dk

@@ -1,0 +1,554 @@
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "gets/gets.h"
+#include "gets/gets_internal.h"
+#include "gets/termwindow.h"
+#include "help/help.h"
+#include "main/main.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+namespace {
+
+constexpr int kFirstRow = 7;   // rows 7..19 hold the page (tpp = 13)
+constexpr int kLastRow = 19;
+constexpr int kTermCol = 36;
+constexpr int kBarCol = 79;
+constexpr int kField1 = 36;
+constexpr int kField2 = 59;    // kField1 + col_offset (23)
+constexpr int kFieldWidth = 19;
+constexpr int kLineWidth = 42;
+const std::string kBlankField(kFieldWidth, ' ');
+
+enum class Result { Continue, Accepted, Cancelled };
+
+std::string EntryTerm(const LV2Struct& e) { return std::string(TermText(e.Term, sizeof e.Term)); }
+
+// A count of postings from a lower to an upper entry: the upper term's count plus the
+// postings between their addresses.
+int32_t RunCount(const LV2Struct& lower, const LV2Struct& upper) {
+    const int64_t n = static_cast<int64_t>(upper.Count) +
+                      (static_cast<int64_t>(upper.LV1Addr) - static_cast<int64_t>(lower.LV1Addr)) / 8;
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX));
+}
+
+class TermBrowser {
+public:
+    TermBrowser(int querynum, int ndx, const std::string& search_term, int opnum)
+        : querynum_(querynum), ndx_(ndx), search_term_(search_term), opnum_(opnum),
+          ix_(Index[static_cast<size_t>(ndx)]) {}
+    int Run();
+
+private:
+    void DrawFrame() const;
+    bool OpenWindow();
+    void DrawPage(int32_t first) const;
+    void Reposition(const std::string& text);
+    void GoLast();
+    bool UpStep();
+    bool DownStep();
+    void Movement(int key);
+    void DiscardTyped();
+    void PlaceCursor() const { CUR_SET(0, 5, textcol_ + curcol_); }
+    void ScrollBar() { ShowListScrollBar(kFirstRow, kLastRow, kBarCol, TW.tot_terms, TW.cur_term, row_ - kFirstRow, thumb_); }
+    void TypeChar(int key);
+    void Backspace();
+    void ClearForPairKey() const;
+    void StartPair(int kind);
+    void ChooseRelational(bool at_or_below);
+    void BackToFirst();
+    Result Accept();
+    bool Fill(const LV2Struct& x);
+    int Cancel();
+    int Fail();
+    void Passed(int key);
+    Result Handle(int extent, int key);
+    bool PollMouse(int& extent, int& key);
+    void ClickTerm(int line, bool same, int& extent, int& key, bool& have);
+    void Check(Step s) { if (s == Step::Failed) failed_ = true; }
+    bool Moved(Step s) {
+        Check(s);
+        return s == Step::Moved;
+    }
+
+    const int querynum_, ndx_;
+    const std::string& search_term_;
+    const int opnum_;
+    const IndexData& ix_;
+
+    std::string term_;       // typed text, in capitals
+    int curcol_ = 0;
+    int textcol_ = kField1;
+    int range_ = 0;          // 1 range, 2 adjacency pair: the second term is being chosen
+    bool less_ = false, more_ = false;
+    LV2Struct pending_{};    // the first term of a pair
+    int row_ = kFirstRow;
+    int thumb_ = kFirstRow;
+    bool failed_ = false;
+
+    ButtonTracker buttons_;
+    int delayval_ = 0;
+    int prev_line_ = -1, prev_elem_ = -1;
+    uint32_t timer_ = 0;
+};
+
+void TermBrowser::DrawFrame() const {
+    SHOWBOX(0, 4, 34, 20, 79, Color9, 2, 2);
+    SHOWLINH(0, 6, 35, 78, Color9, 2, 0, 0);
+    SHOWCHAR(0, 6, 35, Color9, 17);
+    SHOWSTR(0, 6, 36, Color9, " SEARCH TERMS ");
+    SHOWCHAR(0, 6, 50, Color9, 16);
+    SHOWCHAR(0, 6, 64, Color9, 17);
+    SHOWSTR(0, 6, 65, Color9, " OCCURRENCES ");
+    SHOWCHAR(0, 6, 78, Color9, 16);
+}
+
+// Reads the directory and the first blocks and shows the first page, term 0 current.
+bool TermBrowser::OpenWindow() {
+    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 78, Color7);
+    if (!OpenTermWindow(ndx_)) return false;
+    row_ = kFirstRow;
+    DrawPage(0);
+    return true;
+}
+
+// Entries from `first` down to row 19 or the last entry held; the current one highlighted.
+void TermBrowser::DrawPage(int32_t first) const {
+    int r = kFirstRow;
+    for (int32_t e = first; r <= kLastRow && e < TW.terms_in_mem; ++e, ++r)
+        ShowTerm(e, r, kTermCol, e == TW.termnum ? Color12 : Color7);
+}
+
+// The current term on row 7, unless it lies near the end of the index with fewer than a
+// page of entries from it: then the page ends with the window's last entry.
+void TermBrowser::Reposition(const std::string& text) {
+    const Locate found = LocateTerm(text);
+    if (found == Locate::Failed) {
+        failed_ = true;
+        return;
+    }
+    if (found == Locate::Beyond) {
+        ShowErrorMessage(6, 0);
+        DiscardTyped();
+        GoLast();
+        return;
+    }
+    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 78, Color7);
+    int32_t first = TW.termnum;
+    if (TW.cur_term / TW.top >= TW.num_blocks - 2 && TW.termnum != 0 &&
+        TW.terms_in_mem - TW.termnum < kLastRow - kFirstRow + 1)
+        first = std::max(0, TW.terms_in_mem - (kLastRow - kFirstRow + 1));
+    row_ = kFirstRow + static_cast<int>(TW.termnum - first);
+    DrawPage(first);
+}
+
+void TermBrowser::GoLast() {
+    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 76, Color7);
+    if (!GoToLastTerm()) {
+        failed_ = true;
+        return;
+    }
+    const int32_t shown = std::min(TW.terms_in_mem, kLastRow - kFirstRow + 1);
+    DrawPage(TW.terms_in_mem - shown);
+    row_ = kFirstRow + static_cast<int>(shown) - 1;
+}
+
+bool TermBrowser::UpStep() {
+    const Step s = StepTermUp();
+    Check(s);
+    if (s != Step::Moved) return false;
+    L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+    if (row_ > kFirstRow) --row_;
+    else W_SCROLL(0, kFirstRow, kTermCol, kLastRow, 77, Color7, -1);
+    ShowTerm(TW.termnum, row_, kTermCol, Color12);
+    return true;
+}
+
+bool TermBrowser::DownStep() {
+    const Step s = StepTermDown();
+    Check(s);
+    if (s != Step::Moved) return false;
+    L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+    if (row_ < kLastRow) ++row_;
+    else W_SCROLL(0, kFirstRow, kTermCol, kLastRow, 77, Color7, 1);
+    ShowTerm(TW.termnum, row_, kTermCol, Color12);
+    return true;
+}
+
+void TermBrowser::DiscardTyped() {
+    SHOWSTR(0, 5, textcol_, Color7, kBlankField);
+    term_.clear();
+    curcol_ = 0;
+}
+
+// Up, Down, PgUp, PgDn (and the Ctrl forms), Home, End. Moving to the page's top or bottom
+// row stays inside the window and reads nothing.
+void TermBrowser::Movement(int key) {
+    DiscardTyped();
+    switch (key) {
+        case 72: UpStep(); break;
+        case 80: DownStep(); break;
+        case 73:
+        case 141:
+            if (row_ != kFirstRow) {
+                L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+                while (row_ > kFirstRow && Moved(StepTermUp())) --row_;
+                ShowTerm(TW.termnum, row_, kTermCol, Color12);
+            } else {
+                for (int i = 0; i < 12 && !failed_ && UpStep(); ++i) {}
+            }
+            break;
+        case 81:
+        case 145:
+            if (row_ != kLastRow) {
+                L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+                while (row_ < kLastRow && Moved(StepTermDown())) ++row_;
+                ShowTerm(TW.termnum, row_, kTermCol, Color12);
+            } else {
+                for (int i = 0; i < 12 && !failed_ && DownStep(); ++i) {}
+            }
+            break;
+        case 71:
+            if (!OpenWindow()) failed_ = true;
+            break;
+        case 79: GoLast(); break;
+        default: break;
+    }
+}
+
+void TermBrowser::TypeChar(int key) {
+    if (curcol_ >= kFieldWidth) return;
+    if (ix_.Type == '1' && !(std::isdigit(key) || key == '.')) {
+        ShowErrorMessage(5, 0);
+        return;
+    }
+    term_.resize(static_cast<size_t>(curcol_));
+    term_ += static_cast<char>(key < 128 ? std::toupper(key) : key);
+    SHOWCHAR(0, 5, textcol_ + curcol_, Color12, key);
+    ++curcol_;
+    Reposition(term_);
+}
+
+void TermBrowser::Backspace() {
+    if (curcol_ > 0) {
+        --curcol_;
+        term_.resize(static_cast<size_t>(curcol_));
+        SHOWCHAR(0, 5, textcol_ + curcol_, Color7, ' ');
+        Reposition(term_);
+    } else if (less_ || more_) {
+        less_ = more_ = false;
+        SHOWCHAR(0, 5, 35, Color7, ' ');
+        ShowGetTermMenu();
+    }
+}
+
+// The first pair or relational key takes the legend away and shortens the heading to
+// "ENTER SEARCH TERM".
+void TermBrowser::ClearForPairKey() const {
+    W_CLEAR(0, 21, 34, 23, 79, Color4);
+    W_CLEAR(0, 3, 53, 3, 77, Color7);
+}
+
+void TermBrowser::StartPair(int kind) {
+    ClearForPairKey();
+    range_ = kind;
+    pending_ = LV2Info[static_cast<size_t>(TW.termnum)];
+    W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Color12);
+    const std::string text = EntryTerm(pending_);
+    const std::string shown = ix_.Type == '3' ? text : text.size() > 3 ? text.substr(3) : "";
+    SHOWSTRI(0, 5, kField1, Color12, shown, kFieldWidth);
+    SHOWSTR(0, 5, 55, Color7, kind == 1 ? ToStr : AdjStr);
+    term_.clear();
+    curcol_ = 0;
+    textcol_ = kField2;
+    W_CLEAR(0, 5, kField2, 5, kField2 + kFieldWidth - 1, Color12);
+}
+
+void TermBrowser::ChooseRelational(bool at_or_below) {
+    ClearForPairKey();
+    less_ = at_or_below;
+    more_ = !at_or_below;
+    W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Color12);
+    SHOWCHAR(0, 5, 35, Color8, at_or_below ? 243 : 242);
+    term_.clear();
+    curcol_ = 0;
+}
+
+// Esc while the second term is chosen: the first term's text becomes the typed text, the
+// cursor after its first word.
+void TermBrowser::BackToFirst() {
+    range_ = 0;
+    ShowGetTermMenu();
+    SHOWSTR(0, 5, kField2, Color7, kBlankField);
+    textcol_ = kField1;
+    SHOWSTR(0, 5, 55, Color7, "    ");
+    term_ = EntryTerm(pending_);
+    const size_t blank = term_.find(' ');
+    curcol_ = static_cast<int>(blank == std::string::npos ? term_.size() : blank);
+    if (curcol_ < kFieldWidth) L_ATTRIB(0, 5, kField1 + curcol_, kFieldWidth - curcol_, Color7);
+    Reposition(term_);
+}
+
+// Fills the slot with the kind of set chosen: at or above, at or below, single term,
+// range or adjacency pair.
+bool TermBrowser::Fill(const LV2Struct& x) {
+    SearchSetData s;
+    s.IndexName = ix_.Name;
+    s.DataFieldNum = ix_.DataFieldNum;
+    s.IndexNum = static_cast<int16_t>(ndx_);
+    s.Logic = static_cast<int16_t>(opnum_);
+    s.IndexType = ix_.Type;
+    s.AdjDist = 0;
+    s.Count2 = 0;
+    s.Address2 = 0;
+    bool pair_addresses = false;
+    uint32_t main_addr = 0, address2 = 0;
+    if (more_) {
+        LV2Struct last{};
+        if (!ReadLastTerm(last)) return false;
+        s.Term1 = EntryTerm(x);
+        s.Term2 = EntryTerm(last);
+        main_addr = x.LV1Addr;
+        s.Count = RunCount(x, last);
+        s.SearchType = static_cast<int16_t>(opnum_ + 10);
+    } else if (less_) {
+        LV2Struct first{};
+        if (!ReadFirstTerm(first)) return false;
+        s.Term1 = EntryTerm(first);
+        s.Term2 = EntryTerm(x);
+        main_addr = first.LV1Addr;
+        s.Count = RunCount(first, x);
+        s.SearchType = static_cast<int16_t>(opnum_ + 10);
+    } else if (range_ == 0) {
+        s.Term1 = EntryTerm(x);
+        main_addr = x.LV1Addr;
+        s.Count = static_cast<int32_t>(std::min<uint32_t>(x.Count, INT32_MAX));
+        s.SearchType = static_cast<int16_t>(opnum_);
+    } else if (range_ == 1) {
+        const bool x_first = x.LV1Addr < pending_.LV1Addr;
+        const LV2Struct& lower = x_first ? x : pending_;
+        const LV2Struct& upper = x_first ? pending_ : x;
+        s.Term1 = EntryTerm(lower);
+        s.Term2 = EntryTerm(upper);
+        main_addr = lower.LV1Addr;
+        address2 = upper.LV1Addr;
+        s.Count = RunCount(lower, upper);
+        s.SearchType = static_cast<int16_t>(opnum_ + 10);
+        pair_addresses = true;
+    } else {
+        s.Term1 = EntryTerm(pending_);
+        main_addr = pending_.LV1Addr;
+        s.Count = static_cast<int32_t>(std::min<uint32_t>(pending_.Count, INT32_MAX));
+        s.Term2 = EntryTerm(x);
+        address2 = x.LV1Addr;
+        s.Count2 = static_cast<int32_t>(std::min<uint32_t>(x.Count, INT32_MAX));
+        s.AdjDist = AdjDist;
+        s.SearchType = static_cast<int16_t>(opnum_);
+        pair_addresses = true;
+    }
+    s.MainAddr = static_cast<int32_t>(ix_.MainOffset + main_addr);
+    if (pair_addresses) s.Address2 = static_cast<int32_t>(ix_.MainOffset + address2);
+    SearchSet[static_cast<size_t>(querynum_)] = s;
+    GetsMemory& mem = RunMemory();
+    mem.last_term = EntryTerm(x);
+    mem.last_indexnum = ndx_;
+    return true;
+}
+
+Result TermBrowser::Accept() {
+    W_CLEAR(0, 3, 36, 3, 79, Color8);
+    W_CLEAR(0, 21, 34, 23, 79, Color4);
+    const LV2Struct x = LV2Info[static_cast<size_t>(TW.termnum)];
+    const std::string text = EntryTerm(x);
+    std::string shown = ix_.Type == '1' ? (text.size() > 3 ? text.substr(3) : "") : text;
+    shown.resize(kFieldWidth, ' ');
+    SHOWSTRI(0, 5, textcol_, Color12, shown, kFieldWidth);
+    if (Mouse) M_CURSHO(0);
+    if (range_ == 2) {
+        const int offered = search_term_.empty() ? 1 : SearchSet[static_cast<size_t>(querynum_)].AdjDist;
+        AdjDist = static_cast<int16_t>(GetAdjDist(offered));
+        if (Mouse) M_CURSHO(1);
+        if (AdjDist == -1) {
+            W_CLEAR(0, 10, 0, 20, 16, Color9);
+            ShowGetTermMenu();
+            if (Mouse) buttons_.start();
+            return Result::Continue;
+        }
+    }
+    if (!Fill(x)) {
+        failed_ = true;
+        return Result::Continue;
+    }
+    CUR_TYPE(0, 0);
+    return Result::Accepted;
+}
+
+int TermBrowser::Cancel() {
+    if (Mouse) {
+        M_CURSHO(0);
+        M_RESET();
+    }
+    W_CLEAR(0, 3, 34, 20, 79, Color9);
+    W_CLEAR(0, 21, 34, 23, 79, Color4);
+    CUR_TYPE(0, 0);
+    return -1;
+}
+
+// A damaged or unreadable index file: said so, and back to the index list.
+int TermBrowser::Fail() {
+    ShowIndexError(" INDEX " + ix_.Name + ": " + TW.problem + " ");
+    return Cancel();
+}
+
+void TermBrowser::Passed(int key) {
+    if (key != 59 && key != 31) return;
+    if (Mouse) M_CURSHO(0);
+    if (key == 59) HelpScreens(3, ix_.DataFieldNum + 1);
+    else ExchangeMainWindow();
+    if (Mouse) {
+        plat::delay_ms(200);
+        const GetsMemory& mem = RunMemory();
+        OpenMouse(3, mem.term_elem, mem.term_line);
+        buttons_.start();
+    }
+}
+
+Result TermBrowser::Handle(int extent, int key) {
+    if (extent == 0) {
+        switch (key) {
+            case 8: Backspace(); break;
+            case 13: return Accept();
+            case 27:
+                if (range_ != 0) BackToFirst();
+                else return Result::Cancelled;
+                break;
+            case 9:
+                if (range_ == 0) StartPair(1);
+                break;
+            default:
+                if (key >= 32) TypeChar(key);
+                break;
+        }
+        return Result::Continue;
+    }
+    switch (key) {
+        case 28:
+        case 15:
+            if (range_ == 0) StartPair(2);
+            break;
+        case 51:
+        case 52:
+            if (range_ == 0) ChooseRelational(key == 51);
+            break;
+        case 72: case 80: case 73: case 141: case 81: case 145: case 71: case 79:
+            Movement(key);
+            break;
+        default: Passed(key); break;
+    }
+    return Result::Continue;
+}
+
+// A click on a term row moves the current term there step by step (a row below the last
+// term stops at it); a second click on the same cell within 1.5 s accepts.
+void TermBrowser::ClickTerm(int line, bool same, int& extent, int& key, bool& have) {
+    const int below = static_cast<int>(std::min<int32_t>(kLastRow - row_, TW.tot_terms - 1 - TW.cur_term));
+    const int target = line <= row_ ? line : row_ + std::min(line - row_, below);
+    if (same && target == row_ && GET_TIME() - timer_ < kDoubleClick) {
+        plat::delay_ms(static_cast<unsigned>(MouseDelay));
+        extent = 0;
+        key = 13;
+        have = true;
+        return;
+    }
+    timer_ = GET_TIME();
+    while (row_ < target && !failed_ && DownStep()) {}
+    while (row_ > target && !failed_ && UpStep()) {}
+}
+
+// One poll: with the left button down the dialog waits the repeat delay, then clicks the
+// cell under the mouse (legend areas, scroll bar, terms); the right button is Esc.
+bool TermBrowser::PollMouse(int& extent, int& key) {
+    int line = 0, elem = 0, buttons = 0;
+    bool esc = false;
+    if (!buttons_.poll(line, elem, esc)) {
+        delayval_ = MouseDelay;
+        if (!esc) return false;
+        extent = 0;
+        key = 27;
+        return true;
+    }
+    plat::delay_ms(static_cast<unsigned>(std::max(delayval_, 0)));
+    M_CELL(line, elem, buttons);
+    const bool same = line == prev_line_ && elem == prev_elem_;
+    if (!same) delayval_ = MouseDelay;
+    else if (delayval_ > 10) delayval_ -= MouseDelayDec;
+    prev_line_ = line;
+    prev_elem_ = elem;
+    GetsMemory& mem = RunMemory();
+    mem.term_line = line;
+    mem.term_elem = elem;
+
+    bool have = false;
+    const bool in_list = line >= kFirstRow && line <= kLastRow;
+    if (line > 20) {
+        have = AreaKey(line, elem, kTermListAreas, extent, key);
+    } else if (in_list && elem == kBarCol && TW.tot_terms > kLastRow - kFirstRow + 1) {
+        extent = 1;
+        key = line == kFirstRow ? 72 : line == kLastRow ? 80 : line < thumb_ ? 73 : 81;
+        have = line != thumb_ || line == kFirstRow || line == kLastRow;
+    } else if (in_list && elem >= kTermCol && elem <= 77) {
+        ClickTerm(line, same, extent, key, have);
+    }
+    return have;
+}
+
+int TermBrowser::Run() {
+    if (Mouse) {
+        const GetsMemory& mem = RunMemory();
+        OpenMouse(3, mem.term_elem, mem.term_line);
+    }
+    DrawFrame();
+    ShowGetTermMenu();
+    CUR_TYPE(0, 2);
+    if (!OpenWindow()) return Fail();
+    const GetsMemory& mem = RunMemory();
+    if (!search_term_.empty()) Reposition(search_term_);
+    else if (ndx_ == mem.last_indexnum) Reposition(mem.last_term);
+    if (failed_) return Fail();
+    ScrollBar();
+    PlaceCursor();
+    if (Mouse) buttons_.start();
+    delayval_ = MouseDelay;
+
+    for (;;) {
+        int extent = 0, key = 0;
+        const int32_t before_term = TW.cur_term;
+        const int before_row = row_;
+        bool have = KEY_READ(extent, key);
+        if (!have && Mouse) have = PollMouse(extent, key);
+        PlaceCursor();
+        if (have) {
+            const Result r = Handle(extent, key);
+            if (r == Result::Accepted) return opnum_;
+            if (r == Result::Cancelled) return Cancel();
+        }
+        if (failed_) return Fail();
+        if (TW.cur_term != before_term || row_ != before_row) ScrollBar();
+        PlaceCursor();
+    }
+}
+
+}  // namespace
+
+int GetTerm(int querynum, int input_indexnum, const std::string& search_term, int opnum) {
+    if (querynum < 0 || querynum > kMaxSets || input_indexnum < 0 ||
+        input_indexnum >= static_cast<int>(Index.size()))
+        return -1;
+    TermBrowser browser(querynum, input_indexnum, search_term, opnum);
+    return browser.Run();
+}
+
+}  // namespace dk

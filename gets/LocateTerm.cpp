@@ -1,0 +1,96 @@
+#include <charconv>
+#include <cctype>
+
+#include "gets/termwindow.h"
+
+namespace dk {
+
+namespace {
+
+// A decimal number as the start of a text: leading blanks skipped, an optional sign,
+// digits with an optional point and exponent; the conversion stops at the first character
+// that cannot continue the number (no number at all is 0).
+long double NumberValue(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        return i - from;
+    };
+    size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        const size_t mark = i++;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) i = mark;
+    }
+    size_t from = start;
+    if (s[from] == '+') ++from;
+    long double v = 0;
+    std::from_chars(s.data() + from, s.data() + i, v);
+    return v;
+}
+
+// Compares a stored term with the text being looked for: <0, 0 or >0 as the term lies
+// before, at or after it. Text terms compare by their first text.size() bytes (unsigned),
+// numeric terms by value.
+int Compare(std::string_view term, std::string_view text) {
+    if (TW.type == '1') {
+        const long double a = NumberValue(term), b = NumberValue(text);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int a = i < term.size() ? static_cast<unsigned char>(term[i]) : 0;
+        const int b = static_cast<unsigned char>(text[i]);
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+bool Searched() { return TW.type == '1' || TW.type == '3'; }
+
+}  // namespace
+
+Locate LocateTerm(std::string_view text) {
+    const int32_t n = TW.num_blocks;
+    int32_t k = 0;
+    if (Searched()) {
+        while (k <= n && Compare(TermText(LV1Info[static_cast<size_t>(k)].Term, 26), text) < 0) ++k;
+        if (k > n) return Locate::Beyond;
+    }
+    if (k == n) k = n - 1;
+    if (k != 0) --k;
+
+    int32_t first = 0;
+    if (n > 2) {
+        int32_t count = 2 * TW.top;
+        if (k >= n - 2) {
+            k = n - 2;
+            count = TW.top + TW.end;
+        }
+        if (!ReadTermEntries(LV1Info[static_cast<size_t>(k)].Addr, count, LV2Info.data()))
+            return Locate::Failed;
+        TW.terms_in_mem = count;
+        first = k * TW.top;
+    }
+
+    int32_t i = 0;
+    if (Searched()) {
+        while (i < TW.terms_in_mem &&
+               Compare(TermText(LV2Info[static_cast<size_t>(i)].Term, 24), text) < 0)
+            ++i;
+        if (i == TW.terms_in_mem) i = TW.terms_in_mem - 1;
+    }
+    TW.termnum = i;
+    TW.cur_term = first + i;
+    return Locate::Found;
+}
+
+}  // namespace dk

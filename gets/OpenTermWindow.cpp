@@ -1,0 +1,91 @@
+#include <cstring>
+#include <vector>
+
+#include "gets/termwindow.h"
+
+namespace dk {
+
+TermWindow TW;
+
+namespace {
+
+bool Damaged(const char* what) {
+    TW.problem = what;
+    return false;
+}
+
+// The entries read starting at directory record k: a pair of full blocks, the last two
+// blocks, or the last block alone.
+int32_t EntriesReadFrom(int32_t k) {
+    const int32_t n = TW.num_blocks;
+    if (k == n - 1) return n == 1 ? TW.tot_terms : TW.end;
+    if (k == n - 2) return TW.top + TW.end;
+    return 2 * TW.top;
+}
+
+// The shape of the index against the window's limits.
+bool CheckShape(const IndexData& ix) {
+    int32_t n = ix.LV2NumBlks;
+    if (n == 0 && ix.LV2TopBlkSize != 0) n = 1;
+    TW.num_blocks = n;
+    TW.top = ix.LV2TopBlkSize;
+    TW.end = ix.LV2EndBlkSize;
+    if (n < 1) return Damaged("IT HAS NO TERM BLOCKS");
+    if (n > kLV1Entries - 1) return Damaged("MORE THAN 2169 TERM BLOCKS");
+    if (TW.top < 13) return Damaged("TERM BLOCKS OF FEWER THAN 13 TERMS");
+    if (2 * TW.top > kLV2Entries || TW.top + TW.end > kLV2Entries)
+        return Damaged("TERM BLOCKS TOO LARGE FOR THE TERM WINDOW");
+    if (TW.end < 1) return Damaged("ITS LAST TERM BLOCK IS EMPTY");
+    TW.tot_terms = (n - 1) * TW.top + TW.end;
+    if (static_cast<int64_t>(ix.LV2Addr) + static_cast<int64_t>(TW.tot_terms) * 32 >
+        DBFile[2].size())
+        return Damaged("ITS TERMS DO NOT FIT THE TERM FILE");
+    if (static_cast<int64_t>(ix.LV3Addr) + (static_cast<int64_t>(n) + 1) * 30 > DBFile[3].size())
+        return Damaged("ITS DIRECTORY DOES NOT FIT ITS FILE");
+    return true;
+}
+
+// The n + 1 directory records, 30 bytes each (26-byte term, 32-bit address), one read.
+bool ReadDirectory(const IndexData& ix) {
+    const int32_t records = TW.num_blocks + 1;
+    std::vector<uint8_t> bytes(static_cast<size_t>(records) * kLV1DiskSize);
+    CountDirectoryRead();
+    if (!DBFile[3].seek(ix.LV3Addr) || DBFile[3].read(bytes.data(), bytes.size()) != bytes.size())
+        return Damaged("CANNOT READ THE DIRECTORY FILE");
+    const int64_t lv2_size = DBFile[2].size();
+    for (int32_t k = 0; k < records; ++k) {
+        const uint8_t* rec = bytes.data() + static_cast<size_t>(k) * kLV1DiskSize;
+        LV1Struct& d = LV1Info[static_cast<size_t>(k)];
+        std::memcpy(d.Term, rec, sizeof d.Term);
+        d.Addr = static_cast<uint32_t>(rec[26]) | static_cast<uint32_t>(rec[27]) << 8 |
+                 static_cast<uint32_t>(rec[28]) << 16 | static_cast<uint32_t>(rec[29]) << 24;
+        if (std::memchr(d.Term, 0, sizeof d.Term) == nullptr)
+            return Damaged("A DIRECTORY TERM WITHOUT ITS END MARK");
+        const int32_t entries = k < TW.num_blocks ? EntriesReadFrom(k) : 1;
+        if (static_cast<int64_t>(d.Addr) + static_cast<int64_t>(entries) * 32 > lv2_size)
+            return Damaged("A DIRECTORY ADDRESS OUTSIDE THE TERM FILE");
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenTermWindow(int ndx) {
+    TW = TermWindow{};
+    TW.ndx = ndx;
+    if (ndx < 0 || ndx >= static_cast<int>(Index.size())) return Damaged("NO SUCH INDEX");
+    const IndexData& ix = Index[static_cast<size_t>(ndx)];
+    TW.type = ix.Type;
+    if (!DBFile[1].is_open() || !DBFile[2].is_open() || !DBFile[3].is_open())
+        return Damaged("ITS FILES ARE NOT OPEN");
+    if (!CheckShape(ix) || !ReadDirectory(ix)) return false;
+    const int32_t n = TW.num_blocks;
+    const int32_t count = n == 1 ? TW.end : n == 2 ? TW.top + TW.end : 2 * TW.top;
+    if (!ReadTermEntries(ix.LV2Addr, count, LV2Info.data())) return false;
+    TW.terms_in_mem = count;
+    TW.termnum = 0;
+    TW.cur_term = 0;
+    return true;
+}
+
+}  // namespace dk

@@ -1,0 +1,17 @@
+#include "gets/gets_internal.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+// Shown like the numbered messages (centred on row 0, 0xCF, beep, key wait), then row 0
+// is put back as it was.
+void ShowIndexError(const std::string& text) {
+    const std::string msg = text.substr(0, 78);
+    ScreenBlock saved = L_SAVE(0, 0, 0, 80);
+    SHOWSTR(0, 0, 39 - static_cast<int>(msg.size()) / 2, 0xCF, msg);
+    BEEP();
+    STRK_ANY(0, 1, 17, Color11);
+    L_RESTOR(0, 0, 0, 80, saved, 1);
+}
+
+}  // namespace dk

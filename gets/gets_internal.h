@@ -1,0 +1,101 @@
+// Module-internal pieces of the query-building screens: what they remember for the whole
+// run, the list scroll bar, the mouse handling they share and the index problem message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "delvekit.h"
+
+namespace dk {
+
+// What the dialogs remember from one call to the next for the whole run. A new display
+// back-end starts a new run (the tests run many sessions in one process).
+struct GetsMemory {
+    int last_op = 1;           // logic menu
+    int last_dist = 1;         // distance menu
+    int prvndx = 0;            // index list: current index and its row
+    int last_row = 0;
+    bool firsttime = true;     // until the first index is accepted
+    int index_line = 7, index_elem = 19;  // last mouse cell of the index list
+    int last_indexnum = -2;    // term browser: index and term of the last accepted set
+    std::string last_term;
+    int term_line = 7, term_elem = 36;    // last mouse cell of the term browser
+    int edit_line = 24, edit_elem = 0;    // last mouse cell of the query editor
+};
+GetsMemory& RunMemory();
+
+// The scroll bar of the index and term lists: items n, rows top..bottom in column col,
+// current item cur on row r of the page (from 0). thumb holds the row of the thumb drawn
+// last (erased first) and receives the new one.
+void ShowListScrollBar(int top, int bottom, int col, int32_t n, int32_t cur, int r,
+                       int& thumb);
+
+// A one-line message about an index file in the form of the numbered messages: row 0,
+// blinking white on red, a beep, a key wait; row 0 is restored afterwards.
+void ShowIndexError(const std::string& text);
+
+// Mouse at the opening of a list: reset, confine to columns 0-79 and rows row_min..24,
+// place on (col, row), show.
+void OpenMouse(int row_min, int col, int row);
+
+// The logic and distance menus: heading, menu, passed-back keys (help, Alt-S).
+struct ChoiceMenu {
+    const char* heading;
+    int heading_row;
+    int menu_top;
+    const char* title;
+    const char* const* options;  // highlight-prefixed, ends with nullptr
+    int help_topic;
+    int* last;  // the choice remembered for the whole run
+};
+int RunChoiceMenu(const ChoiceMenu& menu, int start);
+
+// Mouse buttons of a list screen, poll by poll. A button already held when the screen
+// opens (or resumes after a dialog of its own) does nothing until it has been released, so
+// that one press never acts in two screens; the right button gives one Esc per press.
+struct ButtonTracker {
+    int prev = 0;
+    bool left_armed = true;
+    // Reads the buttons at opening.
+    void start();
+    // The buttons of this poll: true for a left-button click to handle, sets esc for a new
+    // right-button press; cell receives the mouse cell.
+    bool poll(int& row, int& col, bool& esc);
+};
+
+// Waits until no mouse button is held (after a dialog ended by a button, so that the
+// screen underneath does not take the same press).
+void WaitButtonsReleased();
+
+// A click that is the second on the same cell within 1.5 s of the first.
+constexpr uint32_t kDoubleClick = 150;
+
+// A click area over a key legend: columns x1..x2 of row y give the key (ext, key).
+struct ClickArea {
+    int x1, x2, y, ext, key;
+};
+// The ten areas of the index list; the term browser adds the last four.
+inline constexpr ClickArea kListAreas[] = {
+    {0, 15, 21, 1, 59},  {0, 15, 22, 0, 13},  {0, 15, 23, 0, 27},  {0, 15, 24, 1, 31},
+    {17, 24, 22, 1, 72}, {17, 24, 23, 1, 73}, {17, 24, 24, 1, 71}, {25, 32, 22, 1, 80},
+    {25, 32, 23, 1, 81}, {25, 32, 24, 1, 79}, {37, 55, 22, 1, 51}, {37, 55, 23, 1, 52},
+    {57, 79, 22, 0, 9},  {57, 79, 23, 1, 28},
+};
+constexpr int kIndexListAreas = 10;
+constexpr int kTermListAreas = 14;
+
+// The key of the first of the first `count` areas that holds the cell.
+inline bool AreaKey(int row, int col, int count, int& extent, int& key) {
+    for (int i = 0; i < count; ++i) {
+        const ClickArea& a = kListAreas[i];
+        if (row == a.y && col >= a.x1 && col <= a.x2) {
+            extent = a.ext;
+            key = a.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace dk
