@@ -45,8 +45,10 @@ struct HelpError {
     std::string detail;
 };
 
+HelpError Damaged(const std::string& what) { return {" HELP FILE DAMAGED:  " + what, {}}; }
+
 HelpError Damaged(int topic, const std::string& what) {
-    return {" HELP FILE DAMAGED:  TOPIC " + std::to_string(topic) + " " + what, {}};
+    return Damaged("TOPIC " + std::to_string(topic) + " " + what);
 }
 
 // One topic's text cut into lines (count bytes kept).
@@ -137,8 +139,9 @@ std::optional<HelpError> CutIntoLines(TopicText& t, int topic) {
             return Damaged(topic, "HAS MORE THAN " + std::to_string(kMaxLines) + " LINES.");
         const std::string_view line = all.substr(begin, i - begin);
         if (VisibleWidth(line) > kMaxVisible)
-            return Damaged(topic, "IS TOO WIDE AT LINE " + std::to_string(t.lines.size() + 1) +
-                                      " (MORE THAN " + std::to_string(kMaxVisible) + " CHARACTERS).");
+            return Damaged("LINE " + std::to_string(t.lines.size() + 1) + " OF TOPIC " +
+                           std::to_string(topic) + " IS WIDER THAN " + std::to_string(kMaxVisible) +
+                           " CHARACTERS.");
         t.lines.push_back(line);
         begin = i + 1;
     }
