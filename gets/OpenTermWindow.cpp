@@ -38,7 +38,7 @@ bool CheckShape(const IndexData& ix) {
     if (TW.end < 1) return Damaged("ITS LAST TERM BLOCK IS EMPTY");
     TW.tot_terms = (n - 1) * TW.top + TW.end;
     if (static_cast<int64_t>(ix.LV2Addr) + static_cast<int64_t>(TW.tot_terms) * 32 >
-        DBFile[2].size())
+        TW.lv2_size)
         return Damaged("ITS TERMS DO NOT FIT THE TERM FILE");
     if (static_cast<int64_t>(ix.LV3Addr) + (static_cast<int64_t>(n) + 1) * 30 > DBFile[3].size())
         return Damaged("ITS DIRECTORY DOES NOT FIT ITS FILE");
@@ -52,7 +52,7 @@ bool ReadDirectory(const IndexData& ix) {
     CountDirectoryRead();
     if (!DBFile[3].seek(ix.LV3Addr) || DBFile[3].read(bytes.data(), bytes.size()) != bytes.size())
         return Damaged("CANNOT READ THE DIRECTORY FILE");
-    const int64_t lv2_size = DBFile[2].size();
+    const int64_t lv2_size = TW.lv2_size;
     for (int32_t k = 0; k < records; ++k) {
         const uint8_t* rec = bytes.data() + static_cast<size_t>(k) * kLV1DiskSize;
         LV1Struct& d = LV1Info[static_cast<size_t>(k)];
@@ -78,6 +78,8 @@ bool OpenTermWindow(int ndx) {
     TW.type = ix.Type;
     if (!DBFile[1].is_open() || !DBFile[2].is_open() || !DBFile[3].is_open())
         return Damaged("ITS FILES ARE NOT OPEN");
+    TW.lv2_size = DBFile[2].size();
+    TW.postings_size = DBFile[1].size();
     if (!CheckShape(ix) || !ReadDirectory(ix)) return false;
     const int32_t n = TW.num_blocks;
     const int32_t count = n == 1 ? TW.end : n == 2 ? TW.top + TW.end : 2 * TW.top;

@@ -25,14 +25,14 @@ bool ReadTermEntries(uint32_t addr, int32_t count, LV2Struct* out) {
     plat::File& lv2 = DBFile[2];
     if (count < 1 || count > kLV2Entries) return Fail("A TERM BLOCK HAS AN IMPOSSIBLE SIZE");
     const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(LV2Struct));
-    if (static_cast<int64_t>(addr) + bytes > lv2.size())
+    if (static_cast<int64_t>(addr) + bytes > TW.lv2_size)
         return Fail("A TERM BLOCK DOES NOT FIT ITS FILE");
     std::vector<LV2Struct> block(static_cast<size_t>(count));
     ++reads.blocks;
     if (!lv2.seek(addr) || lv2.read(block.data(), static_cast<size_t>(bytes)) !=
                                static_cast<size_t>(bytes))
         return Fail("CANNOT READ THE TERM FILE");
-    const int64_t postings_end = DBFile[1].size();
+    const int64_t postings_end = TW.postings_size;
     const int64_t offset = Index[static_cast<size_t>(TW.ndx)].MainOffset;
     for (const LV2Struct& e : block) {
         if (std::memchr(e.Term, 0, sizeof e.Term) == nullptr)

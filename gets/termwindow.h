@@ -22,6 +22,8 @@ struct TermWindow {
     int32_t terms_in_mem = 0;  // valid entries of LV2Info
     int32_t termnum = 0;       // the current term's entry in LV2Info
     int32_t cur_term = 0;      // the current term's number in the index
+    int64_t lv2_size = 0;      // sizes of the level-2 and posting files, taken at opening
+    int64_t postings_size = 0;
     std::string problem;       // why the last operation failed, shown to the user
 };
 extern TermWindow TW;
