@@ -105,10 +105,10 @@ TEST(ProgramHelp, EveryTopicExistsAndFitsTheViewer) {
 }
 
 TEST(ProgramHelp, TheViewerShowsEveryTopicFromItsFirstToItsLastLine) {
-    const auto path = InstalledHelp();
+    const auto path = std::filesystem::absolute(InstalledHelp());
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::string file = ReadAll(path);
-    dkt::TempDir dir;
+    dkt::TempDir dir;  // the current directory changes here
     for (int k = 0; k < kProgramTopics; ++k) {
         SCOPED_TRACE("topic " + std::to_string(k));
         const auto text = Topic(file, static_cast<size_t>(k));
@@ -116,7 +116,7 @@ TEST(ProgramHelp, TheViewerShowsEveryTopicFromItsFirstToItsLastLine) {
         const auto lines = Lines(*text);
         ResetSession();
         ExitMessages().clear();
-        QKHelp = plat::to_dos_path(std::filesystem::absolute(path).string());
+        QKHelp = plat::to_dos_path(path.string());
         const int page = k == 0 ? 0 : 1;
         // A line as the viewer draws it: count bytes dropped.
         auto shown = [](const std::string& line) {
