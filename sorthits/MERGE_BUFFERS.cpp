@@ -29,7 +29,7 @@ uint64_t KeyAt(std::span<const HitEntry> r, size_t i) {
 }  // namespace
 
 void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
-                     std::span<const HitEntry> r3, std::span<HitEntry> out) {
+                     std::span<const HitEntry> r3, std::span<HitEntry> out, bool first_per_record) {
     if (!file_.is_open()) Fail("SEARCH FAILED: NO TEMPORARY HIT FILE IS OPEN");
     const uint64_t total = r1.size() + r2.size() + r3.size();
     if (total == 0) return;
@@ -41,8 +41,23 @@ void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
         run.hi = std::max(run.hi, SortKey(r.back()));
     }
     HitWriter writer(file_, out, name_);
+    const bool reduce = first_per_record;
+    uint64_t last_addr = kNoKey;
+    auto put = [&](const HitEntry& e) {
+        if (reduce) {
+            if (e.RecordAddr == last_addr) return;
+            last_addr = e.RecordAddr;
+        }
+        writer.put(e);
+    };
     if (InSequence(r1, r2, r3)) {
-        for (auto r : {r1, r2, r3}) writer.put(r);
+        for (auto r : {r1, r2, r3}) {
+            if (reduce) {
+                for (const HitEntry& e : r) put(e);
+            } else {
+                writer.put(r);
+            }
+        }
     } else {
         // Choice rule: on equal keys the third run first, then the first, then the
         // second (equal keys are identical entries, so the order is only a convention).
@@ -50,27 +65,28 @@ void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
         uint64_t k1 = KeyAt(r1, 0), k2 = KeyAt(r2, 0), k3 = KeyAt(r3, 0);
         for (uint64_t left = total; left > 0; --left) {
             if (k3 <= k2 && k3 <= k1) {
-                writer.put(r3[i3]);
+                put(r3[i3]);
                 k3 = KeyAt(r3, ++i3);
             } else if (k1 <= k2) {
-                writer.put(r1[i1]);
+                put(r1[i1]);
                 k1 = KeyAt(r1, ++i1);
             } else {
-                writer.put(r2[i2]);
+                put(r2[i2]);
                 k2 = KeyAt(r2, ++i2);
             }
         }
     }
     writer.flush();
+    run.count = writer.written();
     runs_.push_back(run);
-    entries_ += total;
+    entries_ += run.count;
 }
 
 }  // namespace hitio
 
 void MERGE_BUFFERS(std::span<const HitEntry> run1, std::span<const HitEntry> run2,
                    std::span<const HitEntry> run3, std::span<HitEntry> out) {
-    hitio::TempRuns().append(run1, run2, run3, out);
+    hitio::TempRuns().append(run1, run2, run3, out, sort_limits().first_per_record);
 }
 
 }  // namespace dk

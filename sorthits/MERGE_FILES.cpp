@@ -10,7 +10,7 @@ uint64_t MERGE_FILES() {
     RunFile& temp = TempRuns();
     if (!temp.is_open()) Fail("SEARCH FAILED: NO TEMPORARY HIT FILE IS OPEN");
     const std::string name = temp.name();
-    const uint64_t total = temp.entries();
+    uint64_t total = temp.entries();
     if (temp.ordered_groups().size() <= 1) {
         if (!temp.file().flush()) Fail("SEARCH FAILED: COULD NOT WRITE " + name + " (DISK FULL?)");
         temp.close();
@@ -25,10 +25,22 @@ uint64_t MERGE_FILES() {
         auto merged = temp.sorted_source();
         HitWriter writer(out, sort_limits().io_entries, kMergedFile);
         std::vector<HitEntry> block(sort_limits().io_entries);
-        while (const size_t n = merged->fill(block.data(), block.size()))
-            writer.put(std::span<const HitEntry>(block.data(), n));
+        const bool reduce = sort_limits().first_per_record;
+        uint64_t last_addr = kNoKey;
+        while (const size_t n = merged->fill(block.data(), block.size())) {
+            if (!reduce) {
+                writer.put(std::span<const HitEntry>(block.data(), n));
+                continue;
+            }
+            for (size_t i = 0; i < n; ++i) {
+                if (block[i].RecordAddr == last_addr) continue;
+                last_addr = block[i].RecordAddr;
+                writer.put(block[i]);
+            }
+        }
         writer.flush();
-        if (writer.written() != total) Fail("SEARCH FAILED: SORT LOST ENTRIES OF " + name);
+        if (!reduce && writer.written() != total) Fail("SEARCH FAILED: SORT LOST ENTRIES OF " + name);
+        total = writer.written();
         if (!out.flush()) Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + kMergedFile);
     }
     temp.close();

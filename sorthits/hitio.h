@@ -244,9 +244,10 @@ public:
     [[nodiscard]] uint64_t entries() const { return entries_; }
     plat::File& file() { return file_; }
 
-    // Appends the merge of up to three sorted runs as one run.
+    // Appends the merge of up to three sorted runs as one run; with first_per_record only
+    // the first entry of each record.
     void append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
-                std::span<const HitEntry> r3, std::span<HitEntry> out);
+                std::span<const HitEntry> r3, std::span<HitEntry> out, bool first_per_record);
 
     // Groups of runs in order: each group reads as one sorted run.
     [[nodiscard]] std::vector<RunInfo> ordered_groups() const {

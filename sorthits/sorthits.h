@@ -28,6 +28,11 @@ struct SortLimits {
     size_t io_entries = size_t{1} << 16;      // one file block (512 KiB)
     size_t merge_budget = size_t{1} << 21;    // all run buffers of one merge (16 MiB)
     size_t min_run_buffer = 512;              // smallest read buffer of one run (4 KiB)
+    // Runs written by MERGE_BUFFERS and MERGE_FILES keep only the first entry (in sorted
+    // order) of each record. The search sets this: every merge keeps the first entry of a
+    // record whatever number of entries its inputs hold, so the result after the removal
+    // of repeats is the same, with far less to read and write.
+    bool first_per_record = false;
 };
 SortLimits& sort_limits();
 

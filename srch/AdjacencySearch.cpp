@@ -63,7 +63,7 @@ private:
             srch::ReadPostings(offset, block.data(), n, s_num);
             std::span<HitEntry> run(block.data(), n);
             QWIKSORT(run, srch::Work().buf[3].span());
-            scratch_.append(run, {}, {}, srch::Work().buf[3].span());
+            scratch_.append(run, {}, {}, srch::Work().buf[3].span(), false);  // every position counts
             offset += static_cast<int64_t>(n * sizeof(HitEntry));
             left -= n;
         }

@@ -118,7 +118,21 @@ void ReportFailure(const std::string& text) {
     if (SearchReportsOnScreen) ShowFailure(text);
 }
 
+// Each set's sorted hits keep the first entry of every record only (see SortLimits);
+// the merges and the final removal of repeats give the same result from them.
+class FirstEntryPerRecord {
+public:
+    FirstEntryPerRecord() : saved_(sort_limits().first_per_record) { sort_limits().first_per_record = true; }
+    ~FirstEntryPerRecord() { sort_limits().first_per_record = saved_; }
+    FirstEntryPerRecord(const FirstEntryPerRecord&) = delete;
+    FirstEntryPerRecord& operator=(const FirstEntryPerRecord&) = delete;
+
+private:
+    bool saved_;
+};
+
 int32_t RunQuery() {
+    const FirstEntryPerRecord reduced;
     const int32_t needed = SpaceNeeded();
     srch::ShowStatus(srch::kSearching);
     ShowSearchSet(0, 0, Color8 + 128);

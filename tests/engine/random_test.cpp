@@ -66,10 +66,12 @@ TEST_P(RandomSearchTest, AgreesWithTheModel) {
         for (int s = 1; s < n; ++s) sets.push_back(RandomSet(terms, 1 + int(Rand(rng) % 3), rng));
         SCOPED_TRACE("query " + std::to_string(q) + " of " + std::to_string(n) + " sets");
         ExpectSearchMatchesModel(sets);
-        if (n > 1) {  // riteside.gbg holds the last set's sorted hits
+        if (n > 1) {  // riteside.gbg holds the last set's sorted hits, at least the first of each record
             const auto& last = sets.back();
             if (last.AdjDist == 0) {
-                EXPECT_EQ(ReadHitFile(dk::Rfile), Sorted(PostingsOf(last.MainAddr, last.Count)));
+                const auto rite = ReadHitFile(dk::Rfile);
+                EXPECT_TRUE(std::is_sorted(rite.begin(), rite.end(), dk::SortsBefore));
+                EXPECT_EQ(ModelDedup(rite), ModelDedup(Sorted(PostingsOf(last.MainAddr, last.Count))));
             }
         }
         if (HasFatalFailure()) return;

@@ -131,6 +131,22 @@ TEST_F(TempSortTest, RunsInOrderAreNotMergedAgain) {
     EXPECT_EQ(ReadHitFile("leftside.gbg"), (std::vector<HitEntry>{H(1), H(2), H(2), H(3), H(7)}));
 }
 
+TEST_F(TempSortTest, SearchRunsKeepTheFirstEntryOfEachRecord) {
+    dk::sort_limits().first_per_record = true;
+    std::mt19937 rng(12);
+    auto all = RandomEntries(30000, 4000, rng);
+    dk::MAKE_TEMP("riteside.gbg");
+    std::vector<HitEntry> out(8000);
+    for (size_t at = 0; at < all.size(); at += 8000) {
+        std::vector<HitEntry> block(all.begin() + long(at), all.begin() + long(std::min(all.size(), at + 8000)));
+        dk::QWIKSORT(block);
+        dk::MERGE_BUFFERS(block, {}, {}, out);
+    }
+    const auto expected = ModelDedup(Sorted(all));
+    EXPECT_EQ(dk::MERGE_FILES(), expected.size());
+    EXPECT_EQ(ReadHitFile("riteside.gbg"), expected);
+}
+
 TEST_F(TempSortTest, FailuresAreReportedNotIgnored) {
     std::filesystem::create_directory("leftside.gbg");
     EXPECT_THROW(dk::MAKE_TEMP("leftside.gbg"), dk::SearchError);

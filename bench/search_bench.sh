@@ -1,0 +1,122 @@
+#!/bin/sh
+# Search benchmark, side by side in one run: delvekit-search against SQLite FTS5 on the
+# same records and tokens, a full scan of the records' words with rg/grep where the query
+# allows, and an in-memory lower bound (bench/search_lower.cpp), on a synthetic database
+# from delvekit-build's generator (1,000,000 records, about 90 million word postings).
+#
+# Usage: bench/search_bench.sh [WORK_DIR] [RECORDS]
+#   WORK_DIR  where the corpus, the database and the FTS5 database go (default
+#             /tmp/delvekit-search-bench; kept, so a second run skips the builds)
+#   RECORDS   records of the corpus (default 1000000)
+# Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3), /usr/bin/time (time);
+# rg (ripgrep) is used for the scans when present, grep otherwise.
+# Each query runs three times; the best time and the largest peak resident size count.
+set -eu
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+WORK=${1:-/tmp/delvekit-search-bench}
+N=${2:-1000000}
+BUILD="$SRC/build-bench"
+TIME=/usr/bin/time
+for tool in sqlite3 "$TIME" cmake; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "search_bench: $tool is missing" >&2; exit 1; }
+done
+if command -v rg >/dev/null 2>&1; then RG=rg; else RG="grep"; fi
+export RG
+
+echo "== building the programs (Release) in $BUILD"
+cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDELVEKIT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search search_prep search_lower >/dev/null
+
+mkdir -p "$WORK"
+DB="$WORK/db"
+if [ ! -f "$DB/BENCH.cfg" ] || [ "$(cat "$WORK/records" 2>/dev/null)" != "$N" ]; then
+    echo "== generating and building a database of $N records"
+    rm -rf "$DB" "$WORK/fts.db"
+    "$BUILD/bin/delvekit-build" generate --records "$N" --seed 1 --no-year-table --base BENCH \
+        -o "$WORK/corpus.txt" --definition "$WORK/corpus.def"
+    "$BUILD/bin/delvekit-build" build --quiet --memory 256 --def "$WORK/corpus.def" "$WORK/corpus.txt" -o "$DB" \
+        2>"$WORK/build.log"
+    echo "$N" >"$WORK/records"
+fi
+tail -1 "$WORK/build.log" 2>/dev/null || true
+
+echo "== preparing the queries"
+Q="$WORK/q"
+rm -rf "$Q"
+mkdir -p "$Q"
+(cd "$DB" && "$BUILD/bench/search_prep" BENCH "$DB" "$Q")
+
+if [ ! -f "$WORK/fts.db" ]; then
+    echo "== loading the same records and tokens into SQLite FTS5"
+    sqlite3 "$WORK/fts.db.tmp" <<SQL
+PRAGMA journal_mode = OFF;
+PRAGMA synchronous = OFF;
+CREATE TABLE recs(rowid INTEGER PRIMARY KEY, title TEXT, abstract TEXT, year INTEGER);
+.mode tabs
+.import $Q/words.tsv recs
+CREATE INDEX recs_year ON recs(year);
+CREATE VIRTUAL TABLE fts USING fts5(title, abstract, content='recs', content_rowid='rowid');
+INSERT INTO fts(rowid, title, abstract) SELECT rowid, title, abstract FROM recs;
+INSERT INTO fts(fts) VALUES('optimize');
+SQL
+    mv "$WORK/fts.db.tmp" "$WORK/fts.db"
+fi
+
+# run NAME COMMAND...: best wall time (s) and peak RSS (kB) of three runs; the first output
+# line (the count) in $WORK/out.NAME
+run() {
+    name=$1
+    shift
+    best=
+    peak=0
+    for i in 1 2 3; do
+        "$TIME" -f "%e %M" -o "$WORK/time.$name" "$@" >"$WORK/out.$name" 2>"$WORK/err.$name" || {
+            echo "search_bench: $name failed:" >&2
+            cat "$WORK/err.$name" >&2
+            exit 1
+        }
+        set -- "$@"
+        t=$(cut -d' ' -f1 "$WORK/time.$name")
+        m=$(cut -d' ' -f2 "$WORK/time.$name")
+        if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
+        [ "$m" -gt "$peak" ] && peak=$m
+    done
+    echo "$best $peak $(head -1 "$WORK/out.$name")"
+}
+
+POSTINGS=$(stat -c %s "$DB/BENCH.PST")
+echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the posting file; scans with $RG"
+printf '%-4s %-40s %9s | %8s %7s | %8s %7s %6s | %8s %6s | %8s %7s %6s\n' \
+    "" query hits dk_s dk_MB fts_s fts_MB fts/dk scan_s scn/dk low_s low_MB dk/low
+i=0
+while IFS="$(printf '\t')" read -r id name desc; do
+    set -- $(cd "$DB" && run dk "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
+    dk_t=$1 dk_m=$2 dk_n=$3
+    set -- $(run fts sh -c "sqlite3 '$WORK/fts.db' < '$Q/$id.sql'")
+    fts_t=$1 fts_m=$2 fts_n=$3
+    set -- $(run low "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
+    low_t=$1 low_m=$2 low_n=$3
+    scan=$(cat "$Q/$id.scan")
+    scan_t=- scan_n=-
+    if [ -n "$scan" ]; then
+        set -- $(cd "$Q" && run scan sh -c "$scan")
+        scan_t=$1 scan_n=$3
+    fi
+    for n in "$fts_n" "$low_n"; do
+        [ "$n" = "$dk_n" ] || echo "search_bench: $id: counts differ (delvekit-search $dk_n, FTS5 $fts_n, lower bound $low_n)" >&2
+    done
+    [ "$scan_n" = - ] || [ "$scan_n" = "$dk_n" ] || echo "search_bench: $id: the scan counts $scan_n" >&2
+    awk -v id="$id" -v name="$name" -v n="$dk_n" -v dt="$dk_t" -v dm="$dk_m" -v ft="$fts_t" -v fm="$fts_m" \
+        -v st="$scan_t" -v lt="$low_t" -v lm="$low_m" 'function r(a, b) { return b > 0 ? a / b : 0 }
+        BEGIN {
+            d = dt > 0 ? dt : 0.005
+            sc = st == "-" ? "       -" : sprintf("%8.3f", st)
+            sr = st == "-" ? "     -" : sprintf("%6.1f", r(st, d))
+            printf "%-4s %-40s %9d | %8.3f %7.1f | %8.3f %7.1f %6.1f | %s %s | %8.3f %7.1f %6.2f\n",
+                id, name, n, dt, dm / 1024, ft, fm / 1024, r(ft, d), sc, sr, lt, lm / 1024, r(dt, (lt > 0 ? lt : 0.005))
+        }'
+    i=$((i + 1))
+done <"$Q/queries.tsv"
+echo "(times in seconds, best of three, warm cache; MB = peak resident set; fts/dk and scn/dk: how many"
+echo " times longer FTS5 and the scan take; dk/low: delvekit-search time over the in-memory bound)"
