@@ -5,6 +5,7 @@
 // Help file: a table of 32-bit little-endian offsets, entry k giving the start of topic
 // k's text (0: no text), ended by a non-zero entry beyond the last topic's; then the
 // texts, lines ending in CR LF, with highlight count bytes 1..7.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
