@@ -113,6 +113,7 @@ public:
 // A fresh session with the default colours and a headless screen.
 inline plat::HeadlessBackend& StartScreen(dkt::Script script, bool mouse = false) {
     auto& backend = dkt::install_headless(std::move(script), mouse);
+    plat::mouse().feed(0, 0, 0);  // no button left held by an earlier test
     dk::SETVMODE(3);
     dk::Mouse = mouse ? static_cast<int16_t>(dk::M_EXIST()) : 0;
     return backend;
@@ -135,7 +136,7 @@ inline int HighlightedTermRow() {
 
 // Fails the test when a routine asks for input after the script's end.
 template <typename F>
-auto Run(plat::HeadlessBackend& backend, F&& f) {
+auto Drive(plat::HeadlessBackend& backend, F&& f) {
     try {
         auto r = f();
         EXPECT_TRUE(backend.script.empty()) << backend.script.size() << " script steps unused";
