@@ -24,7 +24,7 @@ struct SearchError : std::runtime_error {
 // an external merge, whatever the number of runs. Tests shrink them to reach many blocks
 // with few entries.
 struct SortLimits {
-    size_t block_entries = size_t{1} << 20;   // one sort block (8 MiB)
+    size_t block_entries = size_t{1} << 18;   // one sort block (2 MiB)
     size_t io_entries = size_t{1} << 16;      // one file block (512 KiB)
     size_t merge_budget = size_t{1} << 21;    // all run buffers of one merge (16 MiB)
     size_t min_run_buffer = 512;              // smallest read buffer of one run (4 KiB)

@@ -20,6 +20,7 @@ std::string failure_text;
 std::vector<std::string> notices;
 
 constexpr size_t kStatusCol = 32;
+constexpr size_t kReadChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
 
 bool IsYearTableIndex(const std::string& name) {
     constexpr std::string_view kYear = "year_table";
@@ -40,25 +41,54 @@ int32_t SpaceNeeded() {
     return static_cast<int32_t>(std::min<int64_t>(16 * postings, std::numeric_limits<int32_t>::max()));
 }
 
-// The postings of a term or range, read block by block into the work buffers; every
-// three sorted blocks become one run. Returns the number of blocks still unmerged.
+// Appends n entries to a block at `kept`, leaving out every entry that directly follows
+// an entry of the same record that sorts before it (such an entry is never its record's
+// first). Returns the new number of entries in the block.
+size_t AppendFirstEntries(const HitEntry* from, size_t n, HitEntry* block, size_t kept) {
+    size_t i = 0;
+    if (kept == 0 && n > 0) block[kept++] = from[i++];
+    uint32_t last_addr = block[kept - 1].RecordAddr;
+    uint32_t last_tail = (uint32_t{block[kept - 1].WordPos} << 16) | block[kept - 1].RecordLen;
+    for (; i < n; ++i) {  // without branches: the entry is always stored, and kept moves on or not
+        const HitEntry cur = from[i];
+        const uint32_t tail = (uint32_t{cur.WordPos} << 16) | cur.RecordLen;
+        const bool keep = cur.RecordAddr != last_addr || tail < last_tail;
+        block[kept] = cur;
+        kept += keep;
+        last_addr = keep ? cur.RecordAddr : last_addr;
+        last_tail = keep ? tail : last_tail;
+    }
+    return kept;
+}
+
+// The postings of a term or range, read in small chunks (so that they are still in the
+// cache when they are looked at) into blocks; each block is sorted, and every three
+// sorted blocks become one run. Returns the number of blocks still unmerged.
 int GatherPostings(int s) {
     const SearchSetData& set = SearchSet[s];
     if (set.Count < 0 || set.MainAddr < 0)
         hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s + 1) + " IS DAMAGED");
     srch::WorkArea& w = srch::Work();
     const size_t block = w.buf[0].size();
+    const size_t chunk = std::min(block, kReadChunk);
+    const bool reduce = sort_limits().first_per_record;
     int64_t offset = set.MainAddr;
     size_t left = static_cast<size_t>(set.Count);
     int bufnum = 0;
     while (left > 0) {
-        const size_t n = std::min(left, block);
-        srch::ReadPostings(offset, w.buf[bufnum].data(), n, s);
-        offset += static_cast<int64_t>(n * sizeof(HitEntry));
-        left -= n;
+        HitEntry* dst = w.buf[bufnum].data();
+        size_t kept = 0;
+        while (left > 0 && kept + std::min(left, chunk) <= block) {
+            const size_t n = std::min(left, chunk);
+            HitEntry* staging = reduce ? w.staging.data() : dst + kept;
+            srch::ReadPostings(offset, staging, n, s);
+            kept = reduce ? AppendFirstEntries(staging, n, dst, kept) : kept + n;
+            offset += static_cast<int64_t>(n * sizeof(HitEntry));
+            left -= n;
+        }
         srch::ShowStatus(srch::kSorting);
-        QWIKSORT({w.buf[bufnum].data(), n}, w.buf[3].span());
-        w.fill[bufnum] = n;
+        QWIKSORT({dst, kept}, w.buf[3].span());
+        w.fill[bufnum] = kept;
         if (bufnum == 2) {
             BufMerge(3);
             bufnum = 0;
@@ -172,12 +202,14 @@ WorkArea& Work() {
 WorkSession::WorkSession() {
     WorkArea& w = Work();
     for (auto& b : w.buf) b = hitio::Block(sort_limits().block_entries);
+    w.staging = hitio::Block(std::min(sort_limits().block_entries, kReadChunk));
     w.fill = {};
 }
 
 WorkSession::~WorkSession() {
     WorkArea& w = Work();
     for (auto& b : w.buf) b = hitio::Block();
+    w.staging = hitio::Block();
     w.fill = {};
 }
 

@@ -19,6 +19,7 @@ inline constexpr const char* kMerging = " *** MERGING *** ";
 struct WorkArea {
     std::array<hitio::Block, 4> buf;
     std::array<size_t, 4> fill{};
+    hitio::Block staging;  // postings as read, before they go into a block
 };
 WorkArea& Work();
 
