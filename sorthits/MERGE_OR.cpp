@@ -8,8 +8,8 @@ namespace dk {
 uint64_t MERGE_OR() {
     return hitio::LogicalMerge(Lfile, Rfile, [](hitio::HitCursor& in1, hitio::HitCursor& in2,
                                                 hitio::HitWriter& out) {
-        while (!in1.exhausted() || !in2.exhausted()) {
-            const uint64_t k1 = in1.addr(), k2 = in2.addr();
+        while (!in1.exhausted() && !in2.exhausted()) {
+            const uint32_t k1 = in1.cur().RecordAddr, k2 = in2.cur().RecordAddr;
             if (k1 < k2) {
                 out.put(in1.cur());
                 in1.advance();
@@ -22,6 +22,9 @@ uint64_t MERGE_OR() {
                 in2.advance();
             }
         }
+        // One input is used up: the rest of the other follows as it stands.
+        hitio::Drain(in1, out);
+        hitio::Drain(in2, out);
     });
 }
 

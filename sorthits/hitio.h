@@ -28,6 +28,7 @@ public:
     Block() = default;
     explicit Block(size_t n) : data_(std::make_unique_for_overwrite<HitEntry[]>(n)), size_(n) {}
     HitEntry* data() { return data_.get(); }
+    [[nodiscard]] const HitEntry* data() const { return data_.get(); }
     [[nodiscard]] size_t size() const { return size_; }
     std::span<HitEntry> span() { return {data_.get(), size_}; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
@@ -90,6 +91,7 @@ public:
         : source_(&source), buf_(std::max<size_t>(buffer_entries, 1)) {
         refill();
     }
+    HitCursor(HitCursor&&) noexcept = default;
     [[nodiscard]] bool exhausted() const { return pos_ == end_; }
     [[nodiscard]] const HitEntry& cur() const { return buf_.data()[pos_]; }
     void advance() {
@@ -98,6 +100,9 @@ public:
     // Record address of the current entry; above every address once exhausted.
     [[nodiscard]] uint64_t addr() const { return exhausted() ? kNoKey : cur().RecordAddr; }
     [[nodiscard]] uint64_t key() const { return exhausted() ? kNoKey : SortKey(cur()); }
+    // The entries of the buffer from the current one on, and moving past them.
+    [[nodiscard]] std::span<const HitEntry> rest() const { return {buf_.data() + pos_, end_ - pos_}; }
+    void skip_rest() { refill(); }
 
 private:
     void refill() {
@@ -105,7 +110,7 @@ private:
         end_ = source_->fill(buf_.data(), buf_.size());
     }
     HitSource* source_;
-    std::vector<HitEntry> buf_;
+    Block buf_;
     size_t pos_ = 0, end_ = 0;
 };
 
@@ -114,13 +119,13 @@ private:
 class HitWriter {
 public:
     HitWriter(plat::File& file, size_t buffer_entries, std::string name)
-        : file_(&file), own_(std::max<size_t>(buffer_entries, 1)), buf_(own_),
+        : file_(&file), own_(std::max<size_t>(buffer_entries, 1)), buf_(own_.span()),
           name_(std::move(name)) {}
     HitWriter(plat::File& file, std::span<HitEntry> buffer, std::string name)
         : file_(&file), name_(std::move(name)) {
         if (buffer.empty()) {
-            own_.resize(sort_limits().io_entries);
-            buffer = own_;
+            own_ = Block(sort_limits().io_entries);
+            buffer = own_.span();
         }
         buf_ = buffer;
     }
@@ -153,12 +158,20 @@ private:
         written_ += n;
     }
     plat::File* file_;
-    std::vector<HitEntry> own_;
+    Block own_;
     std::span<HitEntry> buf_;
     size_t n_ = 0;
     uint64_t written_ = 0;
     std::string name_;
 };
+
+// Writes every remaining entry of a cursor, block by block.
+inline void Drain(HitCursor& in, HitWriter& out) {
+    while (!in.exhausted()) {
+        out.put(in.rest());
+        in.skip_rest();
+    }
+}
 
 // The sorted merge (by SortKey) of several sorted sources.
 class MergedSource final : public HitSource {

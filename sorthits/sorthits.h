@@ -25,7 +25,7 @@ struct SearchError : std::runtime_error {
 // with few entries.
 struct SortLimits {
     size_t block_entries = size_t{1} << 18;   // one sort block (2 MiB)
-    size_t io_entries = size_t{1} << 16;      // one file block (512 KiB)
+    size_t io_entries = size_t{1} << 13;      // one file block (64 KiB)
     size_t merge_budget = size_t{1} << 21;    // all run buffers of one merge (16 MiB)
     size_t min_run_buffer = 512;              // smallest read buffer of one run (4 KiB)
     // Runs written by MERGE_BUFFERS and MERGE_FILES keep only the first entry (in sorted

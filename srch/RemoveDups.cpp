@@ -25,12 +25,14 @@ int32_t RemoveDups() {
     plat::File file;
     if (!file.open(Lfile, "r+b")) hitio::Fail(std::string("SEARCH FAILED: COULD NOT OPEN ") + Lfile);
     const size_t io = sort_limits().io_entries;
-    std::vector<HitEntry> in(io), kept(io);
+    hitio::Block in_block(io), kept_block(io);
+    HitEntry* in = in_block.data();
+    HitEntry* kept = kept_block.data();
     int64_t read_at = 0, write_at = 0;
     uint64_t last = hitio::kNoKey, count = 0;
     for (;;) {
         if (!file.seek(read_at)) hitio::Fail(std::string("SEARCH FAILED: COULD NOT READ ") + Lfile);
-        const size_t bytes = file.read(in.data(), io * sizeof(HitEntry));
+        const size_t bytes = file.read(in, io * sizeof(HitEntry));
         if (bytes < io * sizeof(HitEntry) && file.error())
             hitio::Fail(std::string("SEARCH FAILED: COULD NOT READ ") + Lfile);
         const size_t n = bytes / sizeof(HitEntry);
@@ -43,7 +45,7 @@ int32_t RemoveDups() {
         }
         // A block without repeats that has not moved is already where it belongs.
         if (k > 0 && !(k == n && write_at == read_at)) {
-            if (!file.seek(write_at) || file.write(kept.data(), k * sizeof(HitEntry)) !=
+            if (!file.seek(write_at) || file.write(kept, k * sizeof(HitEntry)) !=
                                             k * sizeof(HitEntry))
                 hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile);
         }
