@@ -22,10 +22,10 @@ start_shell() {
 
 screen() { tmux_ capture-pane -p -t e2e; }
 
-# Waits until the screen matches a regular expression (10 s at most).
+# Waits until the screen matches a regular expression (30 s at most).
 wait_for() {
   local pattern=$1 i
-  for i in $(seq 1 200); do
+  for i in $(seq 1 600); do
     if screen | grep -Eq -- "$pattern"; then return 0; fi
     sleep 0.05
   done

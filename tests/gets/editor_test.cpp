@@ -105,7 +105,9 @@ TEST_F(EditorTest, Deleting) {
         Edit(s);
         ASSERT_EQ(NumSets, c.left);
         for (size_t i = 0; i < c.terms.size(); ++i) EXPECT_EQ(SearchSet[i].Term1, c.terms[i]);
-        if (c.left > 0) EXPECT_EQ(SearchSet[0].Logic, 0);
+        if (c.left > 0) {
+            EXPECT_EQ(SearchSet[0].Logic, 0);
+        }
     }
 }
 
