@@ -56,26 +56,26 @@ inline std::vector<std::string> NumberedTerms(const std::string& prefix, int n, 
 class HandDb {
 public:
     // Appends one index to the three files and to dk::Index.
-    WrittenIndex add(const IndexSpec& spec) {
+    WrittenIndex add(const IndexSpec& layout) {
         WrittenIndex w;
-        const int total = static_cast<int>(spec.terms.size());
-        const int top = spec.top;
+        const int total = static_cast<int>(layout.terms.size());
+        const int top = layout.top;
         const int blocks = total == 0 ? 0 : (total + top - 1) / top;
         dk::IndexData ix;
-        ix.Name = spec.name;
-        ix.Type = spec.type;
-        ix.LV2NumBlks = static_cast<int16_t>(spec.blocks.value_or(blocks));
-        ix.LV2TopBlkSize = static_cast<int16_t>(spec.top_size.value_or(top));
-        ix.LV2EndBlkSize = static_cast<int16_t>(spec.end_size.value_or(total - (blocks - 1) * top));
+        ix.Name = layout.name;
+        ix.Type = layout.type;
+        ix.LV2NumBlks = static_cast<int16_t>(layout.blocks.value_or(blocks));
+        ix.LV2TopBlkSize = static_cast<int16_t>(layout.top_size.value_or(top));
+        ix.LV2EndBlkSize = static_cast<int16_t>(layout.end_size.value_or(total - (blocks - 1) * top));
         ix.LV3Addr = static_cast<uint32_t>(lv3.size());
         ix.LV2Addr = static_cast<uint32_t>(lv2.size());
         ix.MainOffset = static_cast<uint32_t>(post.size());
-        ix.DataFieldNum = spec.data_field;
+        ix.DataFieldNum = layout.data_field;
         uint32_t addr = 0;
         for (int i = 0; i < total; ++i) {
-            const uint32_t count = spec.counts.empty() ? static_cast<uint32_t>(i % 7 + 1)
-                                                       : spec.counts[static_cast<size_t>(i)];
-            lv2 += Fixed(spec.terms[static_cast<size_t>(i)], 24);
+            const uint32_t count = layout.counts.empty() ? static_cast<uint32_t>(i % 7 + 1)
+                                                       : layout.counts[static_cast<size_t>(i)];
+            lv2 += Fixed(layout.terms[static_cast<size_t>(i)], 24);
             Put32(lv2, count);
             Put32(lv2, addr);
             w.counts.push_back(count);
@@ -84,11 +84,11 @@ public:
         }
         post.append(addr, '\0');
         for (int k = 0; k < blocks; ++k) {
-            lv3 += Fixed(spec.terms[static_cast<size_t>(k * top)], 26);
+            lv3 += Fixed(layout.terms[static_cast<size_t>(k * top)], 26);
             Put32(lv3, ix.LV2Addr + static_cast<uint32_t>(k * top * 32));
         }
         if (total > 0) {
-            lv3 += Fixed(spec.terms.back(), 26);
+            lv3 += Fixed(layout.terms.back(), 26);
             Put32(lv3, ix.LV2Addr + static_cast<uint32_t>((total - 1) * 32));
         }
         dk::Index.push_back(ix);

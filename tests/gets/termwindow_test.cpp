@@ -11,8 +11,8 @@ namespace {
 
 class TermWindowTest : public GetsTest {
 protected:
-    void Make(IndexSpec spec) {
-        written = db.add(spec);
+    void Make(IndexSpec layout) {
+        written = db.add(layout);
         db.open(dir);
     }
     IndexReads Since(IndexReads before) const {

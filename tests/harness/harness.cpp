@@ -141,17 +141,17 @@ void TempDir::write(const std::string& name, std::string_view bytes) const {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& spec) {
+void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& layout) {
     std::string cfg = "\\POST.DAT~\n\\LV2.DAT~\n\\LV3.DAT~\n\\RECS.DAT~\n\\DB.HLP~\n\\X~\n";
-    cfg += std::to_string(spec.field_lines.size()) + " " + std::to_string(spec.index_lines.size()) +
-           " " + std::to_string(spec.formats.size()) + "\n";
-    cfg += spec.title + "~\n";
-    for (const auto& l : spec.index_lines) cfg += l + "\n";
-    for (const auto& l : spec.field_lines) cfg += l + "\n";
-    for (const auto& l : spec.formats) cfg += l + "\n";
-    cfg += spec.commands;
+    cfg += std::to_string(layout.field_lines.size()) + " " + std::to_string(layout.index_lines.size()) +
+           " " + std::to_string(layout.formats.size()) + "\n";
+    cfg += layout.title + "~\n";
+    for (const auto& l : layout.index_lines) cfg += l + "\n";
+    for (const auto& l : layout.field_lines) cfg += l + "\n";
+    for (const auto& l : layout.formats) cfg += l + "\n";
+    cfg += layout.commands;
     dir.write(base + ".cfg", cfg);
-    if (spec.create_files)
+    if (layout.create_files)
         for (const char* f : {"POST.DAT", "LV2.DAT", "LV3.DAT", "RECS.DAT"}) dir.write(f, "");
 }
 

@@ -82,7 +82,7 @@ struct CfgSpec {
     std::string commands;
     bool create_files = true;
 };
-void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& spec);
+void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& layout);
 std::string drive_arg(const TempDir& dir);  // "E=<dir>"
 
 }  // namespace dkt

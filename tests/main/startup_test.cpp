@@ -30,11 +30,11 @@ std::string centred_message() { return dkt::trimmed_row(0, 0); }
 
 TEST(StartUp, ReadsPathsFieldsIndexesAndFormats) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    spec.index_lines = {"TITLE~ 3 3 13 5 100 200 300 0", "YEAR~ 1 2 20 4 0 0 0 1"};
-    spec.field_lines = {"Title~ 80 A", "Year~ 4 N ignored rest"};
-    spec.formats = {"Short list~ 1 1 40 2 45 4\n 1 50 10", "Second~ 2 1 4"};
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgSpec layout;
+    layout.index_lines = {"TITLE~ 3 3 13 5 100 200 300 0", "YEAR~ 1 2 20 4 0 0 0 1"};
+    layout.field_lines = {"Title~ 80 A", "Year~ 4 N ignored rest"};
+    layout.formats = {"Short list~ 1 1 40 2 45 4\n 1 50 10", "Second~ 2 1 4"};
+    dkt::write_cfg(dir, "DB", layout);
     ASSERT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
     EXPECT_EQ(DbName[1], "E:\\POST.DAT");
     EXPECT_EQ(DbName[4], "E:\\RECS.DAT");
@@ -69,9 +69,9 @@ TEST(StartUp, ReadsPathsFieldsIndexesAndFormats) {
 
 TEST(StartUp, FourTriplesThenTheNextHeadingIntact) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    spec.formats = {"One~ 1 1 10 1 12 10 1 24 10 1 36 10", "Two heading~ 1 1 5"};
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgSpec layout;
+    layout.formats = {"One~ 1 1 10 1 12 10 1 24 10 1 36 10", "Two heading~ 1 1 5"};
+    dkt::write_cfg(dir, "DB", layout);
     ASSERT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
     for (int k = 4; k < 10; ++k) EXPECT_EQ(BFData[0][static_cast<size_t>(3 * k + 2)], 0);
     EXPECT_EQ(BFData[0][11], 10);
@@ -80,9 +80,9 @@ TEST(StartUp, FourTriplesThenTheNextHeadingIntact) {
 
 TEST(StartUp, DroppedIndexWarningPage) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    spec.index_lines = {"GONE~ 3 0 13 5 0 0 0 0", "KEPT~ 3 4 13 5 0 0 0 0"};
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgSpec layout;
+    layout.index_lines = {"GONE~ 3 0 13 5 0 0 0 0", "KEPT~ 3 4 13 5 0 0 0 0"};
+    dkt::write_cfg(dir, "DB", layout);
     dkt::Script s;
     s.check([] {
         EXPECT_EQ(dkt::text(0, 0, 10, 49), "WARNING:  THE FOLLOWING INDEXES WILL NOT BE USED.");
@@ -98,11 +98,11 @@ TEST(StartUp, DroppedIndexWarningPage) {
 
 TEST(StartUp, TwentySecondDroppedIndexStartsTheSecondColumn) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    spec.index_lines.clear();
-    for (int i = 0; i < 22; ++i) spec.index_lines.push_back("D" + std::to_string(i) + "~ 3 0 13 5 0 0 0 0");
-    spec.index_lines.push_back("KEPT~ 3 2 13 5 0 0 0 0");
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgSpec layout;
+    layout.index_lines.clear();
+    for (int i = 0; i < 22; ++i) layout.index_lines.push_back("D" + std::to_string(i) + "~ 3 0 13 5 0 0 0 0");
+    layout.index_lines.push_back("KEPT~ 3 2 13 5 0 0 0 0");
+    dkt::write_cfg(dir, "DB", layout);
     dkt::Script s;
     s.check([] {
         EXPECT_EQ(dkt::text(0, 23, 0, 3), "D20");
@@ -131,9 +131,9 @@ TEST(StartUp, FatalMessagesOfTheConfiguration) {
     };
     for (const auto& c : cases) {
         dkt::TempDir dir;
-        dkt::CfgSpec spec;
-        c.change(spec);
-        dkt::write_cfg(dir, "DB", spec);
+        dkt::CfgSpec layout;
+        c.change(layout);
+        dkt::write_cfg(dir, "DB", layout);
         dkt::Script s;
         if (std::string(c.what) == "every index dropped") s.key(' ');
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}, s), 1) << c.what;
@@ -154,9 +154,9 @@ TEST(StartUp, CommandsFromTheFileAndTheCommandLine) {
                           {"/D=;", true},   {"/P=C:\\OUT", true}, {"/g=x", true}};
     for (const auto& c : cases) {
         dkt::TempDir dir;
-        dkt::CfgSpec spec;
-        spec.commands = std::string(c.command) + "\n\x1A";
-        dkt::write_cfg(dir, "DB", spec);
+        dkt::CfgSpec layout;
+        layout.commands = std::string(c.command) + "\n\x1A";
+        dkt::write_cfg(dir, "DB", layout);
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), c.accepted ? -1 : 1) << c.command;
         dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
         dkt::Script leave_help;  // a rejected argument shows the usage help
@@ -182,9 +182,9 @@ TEST(StartUp, SettingsAfterCommands) {
 
 TEST(StartUp, MissingFilesAreNamedOnTheirRows) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    spec.create_files = false;
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgSpec layout;
+    layout.create_files = false;
+    dkt::write_cfg(dir, "DB", layout);
     dir.write("POST.DAT", "");
     dir.write("RECS.DAT", "");
     EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), 1);
@@ -199,9 +199,9 @@ TEST(StartUp, MissingFilesAreNamedOnTheirRows) {
 
 TEST(StartUp, DatabaseFilesMatchWithoutRegardToCase) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    spec.create_files = false;
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgSpec layout;
+    layout.create_files = false;
+    dkt::write_cfg(dir, "DB", layout);
     for (const char* f : {"post.dat", "Lv2.Dat", "LV3.DAT", "recs.DAT"}) dir.write(f, "");
     EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
 }
