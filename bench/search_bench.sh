@@ -10,7 +10,7 @@
 #   RECORDS   records of the corpus (default 1000000)
 # Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3), /usr/bin/time (time);
 # rg (ripgrep) is used for the scans when present, grep otherwise.
-# Each query runs three times; the best time and the largest peak resident size count.
+# Each query runs five times; the best wall time and the largest peak resident set count.
 set -eu
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,22 +63,23 @@ SQL
     mv "$WORK/fts.db.tmp" "$WORK/fts.db"
 fi
 
-# run NAME COMMAND...: best wall time (s) and peak RSS (kB) of three runs; the first output
-# line (the count) in $WORK/out.NAME
+# run NAME COMMAND...: best wall time (s) of five runs and their largest peak resident set
+# (kB); the command's first output line (the count) follows
 run() {
     name=$1
     shift
     best=
     peak=0
-    for i in 1 2 3; do
-        "$TIME" -f "%e %M" -o "$WORK/time.$name" "$@" >"$WORK/out.$name" 2>"$WORK/err.$name" || {
+    for i in 1 2 3 4 5; do
+        t0=$(date +%s%N)
+        "$TIME" -f "%M" -o "$WORK/time.$name" "$@" >"$WORK/out.$name" 2>"$WORK/err.$name" || {
             echo "search_bench: $name failed:" >&2
             cat "$WORK/err.$name" >&2
             exit 1
         }
-        set -- "$@"
-        t=$(cut -d' ' -f1 "$WORK/time.$name")
-        m=$(cut -d' ' -f2 "$WORK/time.$name")
+        t1=$(date +%s%N)
+        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+        m=$(tail -1 "$WORK/time.$name")
         if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
         [ "$m" -gt "$peak" ] && peak=$m
     done
@@ -118,5 +119,5 @@ while IFS="$(printf '\t')" read -r id name desc; do
         }'
     i=$((i + 1))
 done <"$Q/queries.tsv"
-echo "(times in seconds, best of three, warm cache; MB = peak resident set; fts/dk and scn/dk: how many"
+echo "(times in seconds, best of five, warm cache; MB = peak resident set; fts/dk and scn/dk: how many"
 echo " times longer FTS5 and the scan take; dk/low: delvekit-search time over the in-memory bound)"

@@ -15,6 +15,28 @@ namespace dk {
 
 namespace {
 
+// Merges two ordered stretches into out without branches on the data (the choice of
+// the next entry is unpredictable when the stretches interleave).
+HitEntry* MergeTwo(const HitEntry* a, const HitEntry* a_end, const HitEntry* b, const HitEntry* b_end,
+                   HitEntry* out) {
+    if (a != a_end && b != b_end) {
+        uint64_t ka = SortKey(*a), kb = SortKey(*b);
+        for (;;) {
+            const bool take_b = kb < ka;
+            *out++ = take_b ? *b : *a;
+            a += !take_b;
+            b += take_b;
+            if (a == a_end || b == b_end) break;
+            ka = SortKey(*a);
+            kb = SortKey(*b);
+        }
+    }
+    std::memcpy(out, a, static_cast<size_t>(a_end - a) * sizeof(HitEntry));
+    out += a_end - a;
+    std::memcpy(out, b, static_cast<size_t>(b_end - b) * sizeof(HitEntry));
+    return out + (b_end - b);
+}
+
 // Merges neighbouring ordered stretches, bounds[i]..bounds[i+1], until one remains.
 void MergeStretches(std::span<HitEntry> entries, std::span<HitEntry> scratch,
                     std::vector<size_t> bounds) {
@@ -25,8 +47,8 @@ void MergeStretches(std::span<HitEntry> entries, std::span<HitEntry> scratch,
         next.clear();
         size_t i = 0;
         for (; i + 2 < bounds.size(); i += 2) {
-            std::merge(src + bounds[i], src + bounds[i + 1], src + bounds[i + 1],
-                       src + bounds[i + 2], dst + bounds[i], SortsBefore);
+            MergeTwo(src + bounds[i], src + bounds[i + 1], src + bounds[i + 1], src + bounds[i + 2],
+                     dst + bounds[i]);
             next.push_back(bounds[i]);
         }
         if (i + 1 < bounds.size()) {  // an odd stretch left over moves across unchanged
