@@ -155,6 +155,10 @@ extern const std::array<const char*, 18> err_messages;
 extern const char* const Lfile;  // "leftside.gbg"
 extern const char* const Rfile;  // "riteside.gbg"
 
+// Bytes the session may take for its tables and working buffers at start-up; 0 for no
+// limit. Lets a test run start-up as if memory had run out.
+extern size_t StartUpMemoryLimit;
+
 // The colour scheme's default attributes.
 void SetDefaultColours();
 

@@ -1,5 +1,6 @@
 // Start-up: the command line and the configuration file become the session state.
 #include <cctype>
+#include <new>
 #include <string>
 
 #include "help/help.h"
@@ -37,6 +38,20 @@ void SetDefaults() {
     FD_NameLen = 12;
     FD_LineCol = 15;
     LV2StrSize = 32;
+}
+
+// Allocates a table of n entries within the start-up memory limit; false when the memory
+// cannot be had.
+template <typename T>
+bool Allocate(std::vector<T>& table, size_t n, size_t& used) {
+    used += n * sizeof(T);
+    if (StartUpMemoryLimit != 0 && used > StartUpMemoryLimit) return false;
+    try {
+        table.reserve(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void ApplyMonochrome() {
@@ -121,8 +136,9 @@ void ShowDroppedIndex(int n, const std::string& name) {
     SHOWSTR(0, n % 21 + 3, (n / 21) * 16 - (n / 105) * 80, Color4, name);
 }
 
-void ReadIndexes(CfgReader& cfg, int declared, bool interactive) {
+void ReadIndexes(CfgReader& cfg, int declared, bool interactive, size_t& used) {
     Index.clear();
+    if (!Allocate(Index, static_cast<size_t>(declared), used)) ShowErrorMessage(8, 1);
     int dropped = 0;
     for (int i = 0; i < declared; ++i) {
         IndexData ix;
@@ -148,7 +164,8 @@ void ReadIndexes(CfgReader& cfg, int declared, bool interactive) {
     if (NumIndexes == 0) ShowErrorMessage(9, 1);
 }
 
-void ReadFields(CfgReader& cfg, int declared) {
+void ReadFields(CfgReader& cfg, int declared, size_t& used) {
+    if (!Allocate(Fields, static_cast<size_t>(declared), used)) ShowErrorMessage(8, 1);
     Fields.assign(static_cast<size_t>(declared), FieldData{});
     for (int i = 0; i < declared; ++i) {
         FieldData& f = Fields[static_cast<size_t>(i)];
@@ -263,8 +280,9 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     NumFields = static_cast<int16_t>(fields);
     NumFormats = static_cast<int16_t>(formats);
 
-    ReadIndexes(cfg, static_cast<int>(indexes), interactive);
-    ReadFields(cfg, NumFields);
+    size_t used = 0;
+    ReadIndexes(cfg, static_cast<int>(indexes), interactive, used);
+    ReadFields(cfg, NumFields, used);
     ReadFormats(cfg, NumFormats);
     ReadCommands(cfg);
     for (size_t i = 3; i < args.size(); ++i) {
@@ -277,7 +295,10 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     MouseDelayDec = static_cast<int16_t>(MouseDelay / 25);
     if (Mono) ApplyMonochrome();
     DBFile[0].close();
-    for (auto& w : WorkBuffer) w.assign(kWorkBufferSize, 0);
+    for (auto& w : WorkBuffer) {
+        if (!Allocate(w, kWorkBufferSize, used)) ShowErrorMessage(0, 1);
+        w.assign(kWorkBufferSize, 0);
+    }
     Buffers = 4;
 }
 

@@ -34,6 +34,7 @@ mmenu mm;
 pmenu pm;
 std::string Blank(82, ' ');
 std::string Str10;
+size_t StartUpMemoryLimit = 0;
 
 const char* const QK_Header =
     "DELVEKIT:  MERU CD-ROM SEARCH AND RETRIEVAL SOFTWARE - VERSION 4 02/28/94";

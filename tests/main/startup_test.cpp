@@ -242,3 +242,18 @@ TEST(StartUp, ProgramHelpFileBesideTheProgram) {
     EXPECT_GE(QKHelp.size(), 13u);
     EXPECT_EQ(QKHelp.substr(QKHelp.size() - 13), "\\DELVEKIT.HLP");
 }
+
+TEST(StartUp, MemoryMessagesWhenTheTablesOrBuffersCannotBeHad) {
+    dkt::TempDir dir;
+    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    const std::pair<size_t, const char*> cases[] = {
+        {1, "NOT ENOUGH MEMORY TO INDEX RECORDS"},
+        {64 * 1024, "NOT ENOUGH MEMORY FOR WORKING BUFFERS"},
+    };
+    for (const auto& [limit, message] : cases) {
+        StartUpMemoryLimit = limit;
+        EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), 1) << message;
+        StartUpMemoryLimit = 0;
+        EXPECT_NE(centred_message().find(message), std::string::npos) << centred_message();
+    }
+}
