@@ -1,0 +1,85 @@
+// DOS drives, paths and directory entries over the host file system.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "harness.h"
+#include "platform/dosfs.h"
+
+namespace fs = std::filesystem;
+
+TEST(DosPaths, DrivesMapToDirectoriesAndNamesMatchWithoutRegardToCase) {
+    dkt::TempDir dir;
+    fs::create_directories(dir.path() / "Data" / "Sub");
+    dir.write("Data/Sub/POST.DAT", "x");
+    plat::map_drive('e', dir.path().string());
+    const std::string root = dir.path().string();
+    const std::pair<const char*, std::string> cases[] = {
+        {"E:\\DATA\\SUB\\post.dat", root + "/Data/Sub/POST.DAT"},
+        {"e:\\data\\sub\\Post.Dat", root + "/Data/Sub/POST.DAT"},
+        {"E:DATA\\SUB\\POST.DAT", root + "/Data/Sub/POST.DAT"},     // relative to the drive's root
+        {"E:\\DATA\\NEW.TXT", root + "/Data/NEW.TXT"},              // a new file keeps its name
+        {"E:\\NOPE\\X", root + "/NOPE/X"},
+        {"data\\sub\\post.dat", root + "/Data/Sub/POST.DAT"},       // C:, the current directory
+    };
+    for (const auto& [dos, host] : cases) {
+        auto got = plat::to_host_path(dos);
+        ASSERT_TRUE(got) << dos;
+        EXPECT_EQ(fs::path(*got).lexically_normal(), fs::path(host).lexically_normal()) << dos;
+    }
+    EXPECT_FALSE(plat::to_host_path("Q:\\X"));
+    EXPECT_EQ(plat::to_host_path("C:\\etc\\HOSTNAME").value_or(""), "/etc/hostname");
+    EXPECT_EQ(plat::current_dos_dir(), "C:" + [&] {
+        std::string s = root;
+        for (char& c : s) c = c == '/' ? '\\' : c;
+        return s;
+    }());
+}
+
+TEST(DosPaths, DirectoryEntriesWithMasksDatesAndSizes) {
+    dkt::TempDir dir;
+    dir.write("SEARCH.SET", "12345");
+    dir.write("other.set", "");
+    dir.write("notes.txt", "");
+    dir.write("a-very-long-name.set", "");
+    const auto entries = plat::find_files(plat::current_dos_dir(), "*.SET");
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SEARCH.SET", "a-very-long-name.set", "other.set"}));
+    const auto all = plat::find_files(plat::current_dos_dir(), "*.*");
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(all[0].name, ".");
+    EXPECT_EQ(all[1].name, "..");
+    EXPECT_EQ(all[0].attrib & plat::kAttrDirectory, plat::kAttrDirectory);
+
+    auto e = plat::file_entry("SEARCH.SET");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->size, 5u);
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    EXPECT_EQ(e->date >> 9, tm.tm_year + 1900 - 1980);
+    EXPECT_EQ((e->date >> 5) & 15, tm.tm_mon + 1);
+    EXPECT_FALSE(plat::file_entry("MISSING.SET"));
+    EXPECT_TRUE(plat::disk_free("").value_or(0) > 0);
+}
+
+TEST(DosFiles, OpenReadSeekRenameRemove) {
+    dkt::TempDir dir;
+    plat::File f;
+    ASSERT_TRUE(f.open("HITS.GBG", "wb"));
+    EXPECT_EQ(f.write("abcdefgh", 8), 8u);
+    f.close();
+    ASSERT_TRUE(plat::rename_file("HITS.GBG", "leftside.gbg"));
+    ASSERT_TRUE(f.open("LEFTSIDE.GBG", "rb"));  // found without regard to case
+    EXPECT_EQ(f.size(), 8);
+    ASSERT_TRUE(f.seek(6));
+    char buf[8] = {};
+    EXPECT_EQ(f.read(buf, 8), 2u);
+    EXPECT_EQ(std::string(buf, 2), "gh");
+    f.close();
+    EXPECT_TRUE(plat::remove_file("leftside.gbg"));
+    EXPECT_FALSE(plat::remove_file("leftside.gbg"));
+    EXPECT_FALSE(f.open(".", "rb"));  // a directory is not a file
+}
