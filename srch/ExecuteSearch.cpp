@@ -34,10 +34,7 @@ bool IsYearTableIndex(const std::string& name) {
 // (a larger need asks for the most that can be asked).
 int32_t SpaceNeeded() {
     int64_t postings = 0;
-    for (int s = 0; s < NumSets; ++s) {
-        postings += std::max<int32_t>(SearchSet[s].Count, 0);
-        if (SearchSet[s].AdjDist != 0) postings += std::max<int32_t>(SearchSet[s].Count2, 0);
-    }
+    for (int s = 0; s < NumSets; ++s) postings += std::max<int32_t>(SearchSet[s].Count, 0);
     return static_cast<int32_t>(std::min<int64_t>(16 * postings, std::numeric_limits<int32_t>::max()));
 }
 
