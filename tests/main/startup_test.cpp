@@ -1,6 +1,8 @@
 // Start-up: the configuration file and the command line become the session state.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "harness.h"
 #include "main/main.h"
 #include "utils/utils.h"
@@ -255,5 +257,48 @@ TEST(StartUp, MemoryMessagesWhenTheTablesOrBuffersCannotBeHad) {
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), 1) << message;
         StartUpMemoryLimit = 0;
         EXPECT_NE(centred_message().find(message), std::string::npos) << centred_message();
+    }
+}
+
+TEST(StartUp, DamagedConfigurationsNeverCrash) {
+    dkt::TempDir dir;
+    dkt::CfgSpec layout;
+    layout.index_lines = {"TITLE~ 3 3 13 5 100 200 300 0", "YEAR~ 1 2 20 4 0 0 0 1"};
+    layout.field_lines = {"Title~ 80 A", "Year~ 4 N"};
+    layout.formats = {"Short~ 1 1 40 2 45 4", "Second~ 2 1 4"};
+    layout.commands = "/M=200 /N=5\n";
+    dkt::write_cfg(dir, "DB", layout);
+    std::ifstream in(dir.path() / "DB.cfg", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (int round = 0; round < 400; ++round) {
+        std::string cfg = good;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits && !cfg.empty(); ++e) {
+            const size_t at = next() % cfg.size();
+            switch (next() % 4) {
+                case 0: cfg[at] = static_cast<char>(next()); break;
+                case 1: cfg.erase(at, 1 + next() % 8); break;
+                case 2: cfg.insert(at, std::string(1 + next() % 40, static_cast<char>("~9 \n-x"[next() % 6]))); break;
+                case 3: cfg.resize(at); break;
+            }
+        }
+        dir.write("DB.cfg", cfg);
+        dkt::Script keys;
+        for (int k = 0; k < 4; ++k) keys.key(27);  // for warning pages and usage help
+        const int status = [&] {
+            try {
+                return start({"DB", dkt::drive_arg(dir)}, keys);
+            } catch (const plat::ScriptExhausted&) {
+                return -2;
+            }
+        }();
+        EXPECT_TRUE(status == -1 || status == 1) << "round " << round << " status " << status;
+        if (status == -1) {
+            EXPECT_GT(NumIndexes, 0);
+            EXPECT_LE(NumIndexes, kMaxIndexes);
+            EXPECT_EQ(static_cast<size_t>(NumFields), Fields.size());
+        }
     }
 }
