@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -145,10 +146,14 @@ cchar_t TerminalBackend::cell(uint8_t ch, uint8_t attr) {
 
 void TerminalBackend::draw_too_small(int rows, int cols) {
     werase(stdscr);
+    // The notice is folded over as many rows as the terminal has, so that a narrow one
+    // still shows all of it.
     char text[128];
     std::snprintf(text, sizeof text,
                   "DELVEKIT needs a terminal of at least 80 x 25; this one is %d x %d.", cols, rows);
-    if (rows > 0 && cols > 0) mvwaddnstr(stdscr, 0, 0, text, cols);
+    const int len = static_cast<int>(std::strlen(text));
+    for (int row = 0, at = 0; cols > 0 && row < rows && at < len; ++row, at += cols)
+        mvwaddnstr(stdscr, row, 0, text + at, cols);
     curs_set(0);
     shown_visibility_ = 0;
     wrefresh(stdscr);
