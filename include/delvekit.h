@@ -161,6 +161,9 @@ extern size_t StartUpMemoryLimit;
 
 // The colour scheme's default attributes.
 void SetDefaultColours();
+// The settings' values before any configuration command: mouse timing, colours,
+// delimiter, field-name width, level-2 entry size.
+void SetDefaultSettings();
 
 // Reset every session variable to its value before start-up (tests run many sessions).
 void ResetSession();

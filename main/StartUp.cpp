@@ -27,18 +27,6 @@ constexpr int64_t kMaxCfgBytes = 16 * 1024 * 1024;
     throw plat::ProgramExit{2};
 }
 
-void SetDefaults() {
-    Mono = 0;
-    MouseSense = 8;
-    DelimChar = 0x22;
-    MouseDelay = 100;
-    MouseDelayDec = 4;
-    LLConv = 0;
-    SetDefaultColours();
-    FD_NameLen = 12;
-    FD_LineCol = 15;
-    LV2StrSize = 32;
-}
 
 // Allocates a table of n entries within the start-up memory limit; false when the memory
 // cannot be had.
@@ -236,7 +224,7 @@ void OpenDatabaseFiles() {
 void StartSession(const std::vector<std::string>& args, bool interactive) {
     SETVMODE(3);
     W_CLEAR(0, 0, 0, 23, 79, 0x07);
-    SetDefaults();
+    SetDefaultSettings();
     Mouse = interactive ? static_cast<int16_t>(M_EXIST()) : 0;
     QKHelp = HelpPathBeside(plat::program_dos_path());
     if (args.size() < 3) {

@@ -71,6 +71,19 @@ void SetDefaultColours() {
     Color11 = 0x4F; Color12 = 0x70; Color13 = 0x74; Color14 = 0x7F;
 }
 
+void SetDefaultSettings() {
+    Mono = 0;
+    MouseSense = 8;
+    DelimChar = 0x22;
+    MouseDelay = 100;
+    MouseDelayDec = 4;
+    LLConv = 0;
+    SetDefaultColours();
+    FD_NameLen = 12;
+    FD_LineCol = 15;
+    LV2StrSize = 32;
+}
+
 void ResetSession() {
     for (auto& n : DbName) n.clear();
     for (auto& f : DBFile) f.close();
@@ -84,20 +97,11 @@ void ResetSession() {
     for (auto& h : BFHdrs) h.clear();
     BFData = {};
     BFNum = 0;
-    LV2StrSize = 32;
     AdjDist = 5;
     Mouse = 0;
-    MouseSense = 8;
-    MouseDelay = 100;
-    MouseDelayDec = 4;
-    Mono = 0;
-    SetDefaultColours();
+    SetDefaultSettings();
     OutPath.clear();
     GRFPath.clear();
-    DelimChar = 0x22;
-    LLConv = 0;
-    FD_NameLen = 12;
-    FD_LineCol = 15;
     for (auto& w : WorkBuffer) w.clear();
     Buffers = 0;
     HitBuffer.clear();
