@@ -5,7 +5,7 @@ BIN=$1
 WORK=$(mktemp -d)
 SOCK="dk-e2e-$$"
 tmux_() { tmux -L "$SOCK" "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"; }
+cleanup() { tmux_ kill-server >/dev/null 2>&1 || true; rm -rf "$WORK" 2>/dev/null || true; }
 trap cleanup EXIT
 
 # A configuration whose database files exist; enough for the main screen.
@@ -15,7 +15,7 @@ make_db() {
 }
 
 start_shell() {
-  tmux_ -f /dev/null new-session -d -x 80 -y 25 -s e2e "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=xterm-256color LANG=C.UTF-8 PS1='READY$ ' bash --norc --noprofile"
+  tmux_ -f /dev/null new-session -d -x 80 -y 25 -s e2e "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='READY$ ' bash --norc --noprofile"
   tmux_ set-option -g escape-time 0
   wait_for 'READY\$'
 }

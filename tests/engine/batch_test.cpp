@@ -83,7 +83,7 @@ protected:
             recs.push_back(std::move(r));
             model_.push_back(std::move(m));
         }
-        const auto result = dkbuild::build_database(def, recs, dir_->path().string());
+        const auto result = dkt::build_checked(def, recs, dir_->path().string());
         ASSERT_TRUE(result.ok) << result.error;
         std::string error;
         ASSERT_TRUE(reader_.open(result.cfg_path, dir_->path().string(), &error)) << error;

@@ -40,7 +40,7 @@ protected:
             r.fields = {{0, title}, {1, std::to_string(1950 + i % 40)}};
             records.push_back(r);
         }
-        const auto result = dkbuild::build_database(d, records, dir.path().string());
+        const auto result = dkt::build_checked(d, records, dir.path().string());
         ASSERT_TRUE(result.ok) << result.error;
         std::string error;
         ASSERT_TRUE(reader.open((dir.path() / "FRUIT.cfg").string(), dir.path().string(), &error)) << error;

@@ -158,3 +158,20 @@ void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& layou
 std::string drive_arg(const TempDir& dir) { return "E=" + dir.path().string(); }
 
 }  // namespace dkt
+
+namespace dkt {
+
+dkbuild::BuildResult build_checked(const dkbuild::DbDefinition& def,
+                                   const std::vector<dkbuild::Record>& records,
+                                   const std::string& out_dir) {
+    auto result = dkbuild::build_database(def, records, out_dir);
+    if (!result.ok) {
+        ADD_FAILURE() << "build failed: " << result.error;
+        return result;
+    }
+    const auto report = dkbuild::check_database(result.cfg_path, out_dir);
+    for (const auto& problem : report.problems) ADD_FAILURE() << "checker: " << problem;
+    return result;
+}
+
+}  // namespace dkt

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dkbuild.h"
 #include "platform/headless.h"
 
 namespace dkt {
@@ -84,5 +85,11 @@ struct CfgSpec {
 };
 void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& layout);
 std::string drive_arg(const TempDir& dir);  // "E=<dir>"
+
+// Builds a database with the builder and runs the checker over it; a test fails when the
+// build fails or the checker finds anything.
+dkbuild::BuildResult build_checked(const dkbuild::DbDefinition& def,
+                                   const std::vector<dkbuild::Record>& records,
+                                   const std::string& out_dir);
 
 }  // namespace dkt

@@ -27,7 +27,7 @@ protected:
         std::vector<dkbuild::Record> records;
         const char* titles[] = {"RED GREEN", "RED BLUE", "GREEN", "BLUE RED RED", "WHITE"};
         for (const char* t : titles) records.push_back({{{0, t}}, ""});
-        const auto result = dkbuild::build_database(d, records, dir.path().string());
+        const auto result = dkt::build_checked(d, records, dir.path().string());
         ASSERT_TRUE(result.ok) << result.error;
     }
     void run(dkt::Script s) { dkt::run_program({"COL", dkt::drive_arg(dir)}, std::move(s.key('q'))); }
