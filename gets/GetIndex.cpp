@@ -62,8 +62,7 @@ private:
     std::string prefix_;  // keyin_index, in capitals
     int thumb_ = kFirstRow;
     ButtonTracker buttons_;
-    int delayval_ = 0;
-    int prev_line_ = -1, prev_elem_ = -1;  // cell of the previous left-button poll
+    RepeatPacing pacing_;
     uint32_t timer_ = 0;
 };
 
@@ -231,17 +230,13 @@ bool IndexList::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
     bool esc = false;
     if (!buttons_.poll(line, elem, esc)) {
-        delayval_ = MouseDelay;
+        pacing_.reset();
         if (!esc) return false;
         extent = 0;
         key = 27;
         return true;
     }
-    const bool same = line == prev_line_ && elem == prev_elem_;
-    if (!same) delayval_ = MouseDelay;
-    else if (delayval_ > 20) delayval_ -= MouseDelayDec;
-    prev_line_ = line;
-    prev_elem_ = elem;
+    const bool same = pacing_.step(line, elem, 20);
     GetsMemory& mem = RunMemory();
     mem.index_line = line;
     mem.index_elem = elem;
@@ -257,7 +252,7 @@ bool IndexList::PollMouse(int& extent, int& key) {
     } else if (in_list && elem >= kNameCol && elem <= 30) {
         if (ClickName(line, same, extent, key)) return true;
     }
-    plat::delay_ms(static_cast<unsigned>(std::max(delayval_, 0)));
+    plat::delay_ms(pacing_.wait_ms());
     return have;
 }
 
@@ -312,7 +307,7 @@ int IndexList::Run() {
     CUR_TYPE(0, 2);
     PlaceCursor();
     if (Mouse) buttons_.start();
-    delayval_ = MouseDelay;
+    pacing_.reset();
 
     for (;;) {
         int extent = 0, key = 0;

@@ -90,8 +90,7 @@ private:
     bool failed_ = false;
 
     ButtonTracker buttons_;
-    int delayval_ = 0;
-    int prev_line_ = -1, prev_elem_ = -1;
+    RepeatPacing pacing_;
     uint32_t timer_ = 0;
 };
 
@@ -474,19 +473,15 @@ bool TermBrowser::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0, buttons = 0;
     bool esc = false;
     if (!buttons_.poll(line, elem, esc)) {
-        delayval_ = MouseDelay;
+        pacing_.reset();
         if (!esc) return false;
         extent = 0;
         key = 27;
         return true;
     }
-    plat::delay_ms(static_cast<unsigned>(std::max(delayval_, 0)));
+    plat::delay_ms(pacing_.wait_ms());
     M_CELL(line, elem, buttons);
-    const bool same = line == prev_line_ && elem == prev_elem_;
-    if (!same) delayval_ = MouseDelay;
-    else if (delayval_ > 10) delayval_ -= MouseDelayDec;
-    prev_line_ = line;
-    prev_elem_ = elem;
+    const bool same = pacing_.step(line, elem, 10);
     GetsMemory& mem = RunMemory();
     mem.term_line = line;
     mem.term_elem = elem;
@@ -521,7 +516,7 @@ int TermBrowser::Run() {
     ScrollBar();
     PlaceCursor();
     if (Mouse) buttons_.start();
-    delayval_ = MouseDelay;
+    pacing_.reset();
 
     for (;;) {
         int extent = 0, key = 0;

@@ -68,6 +68,24 @@ struct ButtonTracker {
 // screen underneath does not take the same press).
 void WaitButtonsReleased();
 
+// Repeat pacing of a held left button: the delay starts at MouseDelay, shrinks by
+// MouseDelayDec per poll on the same cell while above floor, and starts again on another
+// cell. step() notes the poll's cell and returns whether it is the previous poll's.
+struct RepeatPacing {
+    int delay = 0;
+    int prev_line = -1, prev_elem = -1;  // cell of the previous left-button poll
+    void reset() { delay = MouseDelay; }
+    bool step(int line, int elem, int floor) {
+        const bool same = line == prev_line && elem == prev_elem;
+        if (!same) delay = MouseDelay;
+        else if (delay > floor) delay -= MouseDelayDec;
+        prev_line = line;
+        prev_elem = elem;
+        return same;
+    }
+    [[nodiscard]] unsigned wait_ms() const { return static_cast<unsigned>(delay > 0 ? delay : 0); }
+};
+
 // A click that is the second on the same cell within 1.5 s of the first.
 constexpr uint32_t kDoubleClick = 150;
 

@@ -69,8 +69,9 @@ void restore_now() {
     if (g_have_modes) ::tcsetattr(kInputFd, TCSANOW, &g_shell_mode);
 }
 
-// Async-signal-safe: ends the process with the signal's default action.
-[[noreturn]] void reraise(int sig) {
+// Async-signal-safe: gives the signal its default action and unblocks it; returns the set
+// holding just that signal.
+sigset_t default_and_unblock(int sig) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -79,6 +80,12 @@ void restore_now() {
     sigemptyset(&set);
     sigaddset(&set, sig);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    return set;
+}
+
+// Async-signal-safe: ends the process with the signal's default action.
+[[noreturn]] void reraise(int sig) {
+    default_and_unblock(sig);
     ::raise(sig);
     ::_exit(128 + sig);
 }
@@ -102,14 +109,7 @@ void on_stop(int sig) {
     const int saved_errno = errno;
     const bool was_ours = g_armed != 0;
     restore_now();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigset_t set = default_and_unblock(sig);
     ::raise(sig);  // stops here until continued
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
     ::sigaction(sig, &g_stop_action, nullptr);
