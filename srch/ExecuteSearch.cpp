@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "main/main.h"
+#include "querypanel.h"
 #include "srch/srch_internal.h"
 #include "utils/utils.h"
 
@@ -219,7 +219,7 @@ void ShowNotice(const std::string& text) {
 }
 
 void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
-    plat::File& postings = DBFile[1];
+    plat::File& postings = DBFile[kPostingFile];
     const size_t bytes = n * sizeof(HitEntry);
     if (!postings.is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
     if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
