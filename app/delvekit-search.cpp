@@ -9,6 +9,7 @@
 #include "main/setfile.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 #include "srch/srch.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool ParseArgs(int argc, char** argv, Options& opt) {
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "delvekit-search: %s\n", message.c_str());
+    std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(message).c_str());
     return 1;
 }
 
@@ -99,10 +100,10 @@ int Run(const Options& opt) {
     try {
         dk::StartUpBatch({"delvekit-search", opt.cfgbase, opt.drive});
     } catch (const plat::ProgramExit& e) {
-        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", m.c_str());
+        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
         if (dk::ExitMessages().empty())
             std::fprintf(stderr, "delvekit-search: cannot start a session on %s.cfg\n",
-                         opt.cfgbase.c_str());
+                         plat::safe_text(opt.cfgbase).c_str());
         return e.status == 2 ? 2 : 1;
     }
     plat::File setfile;
@@ -119,7 +120,7 @@ int Run(const Options& opt) {
     if (dk::NumSets > 0) {
         dk::SearchReportsOnScreen = false;
         hits = dk::ExecuteSearch();
-        for (const auto& n : dk::SearchNotices()) std::fprintf(stderr, "delvekit-search: %s\n", n.c_str());
+        for (const auto& n : dk::SearchNotices()) std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(n).c_str());
         if (hits == -1) {
             dk::DeleteTempFiles();
             return Fail("not enough disk space to run search");
