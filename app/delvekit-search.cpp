@@ -9,6 +9,7 @@
 #include "main/main.h"
 #include "main/setfile.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 #include "srch/srch.h"
 
 namespace {
@@ -21,7 +22,7 @@ extern "C" void NoteInterrupt(int) { interrupted = 1; }
 class StderrReport final : public dk::SearchReport {
 public:
     void notice(const std::string& text) override {
-        std::fprintf(stderr, "delvekit-search: %s\n", text.c_str());
+        std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(text).c_str());
     }
     void failure(const std::string& text) override { failure_text = text; }
     bool poll() override { return interrupted == 0; }
@@ -78,7 +79,7 @@ bool ParseArgs(int argc, char** argv, Options& opt) {
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "delvekit-search: %s\n", message.c_str());
+    std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(message).c_str());
     return 1;
 }
 
@@ -114,10 +115,10 @@ int Run(const Options& opt) {
     try {
         dk::StartUpBatch({"delvekit-search", opt.cfgbase, opt.drive});
     } catch (const plat::ProgramExit& e) {
-        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", m.c_str());
+        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
         if (dk::ExitMessages().empty())
             std::fprintf(stderr, "delvekit-search: cannot start a session on %s.cfg\n",
-                         opt.cfgbase.c_str());
+                         plat::safe_text(opt.cfgbase).c_str());
         return e.status == 2 ? 2 : 1;
     }
     plat::File setfile;
