@@ -208,7 +208,7 @@ void ShowStatus(const char* text) { Report().status(text); }
 void ShowNotice(const std::string& text) { Report().notice(text); }
 
 void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
-    plat::File& postings = DBFile[1];
+    plat::File& postings = DBFile[kPostingFile];
     const size_t bytes = n * sizeof(HitEntry);
     if (!postings.is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
     if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
