@@ -62,6 +62,16 @@ bool KEY_READ(int& extent, int& key);
 // The mouse's cell and buttons (driver function 3, pixels divided by 8).
 void M_CELL(int& row, int& col, int& buttons);
 
+// ---------------------------------------------------------------- line editor
+// Edits text in place at (row, col) in attr, the cursor starting at pos, at most maxlen
+// (and 80) characters: 1 ended by Enter or a left button, 0 by Esc or a right button (the
+// text is then as it was at the call), -1 for an invalid page.
+int STR_EDIT(int page, int row, int col, int attr, std::string& text, int pos, int maxlen);
+// Shows msg at (row, col) and edits a whole number after it (from text) until it lies
+// within lo..hi, or is 0 or empty; STR_EDIT's result, or -1 for an invalid page.
+int GET_LSTR(int page, int row, int col, int attr, std::string_view msg, std::string& text,
+             int32_t lo, int32_t hi, int maxlen);
+
 // ---------------------------------------------------------------- menus
 int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu* mouse);
 
