@@ -27,6 +27,9 @@ void ShowSearchSet(int page, int numset, int color);
 void ExchangeMainWindow();
 void ShowScrollMenu();
 
+// " COULD NOT OPEN " and the file name after it on one row.
+void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
+
 // Deletes the temporary hit files of a search (a missing file is no error).
 void DeleteTempFiles();
 

@@ -2,6 +2,7 @@
 #include "out/recordwriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "delvekit.h"
@@ -90,6 +91,30 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
         }
     }
     return count;
+}
+
+std::string WriteAllHitsToHostFile(const std::string& host_path) {
+    SelectAllOutputFields();
+    const bool to_stdout = host_path == "-";
+    plat::File file;
+    if (!to_stdout && !file.open_host(host_path, "wb")) return "cannot create " + host_path;
+    std::FILE* stream = to_stdout ? stdout : file.stream();
+    const OutputSink sink = [stream](std::string_view text) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    };
+    const OutputCount count = WriteHitRecords(false, sink, {});
+    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    const std::string where = to_stdout ? std::string("standard output") : host_path;
+    switch (count.failure) {
+        case OutputFailure::None: break;
+        case OutputFailure::HitFileOpen: return "cannot open the hit file leftside.gbg";
+        case OutputFailure::HitFileShort: return "the hit file leftside.gbg is shorter than its hit count";
+        case OutputFailure::RecordRead:
+            return "cannot read record " + std::to_string(count.written + 1) + " from the record file";
+        case OutputFailure::Write: return "cannot write to " + where;
+    }
+    if (!flushed) return "cannot write to " + where;
+    return {};
 }
 
 }  // namespace dk

@@ -46,4 +46,9 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
 // Marks every field for output.
 void SelectAllOutputFields();
 
+// All hits with all fields, as the program's output of all hits with all fields writes
+// them, to a host file (created or replaced) or, for "-", to standard output. Returns
+// an empty text on success, else what went wrong.
+std::string WriteAllHitsToHostFile(const std::string& host_path);
+
 }  // namespace dk
