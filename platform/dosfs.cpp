@@ -57,8 +57,9 @@ std::optional<std::string> find_case_insensitive(const fs::path& dir, const std:
 }
 
 // Walks the components of a relative path below base, matching each without regard to
-// case where the exact name does not exist.
-fs::path resolve_components(fs::path base, const std::string& rel) {
+// case where the exact name does not exist. As on DOS, the parent of the drive's root
+// (floor) is the root itself: ".." never climbs above it.
+fs::path resolve_components(fs::path base, const fs::path& floor, const std::string& rel) {
     size_t pos = 0;
     bool matching = true;
     while (pos <= rel.size()) {
@@ -71,7 +72,7 @@ fs::path resolve_components(fs::path base, const std::string& rel) {
             continue;
         }
         if (comp == "..") {
-            base = base.parent_path();
+            if (base != floor) base = base.parent_path();
         } else {
             fs::path exact = base / comp;
             std::error_code ec;
@@ -155,7 +156,11 @@ void map_drive(char letter, const std::string& host_dir) {
     const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     std::error_code ec;
     fs::path p = fs::absolute(host_dir, ec);
-    drive_table()[l] = ec ? host_dir : p.lexically_normal().string();
+    if (ec) p = host_dir;
+    p = p.lexically_normal();
+    // "/srv/db/" and "/srv/db" are the same root; keep it without a trailing separator.
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    drive_table()[l] = p.string();
 }
 
 std::optional<std::string> drive_root(char letter) {
@@ -219,13 +224,19 @@ std::string current_dos_dir() {
     return dos;
 }
 
+namespace {
+
+// The drive letter of a DOS path (the current drive when it names none) and the rest.
+std::pair<char, std::string> split_drive(const std::string& dos_path) {
+    if (dos_path.size() >= 2 && dos_path[1] == ':' && std::isalpha(static_cast<unsigned char>(dos_path[0])))
+        return {static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))), dos_path.substr(2)};
+    return {current_letter(), dos_path};
+}
+
+}  // namespace
+
 std::optional<std::string> to_host_path(const std::string& dos_path) {
-    char letter = current_letter();
-    std::string rest = dos_path;
-    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-        rest = rest.substr(2);
-    }
+    auto [letter, rest] = split_drive(dos_path);
     const auto root = drive_root(letter);
     if (!root) return std::nullopt;
     std::replace(rest.begin(), rest.end(), '\\', '/');
@@ -243,7 +254,7 @@ std::optional<std::string> to_host_path(const std::string& dos_path) {
         std::replace(dir.begin(), dir.end(), '\\', '/');
         if (!dir.empty()) rest = dir + "/" + rest;
     }
-    return resolve_components(base, rest).string();
+    return resolve_components(base, fs::path(*root), rest).string();
 }
 
 std::string to_dos_path(const std::string& host_path) {
@@ -347,7 +358,9 @@ std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& 
     const fs::path dir(*host);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return out;
-    if (dir.lexically_normal() != dir.root_path()) {
+    // A drive's root has no "." and "..", as on DOS.
+    const auto root = drive_root(split_drive(dos_dir.empty() ? current_dos_dir() : dos_dir).first);
+    if (!root || dir.lexically_normal() != fs::path(*root).lexically_normal()) {
         for (const char* dot : {".", ".."}) {
             if (mask_match(mask, dot) || mask == "*.*") {
                 if (auto e = entry_of(dir / dot)) {

@@ -11,10 +11,12 @@
 
 #include "dkbuild.h"
 #include "internal.h"
+#include "platform/safe_text.h"
 
 namespace {
 
 using namespace dkbuild;
+using plat::safe_text;  // every name and input text a message repeats
 
 const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
 
@@ -109,7 +111,7 @@ public:
     explicit Progress(bool on) : on_(on && isatty(STDERR_FILENO)) {}
     void show(const std::string& s) {
         if (!on_) return;
-        std::fprintf(stderr, "\r%-70.70s", s.c_str());
+        std::fprintf(stderr, "\r%-70.70s", safe_text(s).c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -135,7 +137,7 @@ int cmd_build(const Args& a) {
         else if (f == "csv") forced = InputFormat::Csv;
         else if (f == "dictd") forced = InputFormat::Dictd;
         else {
-            std::cerr << "delvekit-build: unknown input format \"" << f << "\" (tagged, csv, dictd)\n";
+            std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd)\n";
             return 2;
         }
     }
@@ -143,7 +145,7 @@ int cmd_build(const Args& a) {
     if (const std::string def = a.get("--def"); !def.empty()) dr = read_definition_file(def);
     else dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])));
     if (!dr.ok) {
-        std::cerr << "delvekit-build: " << dr.error << "\n";
+        std::cerr << "delvekit-build: " << safe_text(dr.error) << "\n";
         return 1;
     }
     DbDefinition def = dr.def;
@@ -161,14 +163,14 @@ int cmd_build(const Args& a) {
     def.progress = [&](const std::string& s) { progress.show(s); };
     auto warn = [&](const std::string& w) {
         progress.clear();
-        std::cerr << "delvekit-build: warning: " << w << "\n";
+        std::cerr << "delvekit-build: warning: " << safe_text(w) << "\n";
     };
     std::vector<std::function<bool(Record&)>> inputs;
     for (const auto& in : a.positional) {
         std::string err;
         auto src = open_input(in, forced.value_or(*input_format_for(in)), def, &err, warn);
         if (!src) {
-            std::cerr << "delvekit-build: " << err << "\n";
+            std::cerr << "delvekit-build: " << safe_text(err) << "\n";
             return 1;
         }
         inputs.push_back(std::move(src));
@@ -176,11 +178,11 @@ int cmd_build(const Args& a) {
     const BuildResult r = build_database_stream(def, chain_inputs(std::move(inputs)), out);
     progress.clear();
     if (!r.ok) {
-        std::cerr << "delvekit-build: " << r.error << "\n";
+        std::cerr << "delvekit-build: " << safe_text(r.error) << "\n";
         return 1;
     }
-    for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << w << "\n";
-    std::cerr << "delvekit-build: " << r.records << " records, " << r.postings << " postings written to " << out << "\n";
+    for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << safe_text(w) << "\n";
+    std::cerr << "delvekit-build: " << r.records << " records, " << r.postings << " postings written to " << safe_text(out) << "\n";
     std::cout << delvekit_command(program_dir() + "/delvekit", def.base, out) << "\n";
     return 0;
 }
@@ -192,14 +194,14 @@ int cmd_infer(const Args& a) {
     }
     const auto dr = infer_definition(a.positional[0], *input_format_for(a.positional[0]));
     if (!dr.ok) {
-        std::cerr << "delvekit-build: " << dr.error << "\n";
+        std::cerr << "delvekit-build: " << safe_text(dr.error) << "\n";
         return 1;
     }
     const std::string text = format_definition(dr.def);
     if (const std::string o = a.get("-o"); !o.empty()) {
         std::ofstream f(o, std::ios::binary);
         if (!(f << text)) {
-            std::cerr << "delvekit-build: cannot write " << o << "\n";
+            std::cerr << "delvekit-build: cannot write " << safe_text(o) << "\n";
             return 1;
         }
     } else {
@@ -220,12 +222,12 @@ int cmd_check(const Args& a) {
         if (root.empty()) root = ".";
     }
     const CheckReport r = check_database(cfg, root);
-    for (const auto& p : r.problems) std::cout << p << "\n";
+    for (const auto& p : r.problems) std::cout << safe_text(p) << "\n";
     if (!r.ok()) {
-        std::cerr << "delvekit-build: " << r.problems.size() << " problem(s) found in " << cfg << "\n";
+        std::cerr << "delvekit-build: " << r.problems.size() << " problem(s) found in " << safe_text(cfg) << "\n";
         return 1;
     }
-    std::cout << cfg << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings)\n";
+    std::cout << safe_text(cfg) << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings)\n";
     return 0;
 }
 
@@ -237,18 +239,18 @@ int cmd_help(const Args& a) {
     }
     const auto text = detail::read_whole_file(a.positional[0]);
     if (!text) {
-        std::cerr << "delvekit-build: " << a.positional[0] << ": cannot be read\n";
+        std::cerr << "delvekit-build: " << safe_text(a.positional[0]) << ": cannot be read\n";
         return 1;
     }
     const HelpResult r = compile_help_source(*text, a.positional[0]);
-    for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << w << "\n";
+    for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << safe_text(w) << "\n";
     if (!r.ok) {
-        std::cerr << "delvekit-build: " << r.error << "\n";
+        std::cerr << "delvekit-build: " << safe_text(r.error) << "\n";
         return 1;
     }
     std::ofstream f(out, std::ios::binary);
     if (!(f << r.bytes) || !f.flush()) {
-        std::cerr << "delvekit-build: cannot write " << out << "\n";
+        std::cerr << "delvekit-build: cannot write " << safe_text(out) << "\n";
         return 1;
     }
     return 0;
@@ -282,7 +284,7 @@ int cmd_generate(const Args& a) {
     opt.year_table = !a.has("--no-year-table") && n <= 32767;
     FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) {
-        std::cerr << "delvekit-build: cannot write " << out << "\n";
+        std::cerr << "delvekit-build: cannot write " << safe_text(out) << "\n";
         return 1;
     }
     bool ok = true;
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
     Args a;
     std::string err;
     if (!parse_args(argc, argv, 2, a, err)) {
-        std::cerr << "delvekit-build: " << err << "\n";
+        std::cerr << "delvekit-build: " << safe_text(err) << "\n";
         return 2;
     }
     if (a.has("--help")) {
@@ -322,6 +324,6 @@ int main(int argc, char** argv) {
     if (cmd == "check") return cmd_check(a);
     if (cmd == "help") return cmd_help(a);
     if (cmd == "generate") return cmd_generate(a);
-    std::cerr << "delvekit-build: unknown subcommand \"" << cmd << "\" (see delvekit-build --help)\n";
+    std::cerr << "delvekit-build: unknown subcommand \"" << safe_text(cmd) << "\" (see delvekit-build --help)\n";
     return 2;
 }

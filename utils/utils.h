@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "delvekit.h"
+#include "platform/pckeys.h"
 #include "platform/platform.h"
 
 namespace dk {
