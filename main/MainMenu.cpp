@@ -117,7 +117,7 @@ bool CarryOut(int& opt) {
                 opt = Add;
                 break;
             }
-            Hits = ExecuteSearch();
+            Hits = SearchOnScreen();
             if (Hits == -1) {
                 ShowErrorMessage(msg::NoDiskSpace, 0);
                 Hits = 0;

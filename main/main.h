@@ -23,8 +23,19 @@ void MainMenu();
 void ShowFileErrorMessage(const std::string& file_name, int line);
 int TestCommand(const std::string& com_str);
 
+// " COULD NOT OPEN " and the file name after it on one row.
+void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
+
 // Deletes the temporary hit files of a search (a missing file is no error).
 void DeleteTempFiles();
+
+// Search: ExecuteSearch with its progress, notices and failures on the screen; returns
+// what ExecuteSearch returns.
+int32_t SearchOnScreen();
+// What the search calls at least once per block of work while the main menu's Search
+// runs (SearchReport::poll): the place to present the screen (about every 100 ms) and to
+// take Ctrl-C. Returns false to cancel the search.
+bool SearchPoll();
 
 }  // namespace dk
 
