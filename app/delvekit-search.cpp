@@ -8,6 +8,7 @@
 
 #include "main/main.h"
 #include "main/setfile.h"
+#include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "srch/srch.h"
@@ -175,5 +176,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "delvekit-search: --output is not available yet (it comes with record output)\n");
         return 2;
     }
+    plat::keep_running_past_file_size_limit();
     return Run(opt);
 }
