@@ -8,6 +8,7 @@
 
 #include "main/main.h"
 #include "main/setfile.h"
+#include "out/recordwriter.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "srch/srch.h"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "  DRIVE        the database drive letter, or X=DIR to map drive X to directory DIR\n"
     "  --addresses  then print each hit's record address in decimal, one per line\n"
     "  --output FILE  write all hits with all fields to FILE in the record output layout\n"
-    "               (not available yet: it comes with record output)\n"
+    "               (the program's F8 output of all hits with all fields); FILE - is\n"
+    "               standard output, and the hit count then goes to standard error\n"
     "\n"
     "Exit status: 0 on success (0 hits included); 1 for a bad configuration, an invalid\n"
     "search-set file, a file made for other database files, a lack of disk space or a\n"
@@ -151,9 +153,17 @@ int Run(const Options& opt) {
             return Fail(report.failure_text);
         }
     }
-    std::printf("%ld\n", static_cast<long>(hits));
+    // With the records on standard output the count goes to standard error.
+    std::fprintf(opt.output == "-" ? stderr : stdout, "%ld\n", static_cast<long>(hits));
     const bool listed = !opt.addresses || PrintAddresses(hits);
     std::fflush(stdout);
+    if (!opt.output.empty()) {
+        const std::string failure = dk::WriteAllHitsToHostFile(opt.output);
+        if (!failure.empty()) {
+            dk::DeleteTempFiles();
+            return Fail(failure);
+        }
+    }
     dk::DeleteTempFiles();
     if (!listed) return Fail("could not read the result file leftside.gbg");
     return 0;
@@ -170,10 +180,6 @@ int main(int argc, char** argv) {
     if (opt.help) {
         std::fputs(kUsage, stdout);
         return 0;
-    }
-    if (!opt.output.empty()) {
-        std::fprintf(stderr, "delvekit-search: --output is not available yet (it comes with record output)\n");
-        return 2;
     }
     return Run(opt);
 }

@@ -23,6 +23,9 @@ void MainMenu();
 void ShowFileErrorMessage(const std::string& file_name, int line);
 int TestCommand(const std::string& com_str);
 
+// " COULD NOT OPEN " and the file name after it on one row.
+void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
+
 // Deletes the temporary hit files of a search (a missing file is no error).
 void DeleteTempFiles();
 

@@ -20,6 +20,15 @@ void load_drive_environment();  // DELVEKIT_DRIVE_X=DIR for any letter X
 // except for a root ("C:\").
 std::string current_dos_dir();
 
+// The current drive (C: at start) and the letters of all mapped drives, in order.
+char current_drive();
+std::string mapped_drives();
+// Makes a mapped drive current (its own current directory is kept, as on DOS).
+bool set_current_drive(char letter);
+// Makes an existing directory (a DOS path with a drive) current on its drive and its
+// drive the current drive; C:'s current directory is the process's working directory.
+bool set_current_dir(const std::string& dos_dir);
+
 // Translate a DOS path to a host path. Relative paths are relative to the current
 // directory; a path without a drive is on the current drive. Each existing component is
 // matched case-insensitively when the exact name does not exist; ".." in a drive's root
