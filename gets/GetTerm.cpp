@@ -5,6 +5,7 @@
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "gets/termwindow.h"
+#include "platform/cp437.h"
 #include "help/help.h"
 #include "messages.h"
 #include "querypanel.h"
@@ -226,7 +227,7 @@ void TermBrowser::TypeChar(int key) {
         return;
     }
     term_.resize(static_cast<size_t>(curcol_));
-    term_ += static_cast<char>(key < 128 ? std::toupper(key) : key);
+    term_ += static_cast<char>(plat::cp437_upper(static_cast<uint8_t>(key)));
     SHOWCHAR(0, 5, textcol_ + curcol_, Color12, key);
     ++curcol_;
     Reposition(term_);
