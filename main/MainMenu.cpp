@@ -5,7 +5,9 @@
 
 #include "gets/gets.h"
 #include "help/help.h"
+#include "include/messages.h"
 #include "main/main.h"
+#include "show/show.h"
 #include "srch/srch.h"
 #include "utils/utils.h"
 
@@ -132,7 +134,8 @@ bool CarryOut(int& opt) {
             break;
         }
         case Display:
-            if (Hits == 0) ShowErrorMessage(4, 0);
+            if (Hits == 0) ShowErrorMessage(msg::NoRecordsSelected, 0);
+            else BrowseRecords();
             break;
         case Clear:
             Hits = 0;
