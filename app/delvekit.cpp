@@ -6,6 +6,7 @@
 
 #include "main/main.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     try {
         plat::set_backend(plat::make_terminal_backend());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "delvekit: %s\n", e.what());
+        std::fprintf(stderr, "delvekit: %s\n", plat::safe_text(e.what()).c_str());
         return 1;
     }
     int status = 1;
@@ -21,10 +22,10 @@ int main(int argc, char** argv) {
         status = dk::RunDelvekit(args);
     } catch (const std::exception& e) {
         plat::terminal_shutdown();
-        std::fprintf(stderr, "delvekit: %s\n", e.what());
+        std::fprintf(stderr, "delvekit: %s\n", plat::safe_text(e.what()).c_str());
     }
     plat::terminal_shutdown();
     plat::set_backend(nullptr);
-    for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", m.c_str());
+    for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
     return status;
 }

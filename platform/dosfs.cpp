@@ -28,6 +28,22 @@ std::string upper(std::string s) {
 
 bool iequal(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
+char& current_letter() {
+    static char letter = 'C';
+    return letter;
+}
+
+// The current directory of each drive other than C: within the drive ("\" or "\SUB").
+std::map<char, std::string>& drive_dirs() {
+    static std::map<char, std::string> dirs;
+    return dirs;
+}
+
+std::string drive_dir(char letter) {
+    const auto it = drive_dirs().find(letter);
+    return it == drive_dirs().end() ? std::string("\\") : it->second;
+}
+
 // The directory entry of dir whose name equals name regardless of case, if any.
 std::optional<std::string> find_case_insensitive(const fs::path& dir, const std::string& name) {
     std::error_code ec;
@@ -41,8 +57,9 @@ std::optional<std::string> find_case_insensitive(const fs::path& dir, const std:
 }
 
 // Walks the components of a relative path below base, matching each without regard to
-// case where the exact name does not exist.
-fs::path resolve_components(fs::path base, const std::string& rel) {
+// case where the exact name does not exist. As on DOS, the parent of the drive's root
+// (floor) is the root itself: ".." never climbs above it.
+fs::path resolve_components(fs::path base, const fs::path& floor, const std::string& rel) {
     size_t pos = 0;
     bool matching = true;
     while (pos <= rel.size()) {
@@ -55,7 +72,7 @@ fs::path resolve_components(fs::path base, const std::string& rel) {
             continue;
         }
         if (comp == "..") {
-            base = base.parent_path();
+            if (base != floor) base = base.parent_path();
         } else {
             fs::path exact = base / comp;
             std::error_code ec;
@@ -139,7 +156,11 @@ void map_drive(char letter, const std::string& host_dir) {
     const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     std::error_code ec;
     fs::path p = fs::absolute(host_dir, ec);
-    drive_table()[l] = ec ? host_dir : p.lexically_normal().string();
+    if (ec) p = host_dir;
+    p = p.lexically_normal();
+    // "/srv/db/" and "/srv/db" are the same root; keep it without a trailing separator.
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    drive_table()[l] = p.string();
 }
 
 std::optional<std::string> drive_root(char letter) {
@@ -156,7 +177,44 @@ void load_drive_environment() {
     }
 }
 
+char current_drive() { return current_letter(); }
+
+std::string mapped_drives() {
+    std::string letters;
+    for (const auto& [letter, dir] : drive_table()) letters += letter;
+    return letters;
+}
+
+bool set_current_drive(char letter) {
+    const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const auto root = drive_root(l);
+    std::error_code ec;
+    if (!root || !fs::is_directory(*root, ec)) return false;
+    current_letter() = l;
+    return true;
+}
+
+bool set_current_dir(const std::string& dos_dir) {
+    if (dos_dir.size() < 2 || dos_dir[1] != ':') return false;
+    const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_dir[0])));
+    const auto host = to_host_path(dos_dir);
+    std::error_code ec;
+    if (!host || !fs::is_directory(*host, ec)) return false;
+    if (l == 'C') {
+        fs::current_path(*host, ec);
+        if (ec) return false;
+    } else {
+        std::string rest = dos_dir.substr(2);
+        if (rest.empty() || rest[0] != '\\') rest = "\\" + rest;
+        while (rest.size() > 1 && rest.back() == '\\') rest.pop_back();
+        drive_dirs()[l] = rest;
+    }
+    current_letter() = l;
+    return true;
+}
+
 std::string current_dos_dir() {
+    if (current_letter() != 'C') return std::string(1, current_letter()) + ":" + drive_dir(current_letter());
     std::error_code ec;
     std::string cwd = fs::current_path(ec).string();
     if (ec) cwd = "/";
@@ -166,13 +224,19 @@ std::string current_dos_dir() {
     return dos;
 }
 
+namespace {
+
+// The drive letter of a DOS path (the current drive when it names none) and the rest.
+std::pair<char, std::string> split_drive(const std::string& dos_path) {
+    if (dos_path.size() >= 2 && dos_path[1] == ':' && std::isalpha(static_cast<unsigned char>(dos_path[0])))
+        return {static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))), dos_path.substr(2)};
+    return {current_letter(), dos_path};
+}
+
+}  // namespace
+
 std::optional<std::string> to_host_path(const std::string& dos_path) {
-    char letter = 'C';
-    std::string rest = dos_path;
-    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-        rest = rest.substr(2);
-    }
+    auto [letter, rest] = split_drive(dos_path);
     const auto root = drive_root(letter);
     if (!root) return std::nullopt;
     std::replace(rest.begin(), rest.end(), '\\', '/');
@@ -186,8 +250,11 @@ std::optional<std::string> to_host_path(const std::string& dos_path) {
         if (ec) base = "/";
     } else {
         base = *root;
+        std::string dir = drive_dir(letter).substr(1);
+        std::replace(dir.begin(), dir.end(), '\\', '/');
+        if (!dir.empty()) rest = dir + "/" + rest;
     }
-    return resolve_components(base, rest).string();
+    return resolve_components(base, fs::path(*root), rest).string();
 }
 
 std::string to_dos_path(const std::string& host_path) {
@@ -291,7 +358,9 @@ std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& 
     const fs::path dir(*host);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return out;
-    if (dir.lexically_normal() != dir.root_path()) {
+    // A drive's root has no "." and "..", as on DOS.
+    const auto root = drive_root(split_drive(dos_dir.empty() ? current_dos_dir() : dos_dir).first);
+    if (!root || dir.lexically_normal() != fs::path(*root).lexically_normal()) {
         for (const char* dot : {".", ".."}) {
             if (mask_match(mask, dot) || mask == "*.*") {
                 if (auto e = entry_of(dir / dot)) {

@@ -20,10 +20,20 @@ void load_drive_environment();  // DELVEKIT_DRIVE_X=DIR for any letter X
 // except for a root ("C:\").
 std::string current_dos_dir();
 
+// The current drive (C: at start) and the letters of all mapped drives, in order.
+char current_drive();
+std::string mapped_drives();
+// Makes a mapped drive current (its own current directory is kept, as on DOS).
+bool set_current_drive(char letter);
+// Makes an existing directory (a DOS path with a drive) current on its drive and its
+// drive the current drive; C:'s current directory is the process's working directory.
+bool set_current_dir(const std::string& dos_dir);
+
 // Translate a DOS path to a host path. Relative paths are relative to the current
 // directory; a path without a drive is on the current drive. Each existing component is
-// matched case-insensitively when the exact name does not exist. Returns nothing for a
-// drive that is not mapped.
+// matched case-insensitively when the exact name does not exist; ".." in a drive's root
+// stays there, so no path leaves the directory its drive is mapped to. Returns nothing
+// for a drive that is not mapped.
 std::optional<std::string> to_host_path(const std::string& dos_path);
 
 // The DOS path of a host path when it lies under a mapped drive (C: covers everything).
@@ -81,7 +91,8 @@ constexpr uint8_t kAttrArchive = 0x20;
 std::optional<DirEntry> file_entry(const std::string& dos_path);
 
 // Directory search: every entry of a DOS directory whose name matches a DOS mask
-// ("*.SET", case-insensitive), "." and ".." first for a non-root directory.
+// ("*.SET", case-insensitive), "." and ".." first for a directory that is not the root
+// of its drive.
 std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& mask);
 
 // Free bytes on the file system holding a DOS directory (or the current directory when

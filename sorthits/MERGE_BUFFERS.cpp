@@ -85,8 +85,8 @@ void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
 }  // namespace hitio
 
 void MERGE_BUFFERS(std::span<const HitEntry> run1, std::span<const HitEntry> run2,
-                   std::span<const HitEntry> run3, std::span<HitEntry> out) {
-    hitio::TempRuns().append(run1, run2, run3, out, sort_limits().first_per_record);
+                   std::span<const HitEntry> run3, std::span<HitEntry> out, bool first_per_record) {
+    hitio::TempRuns().append(run1, run2, run3, out, first_per_record);
 }
 
 }  // namespace dk

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "srch/srch_internal.h"
-#include "utils/utils.h"
 
 namespace dk {
 
@@ -72,6 +71,7 @@ int32_t SearchYearTable(int s_num) {
     size_t n_out = 0;
     int64_t hits = 0;
     for (size_t left = static_cast<size_t>(num_recs); left > 0;) {
+        PollWork();
         const size_t want = std::min(left, recs_per_read);
         const size_t got = table.read(chunk.data(), want * rec_size) / rec_size;
         for (size_t r = 0; r < got; ++r) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -113,6 +114,30 @@ inline std::vector<HitEntry> ModelAdjacency(const std::vector<HitEntry>& l1, con
 }
 
 // ---------------------------------------------------------------- fixture
+// A search report that keeps what the search told it; poll() asks on_poll when set.
+struct RecordingReport : dk::SearchReport {
+    void status(std::string_view text) override { statuses.emplace_back(text); }
+    void notice(const std::string& text) override { notices.push_back(text); }
+    void failure(const std::string& text) override { failure_text = text; }
+    void cancelled() override { was_cancelled = true; }
+    bool poll() override {
+        ++polls;
+        return on_poll ? on_poll() : true;
+    }
+    void clear() {
+        statuses.clear();
+        notices.clear();
+        failure_text.clear();
+        was_cancelled = false;
+        polls = 0;
+    }
+    std::vector<std::string> statuses, notices;
+    std::string failure_text;
+    bool was_cancelled = false;
+    uint64_t polls = 0;
+    std::function<bool()> on_poll;
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     // A term's postings in the posting file.
@@ -125,14 +150,12 @@ protected:
         dir_ = std::make_unique<dkt::TempDir>();
         dk::ResetSession();
         dkt::install_headless({});
-        dk::SearchReportsOnScreen = false;
         saved_ = dk::sort_limits();
         UseSmallBlocks();
     }
     void TearDown() override {
         dk::sort_limits() = saved_;
         dk::ResetSession();
-        dk::SearchReportsOnScreen = true;
         plat::set_backend(nullptr);
         dir_.reset();
     }
@@ -144,6 +167,12 @@ protected:
         l.io_entries = 8000;
         l.merge_budget = 24000;
         l.min_run_buffer = 64;
+    }
+
+    // Runs the search with the recording report.
+    int32_t Search(const dk::SearchOptions& options = {}) {
+        report_.clear();
+        return dk::ExecuteSearch(report_, options);
     }
 
     Term AddTerm(const std::vector<HitEntry>& entries) {
@@ -263,8 +292,8 @@ protected:
                                   int start_year = 0) {
         SetQuery(sets);
         const auto expected = ModelQuery(sets, years, start_year);
-        const int32_t hits = dk::ExecuteSearch();
-        ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << dk::SearchFailureText();
+        const int32_t hits = Search();
+        ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << report_.failure_text;
         EXPECT_EQ(dk::Hits, hits);
         auto file = ReadHitFile(dk::Lfile);
         ASSERT_GE(file.size(), expected.size());
@@ -277,6 +306,7 @@ protected:
 
     std::unique_ptr<dkt::TempDir> dir_;
     std::vector<HitEntry> postings_;
+    RecordingReport report_;
     dk::SortLimits saved_;
 };
 

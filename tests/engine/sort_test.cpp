@@ -132,7 +132,6 @@ TEST_F(TempSortTest, RunsInOrderAreNotMergedAgain) {
 }
 
 TEST_F(TempSortTest, SearchRunsKeepTheFirstEntryOfEachRecord) {
-    dk::sort_limits().first_per_record = true;
     std::mt19937 rng(12);
     auto all = RandomEntries(30000, 4000, rng);
     dk::MAKE_TEMP("riteside.gbg");
@@ -140,10 +139,10 @@ TEST_F(TempSortTest, SearchRunsKeepTheFirstEntryOfEachRecord) {
     for (size_t at = 0; at < all.size(); at += 8000) {
         std::vector<HitEntry> block(all.begin() + long(at), all.begin() + long(std::min(all.size(), at + 8000)));
         dk::QWIKSORT(block);
-        dk::MERGE_BUFFERS(block, {}, {}, out);
+        dk::MERGE_BUFFERS(block, {}, {}, out, /*first_per_record=*/true);
     }
     const auto expected = ModelDedup(Sorted(all));
-    EXPECT_EQ(dk::MERGE_FILES(), expected.size());
+    EXPECT_EQ(dk::MERGE_FILES(/*first_per_record=*/true), expected.size());
     EXPECT_EQ(ReadHitFile("riteside.gbg"), expected);
 }
 

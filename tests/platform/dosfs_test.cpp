@@ -29,6 +29,25 @@ TEST(DosPaths, DrivesMapToDirectoriesAndNamesMatchWithoutRegardToCase) {
         EXPECT_EQ(fs::path(*got).lexically_normal(), fs::path(host).lexically_normal()) << dos;
     }
     EXPECT_FALSE(plat::to_host_path("Q:\\X"));
+
+    // As on DOS, the parent of a drive's root is the root: ".." never leaves the directory
+    // the drive is mapped to, however the root was written when it was mapped.
+    plat::map_drive('F', root + "/Data/");
+    const std::pair<const char*, std::string> climbs[] = {
+        {"E:\\..\\..\\..\\etc\\passwd", root + "/etc/passwd"},
+        {"E:..\\..\\DATA\\SUB\\POST.DAT", root + "/Data/Sub/POST.DAT"},
+        {"E:\\DATA\\..\\..\\..\\DATA\\SUB\\..\\..\\X", root + "/X"},
+        {"F:\\..\\Sub\\POST.DAT", root + "/Data/Sub/POST.DAT"},
+        {"F:\\SUB\\..\\..\\..", root + "/Data"},
+        {"C:\\..\\..\\etc\\HOSTNAME", "/etc/hostname"},
+    };
+    for (const auto& [dos, host] : climbs)
+        EXPECT_EQ(fs::path(plat::to_host_path(dos).value_or("")).lexically_normal(),
+                  fs::path(host).lexically_normal())
+            << dos;
+    std::vector<std::string> at_root;
+    for (const auto& e : plat::find_files("F:\\", "*.*")) at_root.push_back(e.name);
+    EXPECT_EQ(at_root, std::vector<std::string>{"Sub"});
     EXPECT_EQ(plat::to_host_path("C:\\etc\\HOSTNAME").value_or(""), "/etc/hostname");
     EXPECT_EQ(plat::current_dos_dir(), "C:" + [&] {
         std::string s = root;
