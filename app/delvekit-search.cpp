@@ -1,5 +1,6 @@
 // Batch search: runs a saved search-set file against a database without the screen and
 // prints the number of hit records (and, on request, their record addresses).
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,12 +8,28 @@
 
 #include "main/main.h"
 #include "main/setfile.h"
-#include "platform/headless.h"
+#include "out/recordwriter.h"
+#include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "srch/srch.h"
 
 namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void NoteInterrupt(int) { interrupted = 1; }
+
+// The search's report on standard error: notices as they come, the failure kept for the
+// exit message; Ctrl-C cancels the search (its temporary files are deleted).
+class StderrReport final : public dk::SearchReport {
+public:
+    void notice(const std::string& text) override {
+        std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(text).c_str());
+    }
+    void failure(const std::string& text) override { failure_text = text; }
+    bool poll() override { return interrupted == 0; }
+    std::string failure_text;
+};
 
 constexpr const char* kUsage =
     "usage: delvekit-search CFGBASE DRIVE SETFILE [--addresses] [--output FILE]\n"
@@ -26,7 +43,8 @@ constexpr const char* kUsage =
     "  DRIVE        the database drive letter, or X=DIR to map drive X to directory DIR\n"
     "  --addresses  then print each hit's record address in decimal, one per line\n"
     "  --output FILE  write all hits with all fields to FILE in the record output layout\n"
-    "               (not available yet: it comes with record output)\n"
+    "               (the program's F8 output of all hits with all fields); FILE - is\n"
+    "               standard output, and the hit count then goes to standard error\n"
     "\n"
     "Exit status: 0 on success (0 hits included); 1 for a bad configuration, an invalid\n"
     "search-set file, a file made for other database files, a lack of disk space or a\n"
@@ -118,21 +136,35 @@ int Run(const Options& opt) {
     setfile.close();
     int32_t hits = 0;
     if (dk::NumSets > 0) {
-        dk::SearchReportsOnScreen = false;
-        hits = dk::ExecuteSearch();
-        for (const auto& n : dk::SearchNotices()) std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(n).c_str());
+        StderrReport report;
+        std::signal(SIGINT, NoteInterrupt);
+        hits = dk::ExecuteSearch(report);
+        std::signal(SIGINT, SIG_DFL);
+        if (hits == dk::kSearchCancelled) {
+            dk::DeleteTempFiles();
+            std::fprintf(stderr, "delvekit-search: search cancelled\n");
+            return 130;
+        }
         if (hits == -1) {
             dk::DeleteTempFiles();
             return Fail("not enough disk space to run search");
         }
         if (hits < 0) {
             dk::DeleteTempFiles();
-            return Fail(dk::SearchFailureText());
+            return Fail(report.failure_text);
         }
     }
-    std::printf("%ld\n", static_cast<long>(hits));
+    // With the records on standard output the count goes to standard error.
+    std::fprintf(opt.output == "-" ? stderr : stdout, "%ld\n", static_cast<long>(hits));
     const bool listed = !opt.addresses || PrintAddresses(hits);
     std::fflush(stdout);
+    if (!opt.output.empty()) {
+        const std::string failure = dk::WriteAllHitsToHostFile(opt.output);
+        if (!failure.empty()) {
+            dk::DeleteTempFiles();
+            return Fail(failure);
+        }
+    }
     dk::DeleteTempFiles();
     if (!listed) return Fail("could not read the result file leftside.gbg");
     return 0;
@@ -150,12 +182,6 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (!opt.output.empty()) {
-        std::fprintf(stderr, "delvekit-search: --output is not available yet (it comes with record output)\n");
-        return 2;
-    }
-    plat::set_backend(std::make_unique<plat::HeadlessBackend>(false));
-    const int status = Run(opt);
-    plat::set_backend(nullptr);
-    return status;
+    plat::keep_running_past_file_size_limit();
+    return Run(opt);
 }

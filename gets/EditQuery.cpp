@@ -3,7 +3,8 @@
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
-#include "main/main.h"
+#include "messages.h"
+#include "querypanel.h"
 #include "utils/utils.h"
 
 namespace dk {
@@ -14,8 +15,8 @@ constexpr int kFirstSetRow = 5;
 
 // Click areas of the editor's legend.
 constexpr ClickArea kEditAreas[] = {
-    {0, 15, 21, 1, 59}, {35, 41, 22, 0, 13}, {0, 15, 23, 0, 27}, {35, 39, 23, 1, 82},
-    {35, 39, 24, 1, 83},
+    {0, 15, 21, 1, key::F1},   {35, 41, 22, 0, key::Enter}, {0, 15, 23, 0, key::Esc},
+    {35, 39, 23, 1, key::Ins}, {35, 39, 24, 1, key::Del},
 };
 
 class QueryEditor {
@@ -93,7 +94,7 @@ void QueryEditor::Reenter() {
 // A new set is built in the spare slot 14, then placed above the highlighted one.
 void QueryEditor::Insert() {
     if (NumSets >= kMaxSets) {
-        ShowErrorMessage(1, 0);
+        ShowErrorMessage(msg::TooManySets, 0);
         return;
     }
     if (GetSearchSet(kMaxSets, -1, "", -1) != -1) {
@@ -126,7 +127,7 @@ bool QueryEditor::PollMouse(int& extent, int& key) {
     const bool left = buttons_.poll(line, elem, esc);
     if (esc) {
         extent = 0;
-        key = 27;
+        key = key::Esc;
         return true;
     }
     if (!left || was_down) return false;
@@ -150,7 +151,7 @@ bool QueryEditor::PollMouse(int& extent, int& key) {
         if (same && line == row_ && GET_TIME() - timer_ < kDoubleClick) {
             plat::delay_ms(static_cast<unsigned>(MouseDelay));
             extent = 0;
-            key = 13;
+            key = key::Enter;
             return true;
         }
         timer_ = GET_TIME();
@@ -174,21 +175,21 @@ void QueryEditor::Run() {
         bool have = KEY_READ(extent, key);
         if (!have && Mouse) have = PollMouse(extent, key);
         if (!have) continue;
-        if (extent == 0 && key == 13) {
+        if (extent == 0 && key == key::Enter) {
             Reenter();
-        } else if (extent == 0 && key == 27) {
+        } else if (extent == 0 && key == key::Esc) {
             W_CLEAR(0, 3, 0, 20, 79, Color9);
             break;
         } else if (extent == 1) {
-            if (key == 82) {
+            if (key == key::Ins) {
                 Insert();
-            } else if (key == 83) {
+            } else if (key == key::Del) {
                 if (!Delete()) break;
-            } else if (key == 72) {
+            } else if (key == key::Up) {
                 if (row_ > kFirstSetRow) Highlight(row_ - 1);
-            } else if (key == 80) {
+            } else if (key == key::Down) {
                 if (Slot() < NumSets - 1) Highlight(row_ + 1);
-            } else if (key == 59) {
+            } else if (key == key::F1) {
                 if (Mouse) M_CURSHO(0);
                 HelpScreens(8, -1);
                 if (Mouse) {

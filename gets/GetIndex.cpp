@@ -4,7 +4,7 @@
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
-#include "main/main.h"
+#include "querypanel.h"
 #include "utils/utils.h"
 
 namespace dk {
@@ -142,20 +142,20 @@ void IndexList::Backspace() {
 bool IndexList::Move(int key) {
     const int last = count_ - 1;
     switch (key) {
-        case 72:
+        case key::Up:
             if (CurNdx > 0) {
                 --CurNdx;
                 if (row_ > 0) --row_;
             }
             break;
-        case 80:
+        case key::Down:
             if (CurNdx < last) {
                 ++CurNdx;
                 if (row_ < kPage - 1) ++row_;
             }
             break;
-        case 73:
-        case 141:
+        case key::PgUp:
+        case key::CtrlUp:
             if (row_ != 0) {
                 CurNdx = static_cast<int16_t>(CurNdx - row_);
                 row_ = 0;
@@ -163,8 +163,8 @@ bool IndexList::Move(int key) {
                 CurNdx = static_cast<int16_t>(std::max(0, CurNdx - (kPage - 1)));
             }
             break;
-        case 81:
-        case 145:
+        case key::PgDn:
+        case key::CtrlDown:
             if (row_ != kPage - 1) {
                 const int steps = std::min(kPage - 1 - row_, last - CurNdx);
                 CurNdx = static_cast<int16_t>(CurNdx + steps);
@@ -173,11 +173,11 @@ bool IndexList::Move(int key) {
                 CurNdx = static_cast<int16_t>(std::min(last, CurNdx + (kPage - 1)));
             }
             break;
-        case 71:
+        case key::Home:
             CurNdx = 0;
             row_ = 0;
             break;
-        case 79:
+        case key::End:
             CurNdx = static_cast<int16_t>(last);
             row_ = count_ <= kPage ? last : kPage - 1;
             break;
@@ -191,8 +191,8 @@ bool IndexList::Move(int key) {
 
 // F1 and Alt-S; afterwards the mouse is set up again as at the start.
 void IndexList::Passed(int key) {
-    if (key == 59) HelpScreens(2, Index[static_cast<size_t>(CurNdx)].DataFieldNum + 1);
-    else if (key == 31) ExchangeMainWindow();
+    if (key == key::F1) HelpScreens(2, Index[static_cast<size_t>(CurNdx)].DataFieldNum + 1);
+    else if (key == key::AltS) ExchangeMainWindow();
     else return;
     if (Mouse) {
         plat::delay_ms(200);
@@ -210,7 +210,7 @@ bool IndexList::ClickName(int line, bool same, int& extent, int& key) {
     if (same && ndx == CurNdx && GET_TIME() - timer_ < kDoubleClick) {
         plat::delay_ms(static_cast<unsigned>(MouseDelay));
         extent = 0;
-        key = 13;
+        key = key::Enter;
         return true;
     }
     timer_ = GET_TIME();
@@ -233,7 +233,7 @@ bool IndexList::PollMouse(int& extent, int& key) {
         pacing_.reset();
         if (!esc) return false;
         extent = 0;
-        key = 27;
+        key = key::Esc;
         return true;
     }
     const bool same = pacing_.step(line, elem, 20);
@@ -247,7 +247,10 @@ bool IndexList::PollMouse(int& extent, int& key) {
         have = AreaKey(line, elem, kIndexListAreas, extent, key);
     } else if (in_list && elem == kBarCol && count_ > kPage) {
         extent = 1;
-        key = line == kFirstRow ? 72 : line == kFirstRow + kPage - 1 ? 80 : line < thumb_ ? 73 : 81;
+        key = line == kFirstRow              ? key::Up
+              : line == kFirstRow + kPage - 1 ? key::Down
+              : line < thumb_                 ? key::PgUp
+                                              : key::PgDn;
         have = line != thumb_ || line == kFirstRow || line == kFirstRow + kPage - 1;
     } else if (in_list && elem >= kNameCol && elem <= 30) {
         if (ClickName(line, same, extent, key)) return true;
@@ -315,11 +318,11 @@ int IndexList::Run() {
         if (!have && Mouse) have = PollMouse(extent, key);
         if (have) {
             if (extent == 0) {
-                if (key >= 32 && key <= 126) Type(key);
-                else if (key == 8) Backspace();
-                else if (key == 13) {
+                if (key >= key::Space && key <= 126) Type(key);
+                else if (key == key::Backspace) Backspace();
+                else if (key == key::Enter) {
                     if (const int result = Accept(); result != -1) return result;
-                } else if (key == 27) {
+                } else if (key == key::Esc) {
                     return Cancel();
                 }
             } else if (extent == 1 && !Move(key)) {

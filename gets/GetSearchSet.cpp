@@ -1,5 +1,5 @@
 #include "gets/gets.h"
-#include "main/main.h"
+#include "querypanel.h"
 #include "utils/utils.h"
 
 namespace dk {

@@ -5,8 +5,10 @@
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "gets/termwindow.h"
+#include "platform/cp437.h"
 #include "help/help.h"
-#include "main/main.h"
+#include "messages.h"
+#include "querypanel.h"
 #include "utils/utils.h"
 
 namespace dk {
@@ -130,7 +132,7 @@ void TermBrowser::Reposition(const std::string& text) {
         return;
     }
     if (found == Locate::Beyond) {
-        ShowErrorMessage(6, 0);
+        ShowErrorMessage(msg::BeyondRange, 0);
         DiscardTyped();
         GoLast();
         return;
@@ -188,10 +190,10 @@ void TermBrowser::DiscardTyped() {
 void TermBrowser::Movement(int key) {
     DiscardTyped();
     switch (key) {
-        case 72: UpStep(); break;
-        case 80: DownStep(); break;
-        case 73:
-        case 141:
+        case key::Up: UpStep(); break;
+        case key::Down: DownStep(); break;
+        case key::PgUp:
+        case key::CtrlUp:
             if (row_ != kFirstRow) {
                 L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
                 while (row_ > kFirstRow && Moved(StepTermUp())) --row_;
@@ -200,8 +202,8 @@ void TermBrowser::Movement(int key) {
                 for (int i = 0; i < 12 && !failed_ && UpStep(); ++i) {}
             }
             break;
-        case 81:
-        case 145:
+        case key::PgDn:
+        case key::CtrlDown:
             if (row_ != kLastRow) {
                 L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
                 while (row_ < kLastRow && Moved(StepTermDown())) ++row_;
@@ -210,10 +212,10 @@ void TermBrowser::Movement(int key) {
                 for (int i = 0; i < 12 && !failed_ && DownStep(); ++i) {}
             }
             break;
-        case 71:
+        case key::Home:
             if (!OpenWindow()) failed_ = true;
             break;
-        case 79: GoLast(); break;
+        case key::End: GoLast(); break;
         default: break;
     }
 }
@@ -221,11 +223,11 @@ void TermBrowser::Movement(int key) {
 void TermBrowser::TypeChar(int key) {
     if (curcol_ >= kFieldWidth) return;
     if (ix_.Type == '1' && !(std::isdigit(key) || key == '.')) {
-        ShowErrorMessage(5, 0);
+        ShowErrorMessage(msg::InvalidEntry, 0);
         return;
     }
     term_.resize(static_cast<size_t>(curcol_));
-    term_ += static_cast<char>(key < 128 ? std::toupper(key) : key);
+    term_ += static_cast<char>(plat::cp437_upper(static_cast<uint8_t>(key)));
     SHOWCHAR(0, 5, textcol_ + curcol_, Color12, key);
     ++curcol_;
     Reposition(term_);
@@ -403,9 +405,9 @@ int TermBrowser::Fail() {
 }
 
 void TermBrowser::Passed(int key) {
-    if (key != 59 && key != 31) return;
+    if (key != key::F1 && key != key::AltS) return;
     if (Mouse) M_CURSHO(0);
-    if (key == 59) HelpScreens(3, ix_.DataFieldNum + 1);
+    if (key == key::F1) HelpScreens(3, ix_.DataFieldNum + 1);
     else ExchangeMainWindow();
     if (Mouse) {
         plat::delay_ms(200);
@@ -418,31 +420,32 @@ void TermBrowser::Passed(int key) {
 Result TermBrowser::Handle(int extent, int key) {
     if (extent == 0) {
         switch (key) {
-            case 8: Backspace(); break;
-            case 13: return Accept();
-            case 27:
+            case key::Backspace: Backspace(); break;
+            case key::Enter: return Accept();
+            case key::Esc:
                 if (range_ != 0) BackToFirst();
                 else return Result::Cancelled;
                 break;
-            case 9:
+            case key::Tab:
                 if (range_ == 0) StartPair(1);
                 break;
             default:
-                if (key >= 32) TypeChar(key);
+                if (key >= key::Space) TypeChar(key);
                 break;
         }
         return Result::Continue;
     }
     switch (key) {
-        case 28:
-        case 15:
+        case key::AltEnter:
+        case key::ShiftTab:
             if (range_ == 0) StartPair(2);
             break;
-        case 51:
-        case 52:
-            if (range_ == 0) ChooseRelational(key == 51);
+        case key::AltComma:
+        case key::AltPeriod:
+            if (range_ == 0) ChooseRelational(key == key::AltComma);
             break;
-        case 72: case 80: case 73: case 141: case 81: case 145: case 71: case 79:
+        case key::Up: case key::Down: case key::PgUp: case key::CtrlUp:
+        case key::PgDn: case key::CtrlDown: case key::Home: case key::End:
             Movement(key);
             break;
         default: Passed(key); break;
@@ -458,7 +461,7 @@ void TermBrowser::ClickTerm(int line, bool same, int& extent, int& key, bool& ha
     if (same && target == row_ && GET_TIME() - timer_ < kDoubleClick) {
         plat::delay_ms(static_cast<unsigned>(MouseDelay));
         extent = 0;
-        key = 13;
+        key = key::Enter;
         have = true;
         return;
     }
@@ -476,7 +479,7 @@ bool TermBrowser::PollMouse(int& extent, int& key) {
         pacing_.reset();
         if (!esc) return false;
         extent = 0;
-        key = 27;
+        key = key::Esc;
         return true;
     }
     plat::delay_ms(pacing_.wait_ms());
@@ -492,7 +495,10 @@ bool TermBrowser::PollMouse(int& extent, int& key) {
         have = AreaKey(line, elem, kTermListAreas, extent, key);
     } else if (in_list && elem == kBarCol && TW.tot_terms > kLastRow - kFirstRow + 1) {
         extent = 1;
-        key = line == kFirstRow ? 72 : line == kLastRow ? 80 : line < thumb_ ? 73 : 81;
+        key = line == kFirstRow ? key::Up
+              : line == kLastRow ? key::Down
+              : line < thumb_    ? key::PgUp
+                                 : key::PgDn;
         have = line != thumb_ || line == kFirstRow || line == kLastRow;
     } else if (in_list && elem >= kTermCol && elem <= 77) {
         ClickTerm(line, same, extent, key, have);

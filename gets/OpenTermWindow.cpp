@@ -40,7 +40,7 @@ bool CheckShape(const IndexData& ix) {
     if (static_cast<int64_t>(ix.LV2Addr) + static_cast<int64_t>(TW.tot_terms) * 32 >
         TW.lv2_size)
         return Damaged("ITS TERMS DO NOT FIT THE TERM FILE");
-    if (static_cast<int64_t>(ix.LV3Addr) + (static_cast<int64_t>(n) + 1) * 30 > DBFile[3].size())
+    if (static_cast<int64_t>(ix.LV3Addr) + (static_cast<int64_t>(n) + 1) * 30 > DBFile[kLevel3File].size())
         return Damaged("ITS DIRECTORY DOES NOT FIT ITS FILE");
     return true;
 }
@@ -50,7 +50,7 @@ bool ReadDirectory(const IndexData& ix) {
     const int32_t records = TW.num_blocks + 1;
     std::vector<uint8_t> bytes(static_cast<size_t>(records) * kLV1DiskSize);
     CountDirectoryRead();
-    if (!DBFile[3].seek(ix.LV3Addr) || DBFile[3].read(bytes.data(), bytes.size()) != bytes.size())
+    if (!DBFile[kLevel3File].seek(ix.LV3Addr) || DBFile[kLevel3File].read(bytes.data(), bytes.size()) != bytes.size())
         return Damaged("CANNOT READ THE DIRECTORY FILE");
     const int64_t lv2_size = TW.lv2_size;
     for (int32_t k = 0; k < records; ++k) {
@@ -76,10 +76,10 @@ bool OpenTermWindow(int ndx) {
     if (ndx < 0 || ndx >= static_cast<int>(Index.size())) return Damaged("NO SUCH INDEX");
     const IndexData& ix = Index[static_cast<size_t>(ndx)];
     TW.type = ix.Type;
-    if (!DBFile[1].is_open() || !DBFile[2].is_open() || !DBFile[3].is_open())
+    if (!DBFile[kPostingFile].is_open() || !DBFile[kLevel2File].is_open() || !DBFile[kLevel3File].is_open())
         return Damaged("ITS FILES ARE NOT OPEN");
-    TW.lv2_size = DBFile[2].size();
-    TW.postings_size = DBFile[1].size();
+    TW.lv2_size = DBFile[kLevel2File].size();
+    TW.postings_size = DBFile[kPostingFile].size();
     if (!CheckShape(ix) || !ReadDirectory(ix)) return false;
     const int32_t n = TW.num_blocks;
     const int32_t count = n == 1 ? TW.end : n == 2 ? TW.top + TW.end : 2 * TW.top;

@@ -22,7 +22,7 @@ std::string_view TermText(const char* term, size_t size) {
 }
 
 bool ReadTermEntries(uint32_t addr, int32_t count, LV2Struct* out) {
-    plat::File& lv2 = DBFile[2];
+    plat::File& lv2 = DBFile[kLevel2File];
     if (count < 1 || count > kLV2Entries) return Fail("A TERM BLOCK HAS AN IMPOSSIBLE SIZE");
     const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(LV2Struct));
     if (static_cast<int64_t>(addr) + bytes > TW.lv2_size)

@@ -1,6 +1,6 @@
 #include "gets/gets_internal.h"
 #include "help/help.h"
-#include "main/main.h"
+#include "querypanel.h"
 #include "utils/utils.h"
 
 namespace dk {
@@ -28,8 +28,8 @@ void FillMenu(const ChoiceMenu& menu) {
     mm.y_min = 3;
     mm.y_max = 24;
     mm.numkeys = 2;
-    mm.keymap[0] = {0, 15, 21, 21, 1, 59};
-    mm.keymap[1] = {0, 15, 24, 24, 1, 31};
+    mm.keymap[0] = {0, 15, 21, 21, 1, key::F1};
+    mm.keymap[1] = {0, 15, 24, 24, 1, key::AltS};
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ int RunChoiceMenu(const ChoiceMenu& menu, int start) {
         }
         if (result > 1000) result %= 1000;
         if (Mouse) M_CURSHO(0);
-        if (result == 59 || result == 84) HelpScreens(menu.help_topic, -1);
-        else if (result == 31) ExchangeMainWindow();
+        if (result == key::F1 || result == key::ShiftF1) HelpScreens(menu.help_topic, -1);
+        else if (result == key::AltS) ExchangeMainWindow();
         if (Mouse) {
             plat::delay_ms(200);
             M_CURSHO(1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "delvekit.h"
+#include "platform/pckeys.h"
 
 namespace dk {
 
@@ -95,10 +96,11 @@ struct ClickArea {
 };
 // The ten areas of the index list; the term browser adds the last four.
 inline constexpr ClickArea kListAreas[] = {
-    {0, 15, 21, 1, 59},  {0, 15, 22, 0, 13},  {0, 15, 23, 0, 27},  {0, 15, 24, 1, 31},
-    {17, 24, 22, 1, 72}, {17, 24, 23, 1, 73}, {17, 24, 24, 1, 71}, {25, 32, 22, 1, 80},
-    {25, 32, 23, 1, 81}, {25, 32, 24, 1, 79}, {37, 55, 22, 1, 51}, {37, 55, 23, 1, 52},
-    {57, 79, 22, 0, 9},  {57, 79, 23, 1, 28},
+    {0, 15, 21, 1, key::F1},         {0, 15, 22, 0, key::Enter},       {0, 15, 23, 0, key::Esc},
+    {0, 15, 24, 1, key::AltS},       {17, 24, 22, 1, key::Up},         {17, 24, 23, 1, key::PgUp},
+    {17, 24, 24, 1, key::Home},      {25, 32, 22, 1, key::Down},       {25, 32, 23, 1, key::PgDn},
+    {25, 32, 24, 1, key::End},       {37, 55, 22, 1, key::AltComma},   {37, 55, 23, 1, key::AltPeriod},
+    {57, 79, 22, 0, key::Tab},       {57, 79, 23, 1, key::AltEnter},
 };
 constexpr int kIndexListAreas = 10;
 constexpr int kTermListAreas = 14;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "help/help.h"
-#include "main/main.h"
+#include "messages.h"
 #include "platform/cp437.h"
 #include "utils/utils.h"
 
@@ -222,17 +222,18 @@ std::optional<std::pair<int, int>> ClickKey(int row, int col, int thumb) {
         int left, right, row, extent, key;
     };
     static constexpr Area areas[] = {
-        {23, 23, 1, 1, 72}, {23, 23, 2, 1, 80}, {25, 30, 1, 1, 73}, {25, 30, 2, 1, 81},
-        {32, 37, 1, 1, 71}, {32, 36, 2, 1, 79}, {45, 49, 1, 0, 27}, {45, 50, 2, 1, 31},
+        {23, 23, 1, 1, key::Up},   {23, 23, 2, 1, key::Down}, {25, 30, 1, 1, key::PgUp},
+        {25, 30, 2, 1, key::PgDn}, {32, 37, 1, 1, key::Home}, {32, 36, 2, 1, key::End},
+        {45, 49, 1, 0, key::Esc},  {45, 50, 2, 1, key::AltS},
     };
     if (row == 1 || row == 2)
         for (const Area& a : areas)
             if (row == a.row && col >= a.left && col <= a.right) return std::pair{a.extent, a.key};
     if (col == kBarCol && row <= kBottomRow) {
-        if (row == kTopRow) return std::pair{1, 72};
-        if (row == kBottomRow) return std::pair{1, 80};
-        if (row < thumb) return std::pair{1, 73};
-        if (row > thumb) return std::pair{1, 81};
+        if (row == kTopRow) return std::pair{1, key::Up};
+        if (row == kBottomRow) return std::pair{1, key::Down};
+        if (row < thumb) return std::pair{1, key::PgUp};
+        if (row > thumb) return std::pair{1, key::PgDn};
     }
     return std::nullopt;
 }
@@ -290,7 +291,7 @@ void ViewTopic(int vpage, const TopicText& topic) {
             M_CELL(row, col, buttons);
             if (buttons == 2) {
                 extent = 0;
-                key = 27;
+                key = key::Esc;
             } else if (buttons == 1) {
                 if (row == m_row && col == m_col) {
                     if (delayval > 20) delayval -= MouseDelayDec;
@@ -309,17 +310,17 @@ void ViewTopic(int vpage, const TopicText& topic) {
             }
         }
 
-        if (extent == 0 && key == 27) return;
+        if (extent == 0 && key == key::Esc) return;
         if (extent != 1) continue;
         int back = 0, forward = 0;
         switch (key) {
-            case 72: back = 1; break;
-            case 73: back = kLinesPerPage; break;
-            case 71: back = 10000; break;
-            case 80: forward = 1; break;
-            case 81: forward = kLinesPerPage; break;
-            case 79: forward = 10000; break;
-            case 31:
+            case key::Up: back = 1; break;
+            case key::PgUp: back = kLinesPerPage; break;
+            case key::Home: back = 10000; break;
+            case key::Down: forward = 1; break;
+            case key::PgDn: forward = kLinesPerPage; break;
+            case key::End: forward = 10000; break;
+            case key::AltS:
                 if (vpage == 1) ExchangeScreen();
                 continue;
             default: continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "platform/dosfs.h"
 
 static_assert(std::endian::native == std::endian::little, "file integers are little-endian");

@@ -1,5 +1,9 @@
-// The numbered messages of err_messages, and the slots of the database file table.
+// The numbered messages of err_messages and the routine that shows them, and the slots of
+// the database file table. Every screen module reports through these.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace dk {
 
@@ -21,6 +25,15 @@ constexpr int CommandLineError = 14;    // " CFG FILE ERROR:  COMMAND LINE PORTI
 constexpr int InvalidSetFile = 15;      // " SET FILE ERROR:  INVALID SEARCH SET FILE "
 constexpr int SetFileMismatch = 16;     // " SET FILE ERROR:  DATABASE INFO MISMATCH "
 }  // namespace msg
+
+// Shows message err_num centred on row 0 in blinking white on red with a beep. The fatal
+// form (exitcode 1) records it in ExitMessages() and ends the program (plat::ProgramExit);
+// the other waits for a key and redraws the title line.
+void ShowErrorMessage(int err_num, int exitcode);
+
+// Messages that a start-up failure left on the screen; written to standard error once
+// the terminal has been restored.
+std::vector<std::string>& ExitMessages();
 
 // DbName / DBFile slots.
 constexpr int kCfgFile = 0, kPostingFile = 1, kLevel2File = 2, kLevel3File = 3,

@@ -6,7 +6,7 @@
 namespace dk {
 
 void ConfigurationError(const std::string& what) {
-    const std::string msg = "CONFIGURATION FILE " + DbName[0] + ": " + what;
+    const std::string msg = "CONFIGURATION FILE " + DbName[kCfgFile] + ": " + what;
     SHOWSTR(0, 10, 0, Color1, msg.substr(0, 80));
     BEEP();
     ExitMessages().push_back(msg);

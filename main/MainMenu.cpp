@@ -80,7 +80,7 @@ void FillFileMenu() {
     mm.y_min = 21;
     mm.y_max = 24;
     mm.numkeys = 1;
-    mm.keymap[0] = {70, 73, 22, 22, 1, 59};
+    mm.keymap[0] = {70, 73, 22, 22, 1, key::F1};
 }
 
 void RunFileMenu() {
@@ -89,7 +89,7 @@ void RunFileMenu() {
     while (r < 0 || r > 3) {
         if (Mouse) M_CURSHO(0);
         if (r > 1000) r %= 1000;
-        if (r == 59 || r == 84) HelpScreens(1, 0);
+        if (r == key::F1 || r == key::ShiftF1) HelpScreens(1, 0);
         if (Mouse) {
             plat::delay_ms(200);
             M_CURSHO(1);
@@ -97,7 +97,7 @@ void RunFileMenu() {
         FillFileMenu();
         r = M_MENU(0, 1, 0, 1, pm, &mm);
     }
-    if (r == 1 && NumSets == 0) ShowErrorMessage(2, 0);
+    if (r == 1 && NumSets == 0) ShowErrorMessage(msg::NoQuery, 0);
 }
 
 // Runs the chosen option; returns false on Quit.
@@ -105,7 +105,7 @@ bool CarryOut(int& opt) {
     switch (opt) {
         case Add:
             if (NumSets >= kMaxSets) {
-                ShowErrorMessage(1, 0);
+                ShowErrorMessage(msg::TooManySets, 0);
             } else if (GetSearchSet(NumSets, -1, "", -1) != -1) {
                 ++NumSets;
             }
@@ -113,18 +113,18 @@ bool CarryOut(int& opt) {
         case Search: {
             RecTag.clear();
             if (NumSets == 0) {
-                ShowErrorMessage(2, 0);
+                ShowErrorMessage(msg::NoQuery, 0);
                 opt = Add;
                 break;
             }
-            Hits = ExecuteSearch();
+            Hits = SearchOnScreen();
             if (Hits == -1) {
-                ShowErrorMessage(12, 0);
+                ShowErrorMessage(msg::NoDiskSpace, 0);
                 Hits = 0;
             } else if (Hits < 0) {
                 Hits = 0;  // the search has reported its failure itself
             } else if (Hits == 0) {
-                ShowErrorMessage(3, 0);
+                ShowErrorMessage(msg::NoHits, 0);
                 opt = Add;
             } else {
                 opt = Display;
@@ -132,7 +132,7 @@ bool CarryOut(int& opt) {
             break;
         }
         case Display:
-            if (Hits == 0) ShowErrorMessage(4, 0);
+            if (Hits == 0) ShowErrorMessage(msg::NoRecordsSelected, 0);
             break;
         case Clear:
             Hits = 0;
@@ -143,7 +143,7 @@ bool CarryOut(int& opt) {
         case Edit:
             RecTag.clear();
             if (NumSets == 0) {
-                ShowErrorMessage(2, 0);
+                ShowErrorMessage(msg::NoQuery, 0);
                 opt = Add;
                 break;
             }
@@ -168,16 +168,16 @@ bool CarryOut(int& opt) {
 // Moves or chooses by the event; returns true when the choice is made.
 bool Interpret(int extent, int key, int& opt) {
     if (extent == 0) {
-        if (key == 13) return true;
+        if (key == key::Enter) return true;
         for (int i = 0; i < 14; ++i)
             if (key == optltrs[i]) {
                 opt = i / 2;
                 return true;
             }
     } else if (extent == 1) {
-        if (key == 59) HelpScreens(1, 0);
-        if (key == 75) opt = opt == 0 ? 6 : opt - 1;
-        if (key == 77) opt = opt == 6 ? 0 : opt + 1;
+        if (key == key::F1) HelpScreens(1, 0);
+        if (key == key::Left) opt = opt == 0 ? 6 : opt - 1;
+        if (key == key::Right) opt = opt == 6 ? 0 : opt + 1;
     }
     return false;
 }
@@ -200,17 +200,17 @@ void NextEvent(int& extent, int& key, int opt) {
     if (extent == 0 && key == 0 && (x_move != 0 || y_move != 0)) {
         if (x_move < 0 && opt != 0) {
             extent = 1;
-            key = 75;
+            key = key::Left;
         } else if (x_move > 0 && opt != 6) {
             extent = 1;
-            key = 77;
+            key = key::Right;
         } else {
             extent = -1;
         }
     } else if (extent == 2) {
         if (key == 0) {
             extent = 0;
-            key = 13;
+            key = key::Enter;
         } else {
             extent = -1;
         }

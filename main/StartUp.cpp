@@ -126,7 +126,7 @@ void ShowDroppedIndex(int n, const std::string& name) {
 
 void ReadIndexes(CfgReader& cfg, int declared, bool interactive, size_t& used) {
     Index.clear();
-    if (!Allocate(Index, static_cast<size_t>(declared), used)) ShowErrorMessage(8, 1);
+    if (!Allocate(Index, static_cast<size_t>(declared), used)) ShowErrorMessage(msg::NoMemoryToIndex, 1);
     int dropped = 0;
     for (int i = 0; i < declared; ++i) {
         IndexData ix;
@@ -149,11 +149,11 @@ void ReadIndexes(CfgReader& cfg, int declared, bool interactive, size_t& used) {
         if (interactive) STRK_ANY(0, 24, 10, Color11);
     }
     NumIndexes = static_cast<int16_t>(Index.size());
-    if (NumIndexes == 0) ShowErrorMessage(9, 1);
+    if (NumIndexes == 0) ShowErrorMessage(msg::IndexingError, 1);
 }
 
 void ReadFields(CfgReader& cfg, int declared, size_t& used) {
-    if (!Allocate(Fields, static_cast<size_t>(declared), used)) ShowErrorMessage(8, 1);
+    if (!Allocate(Fields, static_cast<size_t>(declared), used)) ShowErrorMessage(msg::NoMemoryToIndex, 1);
     Fields.assign(static_cast<size_t>(declared), FieldData{});
     for (int i = 0; i < declared; ++i) {
         FieldData& f = Fields[static_cast<size_t>(i)];
@@ -206,7 +206,7 @@ void ReadCommands(CfgReader& cfg) {
     while (auto w = cfg.word()) {
         if (!w->empty() && (*w)[0] == 0x1A) continue;
         if (w->size() > kMaxCommand) ConfigurationError("a command longer than 79 characters");
-        if (!TestCommand(*w)) ShowErrorMessage(14, 1);
+        if (!TestCommand(*w)) ShowErrorMessage(msg::CommandLineError, 1);
     }
 }
 
@@ -244,12 +244,12 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
 
     OutPath.clear();
     GRFPath.clear();
-    DbName[0] = args[1] + ".cfg";
-    if (!DBFile[0].open(DbName[0], "rb")) {
-        ShowFileErrorMessage(DbName[0], 10);
+    DbName[kCfgFile] = args[1] + ".cfg";
+    if (!DBFile[kCfgFile].open(DbName[kCfgFile], "rb")) {
+        ShowFileErrorMessage(DbName[kCfgFile], 10);
         throw plat::ProgramExit{1};
     }
-    CfgReader cfg(ReadWholeFile(DBFile[0]));
+    CfgReader cfg(ReadWholeFile(DBFile[kCfgFile]));
 
     for (int i = 1; i <= 4; ++i) DbName[static_cast<size_t>(i)] = prefix + Text(cfg, "a database file path", kMaxPath);
     DBHelp = prefix + Text(cfg, "the help file path", kMaxPath);
@@ -263,8 +263,8 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     const int64_t formats = Number(cfg, "the number of browse formats", 0, kMaxFormats);
     cfg.skip_white();
     DB_Title = Text(cfg, "the database title", kMaxTitle);
-    if (fields > kMaxFields) ShowErrorMessage(10, 1);
-    if (indexes > kMaxIndexes) ShowErrorMessage(11, 1);
+    if (fields > kMaxFields) ShowErrorMessage(msg::TooManyFields, 1);
+    if (indexes > kMaxIndexes) ShowErrorMessage(msg::TooManyIndexes, 1);
     NumFields = static_cast<int16_t>(fields);
     NumFormats = static_cast<int16_t>(formats);
 
@@ -282,9 +282,9 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
 
     MouseDelayDec = static_cast<int16_t>(MouseDelay / 25);
     if (Mono) ApplyMonochrome();
-    DBFile[0].close();
+    DBFile[kCfgFile].close();
     for (auto& w : WorkBuffer) {
-        if (!Allocate(w, kWorkBufferSize, used)) ShowErrorMessage(0, 1);
+        if (!Allocate(w, kWorkBufferSize, used)) ShowErrorMessage(msg::NoMemoryForBuffers, 1);
         w.assign(kWorkBufferSize, 0);
     }
     Buffers = 4;

@@ -1,10 +1,12 @@
-// Start-up, messages, the main menu and the query panel routines shared by other screens.
+// Start-up, configuration and the main menu.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "delvekit.h"
+#include "messages.h"
+#include "querypanel.h"
 #include "platform/platform.h"
 
 namespace dk {
@@ -18,25 +20,26 @@ void StartUp(const std::vector<std::string>& args);
 // The main screen and the main menu loop, until Quit.
 void MainMenu();
 
-void ShowErrorMessage(int err_num, int exitcode);
 void ShowFileErrorMessage(const std::string& file_name, int line);
 int TestCommand(const std::string& com_str);
 
-void ShowMainBox(int page);
-void ShowSearchSet(int page, int numset, int color);
-void ExchangeMainWindow();
-void ShowScrollMenu();
+// " COULD NOT OPEN " and the file name after it on one row.
+void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
 
 // Deletes the temporary hit files of a search (a missing file is no error).
 void DeleteTempFiles();
 
+// Search: ExecuteSearch with its progress, notices and failures on the screen; returns
+// what ExecuteSearch returns.
+int32_t SearchOnScreen();
+// What the search calls at least once per block of work while the main menu's Search
+// runs (SearchReport::poll): the place to present the screen (about every 100 ms) and to
+// take Ctrl-C. Returns false to cancel the search.
+bool SearchPoll();
+
 }  // namespace dk
 
 namespace dk {
-
-// Messages that a start-up failure left on the screen; written to standard error once
-// the terminal has been restored.
-std::vector<std::string>& ExitMessages();
 
 // Start-up without the screen's waits, for the batch front end: reads the configuration
 // and opens the database exactly as the program does. Throws plat::ProgramExit on failure

@@ -16,4 +16,9 @@ char32_t cp437_glyph(uint8_t byte);
 // The code page 437 byte of a Unicode character, if the code page has it.
 std::optional<uint8_t> unicode_to_cp437(char32_t ch);
 
+// The capital of a code page 437 letter where the code page has one (a -> A, é -> É,
+// ü -> Ü, ñ -> Ñ, σ -> Σ ...); every other byte unchanged. The builder makes its
+// terms with it and term entry converts typed text with it, so both sides agree.
+uint8_t cp437_upper(uint8_t byte);
+
 }  // namespace plat

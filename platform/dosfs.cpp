@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -27,6 +28,22 @@ std::string upper(std::string s) {
 }
 
 bool iequal(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+char& current_letter() {
+    static char letter = 'C';
+    return letter;
+}
+
+// The current directory of each drive other than C: within the drive ("\" or "\SUB").
+std::map<char, std::string>& drive_dirs() {
+    static std::map<char, std::string> dirs;
+    return dirs;
+}
+
+std::string drive_dir(char letter) {
+    const auto it = drive_dirs().find(letter);
+    return it == drive_dirs().end() ? std::string("\\") : it->second;
+}
 
 // The directory entry of dir whose name equals name regardless of case, if any.
 std::optional<std::string> find_case_insensitive(const fs::path& dir, const std::string& name) {
@@ -161,7 +178,44 @@ void load_drive_environment() {
     }
 }
 
+char current_drive() { return current_letter(); }
+
+std::string mapped_drives() {
+    std::string letters;
+    for (const auto& [letter, dir] : drive_table()) letters += letter;
+    return letters;
+}
+
+bool set_current_drive(char letter) {
+    const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const auto root = drive_root(l);
+    std::error_code ec;
+    if (!root || !fs::is_directory(*root, ec)) return false;
+    current_letter() = l;
+    return true;
+}
+
+bool set_current_dir(const std::string& dos_dir) {
+    if (dos_dir.size() < 2 || dos_dir[1] != ':') return false;
+    const char l = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_dir[0])));
+    const auto host = to_host_path(dos_dir);
+    std::error_code ec;
+    if (!host || !fs::is_directory(*host, ec)) return false;
+    if (l == 'C') {
+        fs::current_path(*host, ec);
+        if (ec) return false;
+    } else {
+        std::string rest = dos_dir.substr(2);
+        if (rest.empty() || rest[0] != '\\') rest = "\\" + rest;
+        while (rest.size() > 1 && rest.back() == '\\') rest.pop_back();
+        drive_dirs()[l] = rest;
+    }
+    current_letter() = l;
+    return true;
+}
+
 std::string current_dos_dir() {
+    if (current_letter() != 'C') return std::string(1, current_letter()) + ":" + drive_dir(current_letter());
     std::error_code ec;
     std::string cwd = fs::current_path(ec).string();
     if (ec) cwd = "/";
@@ -173,11 +227,11 @@ std::string current_dos_dir() {
 
 namespace {
 
-// The drive letter of a DOS path (the current drive C: when it names none) and the rest.
+// The drive letter of a DOS path (the current drive when it names none) and the rest.
 std::pair<char, std::string> split_drive(const std::string& dos_path) {
     if (dos_path.size() >= 2 && dos_path[1] == ':' && std::isalpha(static_cast<unsigned char>(dos_path[0])))
         return {static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))), dos_path.substr(2)};
-    return {'C', dos_path};
+    return {current_letter(), dos_path};
 }
 
 }  // namespace
@@ -197,6 +251,9 @@ std::optional<std::string> to_host_path(const std::string& dos_path) {
         if (ec) base = "/";
     } else {
         base = *root;
+        std::string dir = drive_dir(letter).substr(1);
+        std::replace(dir.begin(), dir.end(), '\\', '/');
+        if (!dir.empty()) rest = dir + "/" + rest;
     }
     return resolve_components(base, fs::path(*root), rest).string();
 }
@@ -343,5 +400,7 @@ std::string program_dos_path() {
     if (ec) return "C:\\delvekit";
     return to_dos_path(exe.string());
 }
+
+void keep_running_past_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace plat

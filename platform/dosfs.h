@@ -20,6 +20,15 @@ void load_drive_environment();  // DELVEKIT_DRIVE_X=DIR for any letter X
 // except for a root ("C:\").
 std::string current_dos_dir();
 
+// The current drive (C: at start) and the letters of all mapped drives, in order.
+char current_drive();
+std::string mapped_drives();
+// Makes a mapped drive current (its own current directory is kept, as on DOS).
+bool set_current_drive(char letter);
+// Makes an existing directory (a DOS path with a drive) current on its drive and its
+// drive the current drive; C:'s current directory is the process's working directory.
+bool set_current_dir(const std::string& dos_dir);
+
 // Translate a DOS path to a host path. Relative paths are relative to the current
 // directory; a path without a drive is on the current drive. Each existing component is
 // matched case-insensitively when the exact name does not exist; ".." in a drive's root
@@ -89,6 +98,10 @@ std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& 
 // Free bytes on the file system holding a DOS directory (or the current directory when
 // empty); nothing when it cannot be measured.
 std::optional<uint64_t> disk_free(const std::string& dos_dir);
+
+// Makes a write past the process's file-size limit (ulimit -f) fail like a write to a
+// full disk, instead of ending the process with SIGXFSZ.
+void keep_running_past_file_size_limit();
 
 // The DOS path of the running executable (from /proc/self/exe).
 std::string program_dos_path();

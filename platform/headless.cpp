@@ -10,6 +10,10 @@ void HeadlessBackend::run_step() {
         case ScriptStep::Kind::Key: push_key(step.code); break;
         case ScriptStep::Kind::ExtKey: push_extended_key(step.code); break;
         case ScriptStep::Kind::Mouse: mouse().feed(step.row, step.col, step.buttons); break;
+        case ScriptStep::Kind::Tap:
+            mouse().feed(step.row, step.col, step.buttons);
+            mouse().feed(step.row, step.col, 0);
+            break;
         case ScriptStep::Kind::Wait: clock_ms += static_cast<uint64_t>(step.code); break;
         case ScriptStep::Kind::Check:
             if (step.check) step.check();

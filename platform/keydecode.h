@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/pckeys.h"
+
 namespace plat::keys {
 
 // A key as the PC keyboard delivers it: a character code, or an extended scan code
@@ -21,19 +23,8 @@ struct PcKey {
 constexpr PcKey plain(uint8_t code) { return {false, code}; }
 constexpr PcKey ext(uint8_t scan) { return {true, scan}; }
 
-// Extended scan codes of the PC keyboard.
-namespace scan {
-constexpr uint8_t F1 = 59, F10 = 68, F11 = 133, F12 = 134;
-constexpr uint8_t ShiftF1 = 84, ShiftF11 = 135, ShiftF12 = 136;
-constexpr uint8_t CtrlF1 = 94, CtrlF11 = 137, CtrlF12 = 138;
-constexpr uint8_t AltF1 = 104, AltF11 = 139, AltF12 = 140;
-constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
-                  PgDn = 81, Ins = 82, Del = 83;
-constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
-                  CtrlHome = 119, CtrlPgUp = 132, CtrlUp = 141, CtrlDown = 145, CtrlIns = 146,
-                  CtrlDel = 147;
-constexpr uint8_t ShiftTab = 15, AltBackspace = 14, AltEnter = 28, AltTab = 165;
-}  // namespace scan
+// Extended scan codes of the PC keyboard (defined once, in platform/pckeys.h).
+namespace scan = ::dk::key;
 
 // ncurses key codes bound at run time (the terminal's extended key names and sequences
 // bound with define_key) and the PC keys they stand for.

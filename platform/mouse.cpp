@@ -23,6 +23,7 @@ void MouseDriver::software_reset() {
     min_y_ = 0;
     max_y_ = kRows * 8 - 8;
     press_count_ = {};
+    unseen_ = {};
     mickey_x_ = mickey_y_ = 0;
     visible_count_ = -1;
     clamp();
@@ -36,8 +37,17 @@ void MouseDriver::show(bool on) {
     }
 }
 
-void MouseDriver::status(int& buttons, int& x, int& y) const {
-    buttons = buttons_;
+int MouseDriver::buttons() const {
+    int b = buttons_;
+    for (int i = 0; i < 2; ++i)
+        if (unseen_[static_cast<size_t>(i)] > 0) b |= 1 << i;
+    return b;
+}
+
+void MouseDriver::status(int& buttons_out, int& x, int& y) {
+    buttons_out = buttons();
+    for (int& n : unseen_)
+        if (n > 0) --n;
     x = x_;
     y = y_;
 }
@@ -50,8 +60,10 @@ void MouseDriver::set_position(int x, int y) {
 
 int MouseDriver::presses(int button) {
     if (button < 0 || button > 1) return 0;
-    const int n = press_count_[static_cast<size_t>(button)];
-    press_count_[static_cast<size_t>(button)] = 0;
+    const auto b = static_cast<size_t>(button);
+    const int n = press_count_[b];
+    press_count_[b] = 0;
+    unseen_[b] = 0;  // counted presses have been seen
     return n;
 }
 
@@ -76,16 +88,37 @@ void MouseDriver::set_limits_y(int min_y, int max_y) {
 void MouseDriver::feed(int row, int col, int buttons) {
     const int nx = std::clamp(col, 0, kCols - 1) * 8;
     const int ny = std::clamp(row, 0, kRows - 1) * 8;
-    mickey_x_ += nx - x_;
-    mickey_y_ += ny - y_;
+    if (pointer_known_) {
+        mickey_x_ += nx - pointer_x_;
+        mickey_y_ += ny - pointer_y_;
+    }
+    pointer_x_ = nx;
+    pointer_y_ = ny;
+    pointer_known_ = true;
     x_ = nx;
     y_ = ny;
     clamp();
+    const bool inside = inside_limits(nx, ny);
+    buttons &= 3;
     for (int b = 0; b < 2; ++b) {
         const int bit = 1 << b;
-        if ((buttons & bit) && !(buttons_ & bit)) ++press_count_[static_cast<size_t>(b)];
+        const bool pressed = (buttons & bit) && !(reported_ & bit);
+        const bool released = !(buttons & bit) && (reported_ & bit);
+        if (released) ignored_ &= ~bit;
+        if (!pressed) continue;
+        if (bit == 1 && !inside) {
+            ignored_ |= bit;
+        } else {
+            ++press_count_[static_cast<size_t>(b)];
+            ++unseen_[static_cast<size_t>(b)];
+        }
     }
-    buttons_ = buttons & 3;
+    reported_ = buttons;
+    buttons_ = buttons & ~ignored_;
+}
+
+bool MouseDriver::inside_limits(int x, int y) const {
+    return x >= min_x_ && x <= max_x_ && y >= min_y_ && y <= max_y_;
 }
 
 void MouseDriver::clamp() {

@@ -45,6 +45,13 @@ VideoState& video();
 
 // ---------------------------------------------------------------- mouse driver model
 // Positions are virtual pixels, 8 per cell; motion counters are mickeys, 8 per cell.
+//
+// The PC's pointer is relative and held inside the limits; a terminal's is absolute and
+// can be anywhere. The driver keeps the PC's view: its position stops at the limits, a
+// left press outside them does nothing (the PC pointer could not be there) while the
+// right button acts wherever it is pressed, and motion counts the terminal pointer's moves.
+// A press whose release arrives before any poll (a tap: both in one read) is still seen
+// "down" by the next status poll, so that screens which poll the buttons see every click.
 class MouseDriver {
 public:
     // Driver function 0: reset; returns true when a mouse is installed.
@@ -52,8 +59,15 @@ public:
     void software_reset();  // function 0x21
     void show(bool on);     // functions 1 and 2 (a visibility counter, as a driver keeps)
     [[nodiscard]] bool visible() const { return visible_count_ > 0; }
-    // Function 3: buttons (bit 0 left, bit 1 right) and position.
-    void status(int& buttons, int& x, int& y) const;
+    // Function 3: buttons (bit 0 left, bit 1 right) and position. The poll sees each press
+    // not yet seen down, one per poll.
+    void status(int& buttons, int& x, int& y);
+    // The buttons as function 3 would report them, without counting as a poll.
+    [[nodiscard]] int buttons() const;
+    void position(int& x, int& y) const {
+        x = x_;
+        y = y_;
+    }
     void set_position(int x, int y);           // function 4
     int presses(int button);                   // function 5: presses since last call, cleared
     void motion(int& dx, int& dy);             // function 11: mickeys since last call, cleared
@@ -67,10 +81,16 @@ public:
 
 private:
     void clamp();
-    int x_ = 0, y_ = 0;
+    [[nodiscard]] bool inside_limits(int x, int y) const;
+    int x_ = 0, y_ = 0;                  // the driver's pointer, inside the limits
+    int pointer_x_ = 0, pointer_y_ = 0;  // the terminal's pointer, anywhere on the screen
+    bool pointer_known_ = false;
     int min_x_ = 0, max_x_ = kCols * 8 - 8, min_y_ = 0, max_y_ = kRows * 8 - 8;
-    int buttons_ = 0;
+    int reported_ = 0;  // buttons down in the last report
+    int ignored_ = 0;   // buttons pressed outside the limits: nothing until released
+    int buttons_ = 0;   // buttons down as the driver reports them
     std::array<int, 2> press_count_{};
+    std::array<int, 2> unseen_{};  // presses no poll has seen down yet
     int mickey_x_ = 0, mickey_y_ = 0;
     int visible_count_ = -1;
 };

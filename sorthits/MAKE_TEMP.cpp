@@ -8,6 +8,23 @@ SortLimits& sort_limits() {
     return limits;
 }
 
+namespace {
+std::function<bool()>& CurrentPoll() {
+    static std::function<bool()> poll;
+    return poll;
+}
+}  // namespace
+
+PollScope::PollScope(std::function<bool()> poll) : saved_(std::move(CurrentPoll())) {
+    CurrentPoll() = std::move(poll);
+}
+PollScope::~PollScope() { CurrentPoll() = std::move(saved_); }
+
+void PollWork() {
+    const auto& poll = CurrentPoll();
+    if (poll && !poll()) throw SearchCancelled{};
+}
+
 namespace hitio {
 RunFile& TempRuns() {
     static RunFile temp;  // IFILE / INHANDLE

@@ -5,7 +5,7 @@
 
 namespace dk {
 
-uint64_t MERGE_FILES() {
+uint64_t MERGE_FILES(bool first_per_record) {
     using namespace hitio;
     RunFile& temp = TempRuns();
     if (!temp.is_open()) Fail("SEARCH FAILED: NO TEMPORARY HIT FILE IS OPEN");
@@ -25,7 +25,7 @@ uint64_t MERGE_FILES() {
         auto merged = temp.sorted_source();
         HitWriter writer(out, sort_limits().io_entries, kMergedFile);
         std::vector<HitEntry> block(sort_limits().io_entries);
-        const bool reduce = sort_limits().first_per_record;
+        const bool reduce = first_per_record;
         uint64_t last_addr = kNoKey;
         while (const size_t n = merged->fill(block.data(), block.size())) {
             if (!reduce) {

@@ -106,6 +106,7 @@ public:
 
 private:
     void refill() {
+        PollWork();
         pos_ = 0;
         end_ = source_->fill(buf_.data(), buf_.size());
     }
@@ -153,6 +154,7 @@ public:
 private:
     void write_raw(const HitEntry* p, size_t n) {
         if (n == 0) return;
+        PollWork();
         if (file_->write(p, n * sizeof(HitEntry)) != n * sizeof(HitEntry))
             Fail("SEARCH FAILED: COULD NOT WRITE " + name_ + " (DISK FULL?)");
         written_ += n;

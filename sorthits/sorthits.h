@@ -2,11 +2,13 @@
 // merges of the result so far ("leftside.gbg") with the next search set ("riteside.gbg").
 //
 // Every file operation that fails throws SearchError with a message for the user; the
-// search (ExecuteSearch) catches it and reports the search as failed.
+// search (ExecuteSearch) catches it and reports the search as failed. Every block of work
+// calls PollWork, which throws SearchCancelled when the caller's poll asks to stop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,21 @@ namespace dk {
 struct SearchError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+struct SearchCancelled {};
+
+// The caller's poll while a PollScope lives (see SearchReport::poll in srch/srch.h).
+class PollScope {
+public:
+    explicit PollScope(std::function<bool()> poll);
+    ~PollScope();
+    PollScope(const PollScope&) = delete;
+    PollScope& operator=(const PollScope&) = delete;
+
+private:
+    std::function<bool()> saved_;
+};
+// Called once per block of work; throws SearchCancelled when the poll returns false.
+void PollWork();
 
 // Block sizes of the sort and the merges (in entries). The search allocates four sort
 // blocks; file reads and writes go in I/O blocks; merge_budget bounds the read buffers of
@@ -28,11 +45,6 @@ struct SortLimits {
     size_t io_entries = size_t{1} << 13;      // one file block (64 KiB)
     size_t merge_budget = size_t{1} << 21;    // all run buffers of one merge (16 MiB)
     size_t min_run_buffer = 512;              // smallest read buffer of one run (4 KiB)
-    // Runs written by MERGE_BUFFERS and MERGE_FILES keep only the first entry (in sorted
-    // order) of each record. The search sets this: every merge keeps the first entry of a
-    // record whatever number of entries its inputs hold, so the result after the removal
-    // of repeats is the same, with far less to read and write.
-    bool first_per_record = false;
 };
 SortLimits& sort_limits();
 
@@ -53,13 +65,16 @@ void QWIKSORT(std::span<HitEntry> entries, std::span<HitEntry> scratch = {});
 void MAKE_TEMP(const std::string& name);
 
 // Merges up to three sorted runs (an empty span for a missing one) into one run and
-// appends it to the temporary file; out is a scratch block for the output.
+// appends it to the temporary file; out is a scratch block for the output. With
+// first_per_record only the first entry (in sorted order) of each record is written.
 void MERGE_BUFFERS(std::span<const HitEntry> run1, std::span<const HitEntry> run2,
-                   std::span<const HitEntry> run3, std::span<HitEntry> out);
+                   std::span<const HitEntry> run3, std::span<HitEntry> out,
+                   bool first_per_record = false);
 
 // Sorts the temporary file into one hit list under its own name (using "merged.txt" as
-// work file) and closes it; returns its number of entries.
-uint64_t MERGE_FILES();
+// work file) and closes it; returns its number of entries. With first_per_record only the
+// first entry of each record is kept.
+uint64_t MERGE_FILES(bool first_per_record = false);
 
 // The logical merges: each returns the number of entries written; afterwards
 // "leftside.gbg" holds the merged list and "hits.gbg" does not exist.

@@ -22,7 +22,7 @@ public:
             QWIKSORT({block.data(), count}, srch::Work().buf[3].span());
             source_ = std::make_unique<hitio::SpanSource>(std::span<const HitEntry>(block.data(), count));
         } else if (StoredInOrder(offset, count, block, s_num)) {
-            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[1], offset, count,
+            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[kPostingFile], offset, count,
                                                                "THE POSTING FILE");
         } else {
             SortIntoScratch(offset, count, block, s_num);

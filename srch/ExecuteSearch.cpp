@@ -6,20 +6,12 @@
 #include <limits>
 #include <new>
 
-#include "main/main.h"
 #include "srch/srch_internal.h"
-#include "utils/utils.h"
 
 namespace dk {
 
-bool SearchReportsOnScreen = true;
-
 namespace {
 
-std::string failure_text;
-std::vector<std::string> notices;
-
-constexpr size_t kStatusCol = 32;
 constexpr size_t kReadChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
 
 bool IsYearTableIndex(const std::string& name) {
@@ -68,7 +60,7 @@ int GatherPostings(int s) {
     srch::WorkArea& w = srch::Work();
     const size_t block = w.buf[0].size();
     const size_t chunk = std::min(block, kReadChunk);
-    const bool reduce = sort_limits().first_per_record;
+    const bool reduce = srch::Options().first_per_record;
     int64_t offset = set.MainAddr;
     size_t left = static_cast<size_t>(set.Count);
     int bufnum = 0;
@@ -82,6 +74,7 @@ int GatherPostings(int s) {
             kept = reduce ? AppendFirstEntries(staging, n, dst, kept) : kept + n;
             offset += static_cast<int64_t>(n * sizeof(HitEntry));
             left -= n;
+            PollWork();
         }
         srch::ShowStatus(srch::kSorting);
         QWIKSORT({dst, kept}, w.buf[3].span());
@@ -124,72 +117,72 @@ int32_t AsCount(uint64_t n) {
     return static_cast<int32_t>(std::min<uint64_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
-// Shows a failure centred on row 0 with a beep and waits for a key, then puts rows 0
-// and 1 back as they were.
-void ShowFailure(const std::string& text) {
-    std::string shown = " " + text.substr(0, 76) + " ";
-    ScreenBlock saved = W_SAVE(0, 0, 0, 1, 79);
-    SHOWSTR(0, 0, 39 - static_cast<int>(shown.size() / 2), 0xCF, shown);
-    BEEP();
-    STRK_ANY(0, 1, 17, Color11);
-    W_RESTOR(0, 0, 0, 1, 79, saved, 1);
+// The free-space check of the current drive: the beep and the message are the caller's.
+bool EnoughSpace(int32_t needed) {
+    const auto free_bytes = plat::disk_free(plat::current_dos_dir());
+    if (free_bytes && static_cast<int64_t>(needed) <= static_cast<int64_t>(*free_bytes)) return true;
+    srch::Report().no_space(needed);
+    return false;
 }
 
-void ReportFailure(const std::string& text) {
+// After a failure or a cancel: no result, no open file, none of the search's files (a
+// partial "leftside.gbg" is no result).
+void ForgetResult() {
     hitio::TempRuns().close();
-    plat::remove_file(hitio::kHitsFile);
-    plat::remove_file(hitio::kMergedFile);
-    failure_text = text;
+    for (const char* name : {Lfile, Rfile, hitio::kHitsFile, hitio::kMergedFile}) plat::remove_file(name);
     Hits = 0;
     HitBuffer.clear();
-    if (SearchReportsOnScreen) ShowFailure(text);
 }
 
-// Each set's sorted hits keep the first entry of every record only (see SortLimits);
-// the merges and the final removal of repeats give the same result from them.
-class FirstEntryPerRecord {
-public:
-    FirstEntryPerRecord() : saved_(sort_limits().first_per_record) { sort_limits().first_per_record = true; }
-    ~FirstEntryPerRecord() { sort_limits().first_per_record = saved_; }
-    FirstEntryPerRecord(const FirstEntryPerRecord&) = delete;
-    FirstEntryPerRecord& operator=(const FirstEntryPerRecord&) = delete;
-
-private:
-    bool saved_;
-};
-
 int32_t RunQuery() {
-    const FirstEntryPerRecord reduced;
+    const bool reduce = srch::Options().first_per_record;
+    SearchReport& report = srch::Report();
     const int32_t needed = SpaceNeeded();
     srch::ShowStatus(srch::kSearching);
-    ShowSearchSet(0, 0, Color8 + 128);
-    if (!DISKFREE(-1, 0, needed)) return -1;
+    report.active_set(0, true);
+    if (!EnoughSpace(needed)) return -1;
     MAKE_TEMP(Lfile);
     BufMerge(GatherHits(0));
-    uint64_t hits = MERGE_FILES();
+    uint64_t hits = MERGE_FILES(reduce);
     Hits = AsCount(hits);
-    ShowSearchSet(0, 0, Color7);
+    report.active_set(0, false);
     if (NumSets > 1) srch::ShowStatus(srch::kSearching);
     for (int s = 1; s < NumSets; ++s) {
-        if (!DISKFREE(-1, 0, needed)) return -1;
-        ShowSearchSet(0, s, Color8 + 128);
+        if (!EnoughSpace(needed)) return -1;
+        report.active_set(s, true);
         MAKE_TEMP(Rfile);
         BufMerge(GatherHits(s));
-        MERGE_FILES();
+        MERGE_FILES(reduce);
         srch::ShowStatus(srch::kMerging);
         hits = CombineWithResult(SearchSet[s].SearchType, hits);
         Hits = AsCount(hits);
-        ShowSearchSet(0, s, Color7);
+        report.active_set(s, false);
     }
     return RemoveDups();
 }
 
 }  // namespace
 
-const std::string& SearchFailureText() { return failure_text; }
-const std::vector<std::string>& SearchNotices() { return notices; }
-
 namespace srch {
+
+namespace {
+SearchReport quiet_report;
+const SearchOptions default_options;
+SearchReport* run_report = &quiet_report;
+const SearchOptions* run_options = &default_options;
+}  // namespace
+
+SearchReport& Report() { return *run_report; }
+const SearchOptions& Options() { return *run_options; }
+
+RunScope::RunScope(SearchReport& report, const SearchOptions& options) {
+    run_report = &report;
+    run_options = &options;
+}
+RunScope::~RunScope() {
+    run_report = &quiet_report;
+    run_options = &default_options;
+}
 
 WorkArea& Work() {
     static WorkArea work;
@@ -201,6 +194,8 @@ WorkSession::WorkSession() {
     for (auto& b : w.buf) b = hitio::Block(sort_limits().block_entries);
     w.staging = hitio::Block(std::min(sort_limits().block_entries, kReadChunk));
     w.fill = {};
+    w.record_file_size = DBFile[kRecordFile].is_open() ? DBFile[kRecordFile].size() : -1;
+    if (w.record_file_size < 0) hitio::Fail("SEARCH FAILED: THE RECORD FILE IS NOT OPEN");
 }
 
 WorkSession::~WorkSession() {
@@ -210,47 +205,59 @@ WorkSession::~WorkSession() {
     w.fill = {};
 }
 
-void ShowStatus(const char* text) { SHOWSTR(0, 20, kStatusCol, Color8 + 128, text); }
+void ShowStatus(const char* text) { Report().status(text); }
 
-void ShowNotice(const std::string& text) {
-    notices.push_back(text);
-    BEEP();
-    SHOWSTR(0, 21, 20, Color11, text);
+void ShowNotice(const std::string& text) { Report().notice(text); }
+
+bool RecordsInsideRecordFile(const HitEntry* e, size_t n) {
+    const uint64_t size = static_cast<uint64_t>(Work().record_file_size);
+    uint64_t outside = 0;  // without branches: the common case is a clean list
+    for (size_t i = 0; i < n; ++i) outside |= uint64_t{e[i].RecordAddr} + e[i].RecordLen > size || e[i].RecordAddr >= size;
+    return outside == 0;
 }
 
 void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
-    plat::File& postings = DBFile[1];
+    plat::File& postings = DBFile[kPostingFile];
     const size_t bytes = n * sizeof(HitEntry);
     if (!postings.is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
     if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
         hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " +
                     std::to_string(s_num + 1));
+    if (!RecordsInsideRecordFile(dst, n))
+        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": A POSTING IN " +
+                    DbName[kPostingFile] + " LIES OUTSIDE THE RECORD FILE " + DbName[kRecordFile]);
 }
 
 void FlushOutputRun(size_t n) {
     WorkArea& w = Work();
     std::span<HitEntry> run(w.buf[0].data(), n);
     QWIKSORT(run, w.buf[3].span());
-    MERGE_BUFFERS(run, {}, {}, w.buf[3].span());
+    MERGE_BUFFERS(run, {}, {}, w.buf[3].span(), Options().first_per_record);
 }
 
 }  // namespace srch
 
-int32_t ExecuteSearch() {
-    failure_text.clear();
-    notices.clear();
+int32_t ExecuteSearch(SearchReport& report, const SearchOptions& options) {
     HitBuffer.clear();
     int32_t result = kSearchFailed;
+    const srch::RunScope run(report, options);
     try {
+        const PollScope poll([&report] { return report.poll(); });
         srch::WorkSession work;
         result = RunQuery();
         Hits = result;
     } catch (const SearchError& e) {
-        ReportFailure(e.what());
+        ForgetResult();
+        report.failure(e.what());
     } catch (const std::bad_alloc&) {
-        ReportFailure("SEARCH FAILED: NOT ENOUGH MEMORY");
+        ForgetResult();
+        report.failure("SEARCH FAILED: NOT ENOUGH MEMORY");
+    } catch (const SearchCancelled&) {
+        ForgetResult();
+        result = kSearchCancelled;
+        report.cancelled();
     }
-    W_CLEAR(0, 20, 32, 20, 51, Color9);
+    report.finished();
     return result;
 }
 

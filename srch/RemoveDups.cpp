@@ -31,6 +31,7 @@ int32_t RemoveDups() {
     int64_t read_at = 0, write_at = 0;
     uint64_t last = hitio::kNoKey, count = 0;
     for (;;) {
+        PollWork();
         if (!file.seek(read_at)) hitio::Fail(std::string("SEARCH FAILED: COULD NOT READ ") + Lfile);
         const size_t bytes = file.read(in, io * sizeof(HitEntry));
         if (bytes < io * sizeof(HitEntry) && file.error())

@@ -1,12 +1,11 @@
 // Year ranges: the records that the year table marks ("*") for every year of the range
 // Term1..Term2. The table is read in large blocks of whole records; a year outside the
 // table counts as not marked, and a table that ends early gives no hits for its missing
-// part and a message.
+// part and a message, as does an entry whose record lies outside the record file.
 #include <cctype>
 #include <limits>
 
 #include "srch/srch_internal.h"
-#include "utils/utils.h"
 
 namespace dk {
 
@@ -71,7 +70,9 @@ int32_t SearchYearTable(int s_num) {
     const size_t out_size = w.buf[0].size();
     size_t n_out = 0;
     int64_t hits = 0;
+    bool outside_reported = false;
     for (size_t left = static_cast<size_t>(num_recs); left > 0;) {
+        PollWork();
         const size_t want = std::min(left, recs_per_read);
         const size_t got = table.read(chunk.data(), want * rec_size) / rec_size;
         for (size_t r = 0; r < got; ++r) {
@@ -80,7 +81,14 @@ int32_t SearchYearTable(int s_num) {
             bool marked = true;
             for (int64_t y = 0; y < loop_count && marked; ++y) marked = flag[y] == '*';
             if (!marked) continue;
-            std::memcpy(&out[n_out++], rec, sizeof(HitEntry));
+            HitEntry e;
+            std::memcpy(&e, rec, sizeof e);
+            if (!srch::RecordsInsideRecordFile(&e, 1)) {  // a record that does not exist
+                if (!outside_reported) ReportDamaged();
+                outside_reported = true;
+                continue;
+            }
+            out[n_out++] = e;
             ++hits;
             if (n_out == out_size) {
                 srch::FlushOutputRun(n_out);
@@ -88,7 +96,7 @@ int32_t SearchYearTable(int s_num) {
             }
         }
         if (got < want) {
-            ReportDamaged();
+            if (!outside_reported) ReportDamaged();
             break;
         }
         left -= want;

@@ -1,29 +1,66 @@
-// Search execution over the posting lists.
+// Search execution over the posting lists. The engine draws nothing: it reports through a
+// SearchReport that its caller supplies (the main menu on the screen, delvekit-search on
+// standard error).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace dk {
 
-// Runs the whole query; the number of distinct hit records, or -1 when there is not
-// enough disk space, or kSearchFailed when a file operation or memory failed. A failed
-// search has already been reported (on the screen, or in SearchFailureText() when
-// SearchReportsOnScreen is false) and has set Hits to 0.
-int32_t ExecuteSearch();
+// What a running search tells its caller. Every member has a do-nothing default, so a
+// caller overrides only what it shows.
+//
+// poll() is the caller's hook into a long search: the engine calls it at least once per
+// block of work (each block of postings read, sorted or merged, each block of a hit file
+// read or written, each block of the year table), that is every few milliseconds. The
+// caller uses it to keep its display alive (the main menu presents the screen about every
+// 100 ms) and to cancel: when poll() returns false the search stops at once, deletes its
+// temporary hit files ("leftside.gbg", "riteside.gbg", "hits.gbg", "merged.txt"), calls
+// cancelled() and returns kSearchCancelled. poll() must not draw over the work area nor
+// throw; a caller that learns of Ctrl-C inside poll() (for instance from the platform's
+// ProgramExit) keeps that in mind, returns false, and acts on it after the search returns.
+class SearchReport {
+public:
+    virtual ~SearchReport() = default;
+    // The status text of the search: " ** SEARCHING ** ", " *** SORTING *** ",
+    // " *** MERGING *** " (17 characters each).
+    virtual void status(std::string_view /*text*/) {}
+    // Search set s (from 0) is being gathered (running) or has been combined (not running).
+    virtual void active_set(int /*s*/, bool /*running*/) {}
+    // A problem that does not stop the search (the year table missing or damaged).
+    virtual void notice(const std::string& /*text*/) {}
+    // The free-space check failed: the drive lacks `needed` bytes; the search returns -1.
+    virtual void no_space(int32_t /*needed*/) {}
+    // The search failed (a file operation, a damaged posting list, memory). Called once,
+    // after the temporary files have been deleted; the search then returns kSearchFailed.
+    virtual void failure(const std::string& /*text*/) {}
+    // The caller cancelled through poll(); the temporary files have been deleted.
+    virtual void cancelled() {}
+    // The search has ended, whatever its result: the status text can be cleared.
+    virtual void finished() {}
+    virtual bool poll() { return true; }
+};
+
+// How a search is run.
+struct SearchOptions {
+    // Each set's sorted hits keep only the first entry (in sorted order) of every record:
+    // the merges and the final removal of repeats give the same result from them, with far
+    // less to read and write. Off, every posting goes through every merge.
+    bool first_per_record = true;
+};
+
+// Runs the whole query; the number of distinct hit records, -1 when there is not enough
+// disk space, kSearchFailed when a file operation, a damaged posting or memory failed,
+// kSearchCancelled when poll() asked to stop. A failed or cancelled search has set Hits
+// to 0 and emptied HitBuffer.
+int32_t ExecuteSearch(SearchReport& report, const SearchOptions& options = {});
 constexpr int32_t kSearchFailed = -2;
+constexpr int32_t kSearchCancelled = -3;
 
 // The hit buffer holds at most this many entries of the result.
 constexpr size_t kHitBufferEntries = 24000;
-
-// true (the program): a failure is shown on row 0 with a key wait. false (batch use):
-// nothing waits for a key and the caller prints SearchFailureText() and SearchNotices().
-extern bool SearchReportsOnScreen;
-// The message of the last failed search; empty after a search that did not fail.
-const std::string& SearchFailureText();
-// Messages of the last search that did not stop it (year table missing or damaged).
-const std::vector<std::string>& SearchNotices();
 
 // Appends the sorted runs of the first `type` work buffers (0 to 3) to the temporary file
 // as one run.

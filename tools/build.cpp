@@ -29,7 +29,7 @@ constexpr long kMaxYearRecords = 32767;
 // A text term: upper case, cut to 23 characters; terms of other types than '3' carry three
 // leading blanks because some screens show them from their third or fourth character.
 std::string text_term(std::string_view raw, char type) {
-    std::string t = upper(raw);
+    std::string t = upper_cp437(raw);
     const bool pad = type != '3';
     const size_t room = pad ? 20 : 23;
     if (t.size() > room) t.resize(room);
@@ -39,15 +39,35 @@ std::string text_term(std::string_view raw, char type) {
 }
 
 // Whole-value text: control bytes and paragraph marks become blanks, blank runs collapse.
-std::string whole_value(std::string_view v) {
-    std::string out;
-    for (unsigned char c : v) {
-        const char ch = (c < 0x20 || c == 0xFF) ? ' ' : static_cast<char>(c);
-        if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(ch);
+std::string whole_value(std::string_view v) { return squeeze_blanks(v, 0xFF); }
+
+constexpr size_t kMaxRecordBytes = 65535;
+
+// Cuts the longest of the fields until `excess` bytes are gone: the longest field down to
+// the next longest, then both, and so on. Returns what was cut, for the warning.
+std::string cut_to_fit(std::vector<std::pair<int, std::string>>& fields, size_t excess, const std::vector<FieldDef>& defs) {
+    std::vector<size_t> old_len;
+    for (const auto& f : fields) old_len.push_back(f.second.size());
+    // The level L to which every longer field is cut: the highest with enough bytes above it.
+    std::vector<size_t> sorted = old_len;
+    std::sort(sorted.rbegin(), sorted.rend());
+    size_t above = 0, level = 0;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        above += sorted[k];
+        const size_t next = k + 1 < sorted.size() ? sorted[k + 1] : 0;
+        if (above - (k + 1) * next >= excess) {
+            level = (above - excess) / (k + 1);
+            break;
+        }
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    for (auto& f : fields)
+        if (f.second.size() > level) f.second.resize(level);
+    std::string what;
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (fields[k].second.size() != old_len[k])
+            what += (what.empty() ? "" : ", ") + std::string("field \"") + defs[static_cast<size_t>(fields[k].first)].name +
+                    "\" cut from " + std::to_string(old_len[k]) + " to " + std::to_string(fields[k].second.size()) + " bytes";
+    return what;
 }
 
 struct Word {
@@ -115,6 +135,7 @@ private:
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
     std::vector<YearRecord> years_;
     std::vector<std::string> created_;
+    std::vector<std::string> made_dirs_;  // directories the build created, outermost first
     std::chrono::steady_clock::time_point last_progress_{};
     // Merge state.
     long cur_index_ = -1;
@@ -135,6 +156,8 @@ void Builder::note_progress(const std::string& what, bool force) {
 
 bool Builder::open_outputs() {
     std::error_code ec;
+    for (auto p = std::filesystem::absolute(dir_, ec); !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path())
+        made_dirs_.insert(made_dirs_.begin(), p.string());
     std::filesystem::create_directories(dir_, ec);
     if (!std::filesystem::is_directory(dir_)) return fail("cannot create the output directory " + dir_);
     auto open = [&](FilePtr& f, const std::string& name, const char* mode) {
@@ -164,7 +187,7 @@ bool Builder::index_words(size_t ix, uint32_t addr, uint16_t len, const std::vec
                           const std::string& value) {
     const char type = indexes_[ix].type;
     for (const Word& w : words) {
-        const std::string u = upper(std::string_view(value).substr(w.offset, w.length));
+        const std::string u = upper_cp437(std::string_view(value).substr(w.offset, w.length));
         if (stop_[ix].count(u)) continue;
         if (!add_posting(ix, text_term(u, type), addr, w.pos, len)) return false;
     }
@@ -239,12 +262,17 @@ bool Builder::add_record(Record& rec) {
         else fields.emplace_back(num, std::move(value));
     }
     // The record bytes.
-    std::string bytes;
-    put16(bytes, static_cast<uint32_t>(fields.size()));
     size_t total = 2 + 4 * fields.size();
     for (const auto& [num, value] : fields) total += value.size();
-    if (total > 65535)
-        return fail(origin + ": the record takes " + std::to_string(total) + " bytes; a record holds at most 65535");
+    if (total > kMaxRecordBytes) {
+        if (!def_.cut_long_fields || 2 + 4 * fields.size() > kMaxRecordBytes)
+            return fail(origin + ": the record takes " + std::to_string(total) + " bytes; a record holds at most " +
+                        std::to_string(kMaxRecordBytes) + (def_.cut_long_fields ? "" : " (--cut-long-fields cuts its longest fields to fit)"));
+        result_.warnings.push_back(origin + ": the record took " + std::to_string(total) + " bytes; " +
+                                   cut_to_fit(fields, total - kMaxRecordBytes, def_.fields) + " to fit " + std::to_string(kMaxRecordBytes));
+    }
+    std::string bytes;
+    put16(bytes, static_cast<uint32_t>(fields.size()));
     for (const auto& [num, value] : fields) {
         put16(bytes, static_cast<uint32_t>(num));
         put16(bytes, static_cast<uint32_t>(value.size()));
@@ -580,7 +608,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         state_[ix].order = !state_[ix].numeric ? TermOrder::Bytes : d.type == '1' ? TermOrder::Numeric : TermOrder::LengthBytes;
         orders.push_back(state_[ix].order);
         std::set<std::string> stops;
-        for (const auto& w : d.stop_words) stops.insert(upper(w));
+        for (const auto& w : d.stop_words) stops.insert(upper_cp437(utf8_to_cp437(w)));
         stop_.push_back(std::move(stops));
     }
     field_max_.assign(def_.fields.size(), 0);
@@ -598,6 +626,10 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         ok = fail(e.what());
     }
     ok = ok && write_indexes();
+    if (ok && std::all_of(state_.begin(), state_.end(), [](const IndexState& st) { return st.terms == 0; }))
+        ok = fail(result_.records == 0 ? "the input holds no records, so no index has a term (the program refuses such a database)"
+                                       : "no index has a term: the indexed fields of the " + std::to_string(result_.records) +
+                                             " records are empty (the program refuses a database without a usable index)");
     if (ok) {
         for (FilePtr* f : {&rec_, &pst_, &lv2_, &lv3_})
             if (std::fflush(f->get()) != 0) ok = fail("cannot write the database files (is the disk full?)");
@@ -615,6 +647,8 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         lv3_.reset();
         std::error_code ec;
         for (const auto& p : created_) std::filesystem::remove(p, ec);
+        // A directory the build made goes too (only when nothing else is in it).
+        for (auto d = made_dirs_.rbegin(); d != made_dirs_.rend(); ++d) std::filesystem::remove(*d, ec);
         result_.ok = false;
         return result_;
     }

@@ -1,7 +1,12 @@
 // Code page 437 <-> UTF-8. The table holds the glyph of every byte, including the
 // control range (0x01-0x1F) and 0x7F, because the screen shows those bytes as glyphs.
+#include <iconv.h>
+#include <locale.h>  // newlocale/uselocale: the transliteration tables of a UTF-8 locale
+
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -90,6 +95,43 @@ long decode_utf8(std::string_view text, size_t& i) {
     return static_cast<long>(cp);
 }
 
+// The nearest code page 437 text of a character the tables above lack, from the C
+// library's transliteration (\u0169 -> u, \u0142 -> l, \u2192 -> ->); "" when nothing fits.
+// Results are kept, since real text repeats the same few characters. The C library takes
+// its transliteration rules from the locale; the C locale knows only a few, so the
+// conversion runs in a UTF-8 locale for this thread alone (the process's stays as it is).
+std::string transliterate(char32_t cp) {
+    static std::mutex lock;
+    static std::map<char32_t, std::string> known;
+    static iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-32LE");
+    static locale_t utf8 = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return l ? l : newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
+    }();
+    const std::lock_guard<std::mutex> hold(lock);
+    if (const auto it = known.find(cp); it != known.end()) return it->second;
+    std::string result;
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                      static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
+        char out[16];
+        char* ip = in;
+        char* op = out;
+        size_t il = sizeof in, ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const locale_t before = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
+        const size_t done = iconv(cd, &ip, &il, &op, &ol);
+        if (utf8) uselocale(before);
+        if (done != static_cast<size_t>(-1) && il == 0) {
+            result.assign(out, static_cast<size_t>(op - out));
+            // "?" is what the transliteration gives when nothing fits.
+            if (result == "?") result.clear();
+        }
+    }
+    known.emplace(cp, result);
+    return result;
+}
+
 }  // namespace
 
 bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use) {
@@ -110,23 +152,54 @@ bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use) {
         }
     const auto& rev = reverse_table();
     auto it = std::lower_bound(rev.begin(), rev.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
-    if (it == rev.end() || it->first != cp) return false;
-    const unsigned char b = it->second;
-    if (b < 0x20 && (use == Cp437Use::Text || b <= 7 || b == 0x0A || b == 0x0D)) return false;
-    out.push_back(static_cast<char>(b));
+    auto allowed = [use](unsigned char b) { return b >= 0x20 || (use == Cp437Use::Help && b > 7 && b != 0x0A && b != 0x0D); };
+    if (it != rev.end() && it->first == cp) {
+        if (!allowed(it->second)) return false;
+        out.push_back(static_cast<char>(it->second));
+        return true;
+    }
+    const std::string near = transliterate(cp);
+    if (near.empty() || !std::all_of(near.begin(), near.end(), [&](char c) { return allowed(static_cast<unsigned char>(c)); }))
+        return false;
+    out += near;
     return true;
 }
 
-std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use) {
+std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use, std::u32string* lost) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
+        const size_t at = i;
+        // ASCII runs need no look-up.
+        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+        out.append(text.substr(at, i - at));
+        if (i >= text.size()) break;
         const long cp = decode_utf8(text, i);
         if (cp < 0 || !unicode_to_cp437(static_cast<char32_t>(cp), out, use)) {
             out.push_back('?');
             if (replaced) ++*replaced;
+            if (lost) lost->push_back(cp < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
         }
+    }
+    return out;
+}
+
+std::string utf8_encode(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) out.push_back(static_cast<char>(cp));
+    else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
     return out;
 }
@@ -136,15 +209,7 @@ std::string cp437_to_utf8(std::string_view bytes) {
     for (unsigned char b : bytes) {
         char32_t cp = b < 0x80 && b >= 0x20 ? b : plat::cp437_to_unicode(static_cast<uint8_t>(b));
         if (b == 0) cp = 0;
-        if (cp < 0x80) out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        out += utf8_encode(cp);
     }
     return out;
 }

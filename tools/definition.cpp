@@ -38,6 +38,44 @@ std::vector<std::string> split_list(const std::string& v, const char* seps) {
     return out;
 }
 
+// A list of field names separated by commas; a name that holds a comma is written in
+// double quotes ("Title, Sub"), a quote inside it doubled.
+std::vector<std::string> split_names(const std::string& v) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < v.size()) {
+        while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
+        std::string item;
+        if (i < v.size() && v[i] == '"') {
+            for (++i; i < v.size(); ++i) {
+                if (v[i] == '"' && i + 1 < v.size() && v[i + 1] == '"') item.push_back(v[++i]);
+                else if (v[i] == '"') break;
+                else item.push_back(v[i]);
+            }
+            const size_t comma = v.find(',', i);
+            i = comma == std::string::npos ? v.size() : comma + 1;
+        } else {
+            size_t e = v.find(',', i);
+            if (e == std::string::npos) e = v.size();
+            item = trim(v.substr(i, e - i));
+            i = e + 1;
+        }
+        if (!item.empty()) out.push_back(item);
+    }
+    return out;
+}
+
+// A field name as split_names reads it back.
+std::string quote_name(const std::string& name) {
+    if (name.find_first_of(",\"") == std::string::npos) return name;
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
 struct FieldRef {
     std::string name;
     long line;
@@ -153,7 +191,7 @@ bool DefinitionParser::index(const Stanza& s) {
             type_given = true;
         } else if (key == "FIELDS" || key == "FIELD") {
             for (const auto& l : e.lines)
-                for (const auto& n : split_list(l, ",")) refs.fields.push_back({n, e.line});
+                for (const auto& n : split_names(l)) refs.fields.push_back({n, e.line});
         } else if (key == "TERMS") {
             const std::string v = upper(trim(e.lines[0]));
             if (v == "WORDS") ix.mode = TermMode::Words;
@@ -169,7 +207,7 @@ bool DefinitionParser::index(const Stanza& s) {
         } else if (key == "DATA-FIELD") {
             const std::string v = trim(e.lines[0]);
             if (upper(v) == "NONE") ix.data_field = -1;
-            else refs.data_field = FieldRef{v, e.line};
+            else refs.data_field = FieldRef{unquote(v), e.line};  // "none" in quotes: a field of that name
         } else return error(e.line, "unknown key \"" + e.key + "\" in an Index stanza");
     }
     if (refs.fields.empty()) return error(s.line, "index \"" + ix.name + "\" needs a \"Fields:\" line");
@@ -325,11 +363,14 @@ std::string format_definition(const DbDefinition& d) {
     static const char* modes[] = {"words", "whole", "number", "years"};
     for (const IndexDef& ix : d.indexes) {
         out += "\nIndex: " + ix.name + "\nType: " + std::string(1, ix.type) + "\nFields: ";
-        for (size_t k = 0; k < ix.fields.size(); ++k) out += (k ? ", " : "") + d.fields[static_cast<size_t>(ix.fields[k])].name;
+        for (size_t k = 0; k < ix.fields.size(); ++k) out += (k ? ", " : "") + quote_name(d.fields[static_cast<size_t>(ix.fields[k])].name);
         out += std::string("\nTerms: ") + modes[static_cast<int>(ix.mode)] + "\n";
         if (!ix.split.empty()) out += "Split: \"" + ix.split + "\"\n";
         if (ix.data_field == -1) out += "Data-Field: none\n";
-        else if (ix.data_field >= 0) out += "Data-Field: " + d.fields[static_cast<size_t>(ix.data_field)].name + "\n";
+        else if (ix.data_field >= 0) {
+            const std::string& name = d.fields[static_cast<size_t>(ix.data_field)].name;
+            out += "Data-Field: " + (upper(name) == "NONE" ? "\"" + name + "\"" : name) + "\n";
+        }
         if (!ix.stop_words.empty()) {
             out += "Stop-Words:";
             size_t col = 11;

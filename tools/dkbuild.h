@@ -64,6 +64,8 @@ struct DbDefinition {
     std::vector<std::string> commands;     // configuration commands for the file's end
 
     // Build settings, not part of the database.
+    char csv_delimiter = 0;    // CSV value separator; 0: found from the header row (, ; tab |)
+    bool cut_long_fields = false;  // cut the longest fields of a record over 65,535 bytes to fit
     size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
                                // (0: 256 MB)
     std::function<void(const std::string&)> progress;  // called now and then with a status line
@@ -116,10 +118,14 @@ DbFileNames database_file_names(const std::string& base);
 // Code page 437. Text: record and configuration text, never producing bytes below 0x20 for
 // characters outside ASCII; Help: also the glyph bytes 0x08-0x1F but not 1-7, CR or LF.
 enum class Cp437Use { Text, Help };
+// Characters the code page lacks become their nearest form (transliteration: \u0169 -> u,
+// curly quotes -> straight ones) or, where nothing fits, "?"; each of those is counted in
+// *replaced and appended to *lost (invalid UTF-8 as U+FFFD).
 std::string utf8_to_cp437(std::string_view text, int* replaced = nullptr,
-                          Cp437Use use = Cp437Use::Text);
+                          Cp437Use use = Cp437Use::Text, std::u32string* lost = nullptr);
 bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use);
 std::string cp437_to_utf8(std::string_view bytes);
+std::string utf8_encode(char32_t cp);
 
 // Database definition files (format documented in tools/DEFINITION.md).
 struct DefinitionResult {
@@ -232,12 +238,18 @@ std::optional<InputFormat> input_format_for(const std::string& path);  // by ext
 std::function<bool(Record&)> open_input(const std::string& path, InputFormat format,
                                         const DbDefinition& def, std::string* error,
                                         std::function<void(const std::string&)> warn = {});
+// The column names of a CSV file's header row (delimiter 0: found from the row itself).
+std::optional<std::vector<std::string>> csv_header(const std::string& path, char delimiter, std::string* error);
 // Several inputs one after another.
 std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&)>> inputs);
 // A definition for an input file whose layout is not described: its fields (CSV header or
 // the tags seen), an index of all words, an index of whole values for the first field,
 // numeric indexes for fields that hold numbers, one browse format.
-DefinitionResult infer_definition(const std::string& path, InputFormat format);
+// For a dictd dictionary, the fields its importer yields: Headword, Synonyms, Text,
+// Categories, XRefs, Date, Year; Headword indexed whole and by words, Text by words.
+// Names longer than 14 characters are cut (made unique: PUBLICATION_YE, PUBLICATION_Y2)
+// and keep their full name as the field's source.
+DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter = 0);
 // Writes a definition in the definition-file format.
 std::string format_definition(const DbDefinition& def);
 

@@ -19,12 +19,33 @@ using namespace detail;
 
 using Warn = std::function<void(const std::string&)>;
 
+// Characters that became "?" in one input: how many, and the first few with their lines.
+struct Loss {
+    long count = 0;
+    std::vector<std::string> samples;
+    void add(const std::u32string& lost, const std::string& where) {
+        count += static_cast<long>(lost.size());
+        for (char32_t cp : lost) {
+            if (samples.size() >= 5) return;
+            std::string ch;
+            if (cp == 0xFFFD) ch = "an invalid UTF-8 byte";
+            else {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+                ch = "\"" + utf8_encode(cp) + "\" (" + buf + ")";
+            }
+            samples.push_back(where + " " + ch);
+        }
+    }
+};
+
 // Input text (UTF-8 lines) -> field bytes: a text field fills its lines into paragraphs
 // (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
-// each ended by a zero byte but the last.
-std::string field_value(const std::vector<std::string>& lines, bool preformatted, long& replaced) {
+// each ended by a zero byte but the last. `where` names the input line for the warning
+// about characters that became "?".
+std::string field_value(const std::vector<std::string>& lines, bool preformatted, Loss& loss, const std::string& where) {
     std::string out;
-    int rep = 0;
+    std::u32string lost;
     if (preformatted) {
         size_t first = 0, last = lines.size();
         while (first < last && trim(lines[first]).empty()) ++first;
@@ -39,7 +60,7 @@ std::string field_value(const std::vector<std::string>& lines, bool preformatted
             }
             while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
             if (k > first) out.push_back('\0');
-            out += utf8_to_cp437(l, &rep);
+            out += utf8_to_cp437(l, nullptr, Cp437Use::Text, &lost);
         }
     } else {
         bool pending_break = false;
@@ -52,12 +73,12 @@ std::string field_value(const std::vector<std::string>& lines, bool preformatted
             if (pending_break) out.push_back('\xFF');
             else if (!out.empty()) out.push_back(' ');
             pending_break = false;
-            out += utf8_to_cp437(l, &rep);
+            out += utf8_to_cp437(l, nullptr, Cp437Use::Text, &lost);
         }
     }
     for (char& c : out)
         if (c != 0 && static_cast<unsigned char>(c) < 0x20) c = ' ';
-    replaced += rep;
+    if (!lost.empty()) loss.add(lost, where);
     return out;
 }
 
@@ -79,7 +100,7 @@ std::vector<std::string> split_newlines(const std::string& v) {
 std::map<std::string, int> field_map(const DbDefinition& def) {
     std::map<std::string, int> m;
     for (size_t k = 0; k < def.fields.size(); ++k)
-        m[upper(def.fields[k].source.empty() ? def.fields[k].name : def.fields[k].source)] = static_cast<int>(k);
+        m[name_key(def.fields[k].source.empty() ? def.fields[k].name : def.fields[k].source)] = static_cast<int>(k);
     return m;
 }
 
@@ -88,16 +109,21 @@ struct Common {
     DbDefinition def;
     std::map<std::string, int> fields;
     std::set<std::string> unknown;
-    long replaced = 0;
+    Loss loss;
     Warn warn;
     void unknown_name(const std::string& name) {
-        if (unknown.insert(upper(name)).second && warn)
-            warn(path + ": \"" + name + "\" is no field of the database; its values are left out");
+        if (unknown.insert(name_key(name)).second && warn)
+            warn(path + ": \"" + clean_name(name) + "\" is no field of the database; its values are left out");
     }
     void finish() {
-        if (replaced && warn)
-            warn(path + ": " + std::to_string(replaced) + " characters have no code page 437 form and became \"?\"");
-        replaced = 0;
+        if (loss.count && warn) {
+            std::string first;
+            for (const auto& smp : loss.samples) first += (first.empty() ? "" : ", ") + smp;
+            warn(path + ": " + std::to_string(loss.count) + (loss.count == 1 ? " character has" : " characters have") +
+                 " no code page 437 form and became \"?\" (" +
+                 first + (loss.count > static_cast<long>(loss.samples.size()) ? ", ..." : "") + ")");
+        }
+        loss = Loss{};
     }
 };
 
@@ -108,7 +134,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
         *error = path + ": cannot be read";
         return {};
     }
-    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, 0, std::move(warn)});
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, std::move(warn)});
     auto reader = std::make_shared<StanzaReader>(
         [in](std::string& line) { return static_cast<bool>(std::getline(*in, line)); }, path, false);
     return [common, reader](Record& rec) {
@@ -122,7 +148,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
         rec = Record{};
         rec.origin = common->path + ":" + std::to_string(s.line);
         for (const auto& e : s.entries) {
-            const auto it = common->fields.find(upper(e.key));
+            const auto it = common->fields.find(name_key(e.key));
             if (it == common->fields.end()) {
                 common->unknown_name(e.key);
                 continue;
@@ -130,7 +156,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
             const FieldDef& f = common->def.fields[static_cast<size_t>(it->second)];
             std::vector<std::string> lines = e.lines;
             if (f.preformatted && !lines.empty() && lines[0].empty()) lines.erase(lines.begin());
-            rec.fields.emplace_back(it->second, field_value(lines, f.preformatted, common->replaced));
+            rec.fields.emplace_back(it->second, field_value(lines, f.preformatted, common->loss, "line " + std::to_string(e.line)));
         }
         return true;
     };
@@ -139,7 +165,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
 // ------------------------------------------------------------------ CSV
 // Reads one CSV row (RFC 4180: quoted fields may hold commas, doubled quotes and line
 // breaks). Returns false at the end of the input.
-bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, const std::string& path) {
+bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, const std::string& path, char delimiter) {
     row.clear();
     int c = in.get();
     if (c == EOF) return false;
@@ -163,7 +189,7 @@ bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, c
         }
         if (c == '"' && cell.empty() && !was_quoted) {
             quoted = was_quoted = true;
-        } else if (c == ',') {
+        } else if (c == delimiter) {
             row.push_back(std::move(cell));
             cell.clear();
             was_quoted = false;
@@ -181,36 +207,66 @@ bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, c
     }
 }
 
-std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+// The delimiter of a CSV file: the one of ",", ";", tab and "|" that occurs most often
+// outside quotes in the header row (",", when none does).
+char detect_delimiter(std::istream& in) {
+    const std::string candidates = ",;\t|";
+    size_t counts[4] = {};
+    bool quoted = false;
+    for (int c = in.get(); c != EOF; c = in.get()) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == '\n') break;
+        else if (!quoted)
+            if (const size_t k = candidates.find(static_cast<char>(c)); k != std::string::npos) ++counts[k];
+    }
+    in.clear();
+    in.seekg(0);
+    size_t best = 0;
+    for (size_t k = 1; k < 4; ++k)
+        if (counts[k] > counts[best]) best = k;
+    return candidates[best];
+}
+
+// Opens a CSV file and reads its header row (the byte-order mark dropped).
+std::shared_ptr<std::ifstream> open_csv_header(const std::string& path, char& delimiter, std::vector<std::string>& header,
+                                               long& line, std::string* error) {
     auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
     if (!*in) {
         *error = path + ": cannot be read";
-        return {};
+        return nullptr;
     }
-    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, 0, std::move(warn)});
-    auto line = std::make_shared<long>(0);
-    auto columns = std::make_shared<std::vector<int>>();
-    std::vector<std::string> header;
+    if (delimiter == 0) delimiter = detect_delimiter(*in);
     try {
-        if (!read_csv_row(*in, header, *line, path)) {
+        if (!read_csv_row(*in, header, line, path, delimiter)) {
             *error = path + ": the CSV file is empty (it needs a header row)";
-            return {};
+            return nullptr;
         }
     } catch (const InputError& e) {
         *error = e.what();
-        return {};
+        return nullptr;
     }
     if (!header.empty() && header[0].rfind("\xEF\xBB\xBF", 0) == 0) header[0] = header[0].substr(3);
+    return in;
+}
+
+std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+    auto line = std::make_shared<long>(0);
+    char delimiter = def.csv_delimiter;
+    std::vector<std::string> header;
+    auto in = open_csv_header(path, delimiter, header, *line, error);
+    if (!in) return {};
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, std::move(warn)});
+    auto columns = std::make_shared<std::vector<int>>();
     for (const auto& h : header) {
-        const auto it = common->fields.find(upper(trim(h)));
-        if (it == common->fields.end()) common->unknown_name(trim(h));
+        const auto it = common->fields.find(name_key(h));
+        if (it == common->fields.end()) common->unknown_name(h);
         columns->push_back(it == common->fields.end() ? -1 : it->second);
     }
-    return [common, in, line, columns](Record& rec) {
+    return [common, in, line, columns, delimiter](Record& rec) {
         std::vector<std::string> row;
         for (;;) {
             const long at = *line + 1;
-            if (!read_csv_row(*in, row, *line, common->path)) {
+            if (!read_csv_row(*in, row, *line, common->path, delimiter)) {
                 common->finish();
                 return false;
             }
@@ -224,7 +280,7 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
                 const int f = (*columns)[k];
                 if (f < 0) continue;
                 const FieldDef& fd = common->def.fields[static_cast<size_t>(f)];
-                rec.fields.emplace_back(f, field_value(split_newlines(row[k]), fd.preformatted, common->replaced));
+                rec.fields.emplace_back(f, field_value(split_newlines(row[k]), fd.preformatted, common->loss, "line " + std::to_string(at)));
             }
             return true;
         }
@@ -408,7 +464,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
         *error = dict_path + ": cannot be read";
         return {};
     }
-    auto common = std::make_shared<Common>(Common{index_path, def, field_map(def), {}, 0, std::move(warn)});
+    auto common = std::make_shared<Common>(Common{index_path, def, field_map(def), {}, {}, std::move(warn)});
     auto next = std::make_shared<size_t>(0);
     auto pos = std::make_shared<long long>(0);
     return [=](Record& rec) {
@@ -440,13 +496,20 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
             const auto it = common->fields.find(name);
             if (it == common->fields.end()) continue;
             const FieldDef& fd = common->def.fields[static_cast<size_t>(it->second)];
-            rec.fields.emplace_back(it->second, field_value(split_newlines(value), fd.preformatted, common->replaced));
+            rec.fields.emplace_back(it->second, field_value(split_newlines(value), fd.preformatted, common->loss, "line " + std::to_string(e.line)));
         }
         return true;
     };
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> csv_header(const std::string& path, char delimiter, std::string* error) {
+    std::vector<std::string> header;
+    long line = 0;
+    if (!open_csv_header(path, delimiter, header, line, error)) return std::nullopt;
+    return header;
+}
 
 std::optional<InputFormat> input_format_for(const std::string& path) {
     auto ends = [&](const std::string& ext) {

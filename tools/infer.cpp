@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "dkbuild.h"
 #include "internal.h"
@@ -14,78 +15,141 @@ namespace {
 using namespace detail;
 
 struct FieldStats {
-    std::string name;
+    std::string source;  // the input's name, cleaned (clean_name)
+    std::string name;    // the field name: at most 14 characters, unique
     size_t max_len = 0, values = 0, numbers = 0, with_years = 0;
     bool multiline = false;
 };
 
 std::string index_name(const std::string& field) {
     std::string n = upper(field);
-    for (char& c : n)
-        if (c == '~') c = '-';
     if (n.size() > 14) n.resize(14);
     return n;
 }
 
+// The first code points of s whose code page 437 form has at most max characters.
+std::string cut_name(const std::string& s, size_t max) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = i + 1;
+        while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
+        const std::string longer = out + s.substr(i, j - i);
+        if (utf8_to_cp437(longer).size() > max) break;
+        out = longer;
+        i = j;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// A field name for an input name: "~" (which ends text in the configuration) as "-", cut
+// to 14 characters, and different from every name in `taken` (as capitals): a digit
+// replaces the end of a name that is taken ("PUBLICATION_Y2").
+std::string field_name(const std::string& source, std::set<std::string>& taken, size_t number) {
+    std::string base = source;
+    for (char& c : base)
+        if (c == '~') c = '-';
+    if (base.empty()) base = "Field " + std::to_string(number + 1);
+    std::string name = cut_name(base, 14);
+    for (int k = 2; name.empty() || taken.count(upper(name)); ++k) {
+        const std::string suffix = std::to_string(k);
+        name = cut_name(base, 14 - suffix.size()) + suffix;
+    }
+    taken.insert(upper(name));
+    return name;
+}
+
+// The definition a dictd dictionary's importer always fits.
+DbDefinition dictd_definition() {
+    DbDefinition d;
+    d.fields = {{"Headword", 0, 'A', "", false}, {"Synonyms", 0, 'A', "", false}, {"Text", 0, 'A', "", false},
+                {"Categories", 0, 'A', "", false}, {"XRefs", 0, 'A', "", false}, {"Date", 0, 'A', "", false},
+                {"Year", 0, 'N', "", false}};
+    IndexDef head;
+    head.name = "HEADWORD";
+    head.fields = {0};
+    head.mode = TermMode::Whole;
+    IndexDef words;
+    words.name = "WORDS";
+    words.fields = {0, 2};
+    words.mode = TermMode::Words;
+    words.data_field = 2;
+    d.indexes = {head, words};
+    d.formats.push_back({"HEADWORD                 TEXT", {{{1, 0, 24}, {3, 25, 53}}}});
+    d.formats.push_back({"HEADWORD                           CATEGORIES", {{{1, 0, 34}, {4, 35, 43}}}});
+    return d;
+}
+
+// Base name and title from the input file's name.
+void name_database(DbDefinition& d, const std::string& path) {
+    std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".dict") == 0) stem.resize(stem.size() - 5);
+    std::string base;
+    for (char c : upper(stem))
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) base.push_back(c);
+    if (base.empty()) base = "DB";
+    if (base.size() > 8) base.resize(8);
+    d.base = base;
+    d.title = clean_name(stem);
+    for (char& c : d.title)
+        if (c == '~') c = '-';
+    d.title = cut_name(d.title, 79);
+    if (d.title.empty()) d.title = base;
+}
+
 }  // namespace
 
-DefinitionResult infer_definition(const std::string& path, InputFormat format) {
+DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter) {
     DefinitionResult r;
+    if (format == InputFormat::Dictd) {
+        r.def = dictd_definition();
+        name_database(r.def, path);
+        r.ok = true;
+        return r;
+    }
     std::vector<FieldStats> stats;
-    std::map<std::string, size_t> by_name;
-    auto note = [&](const std::string& raw_name, const std::string& value) {
-        std::string name = trim(raw_name);
-        for (char& c : name)
-            if (c == '~' || static_cast<unsigned char>(c) < 0x20) c = ' ';
-        name = trim(name);
-        if (name.empty()) return;
-        if (name.size() > 14) name.resize(14);
-        auto it = by_name.find(upper(name));
-        if (it == by_name.end()) {
-            it = by_name.emplace(upper(name), stats.size()).first;
-            stats.push_back({name});
+    std::map<std::string, size_t> by_key;
+    std::set<std::string> taken;
+    auto field_of = [&](const std::string& raw_name) -> FieldStats* {
+        const std::string key = name_key(raw_name);
+        if (key.empty()) return nullptr;
+        auto it = by_key.find(key);
+        if (it == by_key.end()) {
+            it = by_key.emplace(key, stats.size()).first;
+            FieldStats s;
+            s.source = clean_name(raw_name);
+            s.name = field_name(s.source, taken, stats.size());
+            stats.push_back(s);
         }
-        FieldStats& s = stats[it->second];
-        if (trim(value).empty()) return;
-        ++s.values;
-        s.max_len = std::max(s.max_len, value.size());
+        return &stats[it->second];
+    };
+    auto note = [&](const std::string& raw_name, const std::string& value) {
+        FieldStats* s = field_of(raw_name);
+        if (!s || trim(value).empty()) return;
+        ++s->values;
+        s->max_len = std::max(s->max_len, value.size());
         const auto num = canonical_number(value);
-        if (num && trim(value).find_first_not_of("0123456789.-+") == std::string::npos && num->size() <= 20) ++s.numbers;
-        if (!find_years(value).empty()) ++s.with_years;
-        if (value.find('\n') != std::string::npos) s.multiline = true;
+        if (num && trim(value).find_first_not_of("0123456789.-+") == std::string::npos && num->size() <= 20) ++s->numbers;
+        if (!find_years(value).empty()) ++s->with_years;
+        if (value.find('\n') != std::string::npos) s->multiline = true;
     };
     if (format == InputFormat::Csv) {
         // Read through the CSV importer with a definition of the header's columns.
-        std::ifstream in(path, std::ios::binary);
-        std::string header_line;
-        if (!in || !std::getline(in, header_line)) {
-            r.error = path + ": cannot be read or is empty";
+        std::string err;
+        const auto header = csv_header(path, csv_delimiter, &err);
+        if (!header) {
+            r.error = err;
             return r;
         }
         DbDefinition probe;
         probe.base = "PROBE";
-        // Parse the header with the importer's quoting rules: a one-row file.
-        {
-            std::string h = header_line;
-            if (h.rfind("\xEF\xBB\xBF", 0) == 0) h = h.substr(3);
-            std::vector<std::string> cols;
-            std::string cell;
-            bool q = false;
-            for (size_t i = 0; i < h.size(); ++i) {
-                const char c = h[i];
-                if (q) {
-                    if (c == '"' && i + 1 < h.size() && h[i + 1] == '"') cell.push_back('"'), ++i;
-                    else if (c == '"') q = false;
-                    else cell.push_back(c);
-                } else if (c == '"') q = true;
-                else if (c == ',') cols.push_back(cell), cell.clear();
-                else if (c != '\r') cell.push_back(c);
-            }
-            cols.push_back(cell);
-            for (const auto& c : cols) probe.fields.push_back({trim(c), 0, 'A', trim(c), false});
+        probe.csv_delimiter = csv_delimiter;
+        std::vector<FieldStats*> column_field;
+        for (size_t k = 0; k < header->size(); ++k) {
+            probe.fields.push_back({"C" + std::to_string(k), 0, 'A', (*header)[k], false});
+            field_of((*header)[k]);
         }
-        for (const auto& f : probe.fields) note(f.name, "");
-        std::string err;
         auto input = open_input(path, InputFormat::Csv, probe, &err);
         if (!input) {
             r.error = err;
@@ -98,13 +162,13 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format) {
                     std::string value = v;
                     for (char& c : value)
                         if (c == '\0' || c == '\xFF') c = '\n';
-                    note(probe.fields[static_cast<size_t>(f)].name, value);
+                    note((*header)[static_cast<size_t>(f)], value);
                 }
         } catch (const InputError& e) {
             r.error = e.what();
             return r;
         }
-    } else if (format == InputFormat::Tagged) {
+    } else {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             r.error = path + ": cannot be read";
@@ -123,9 +187,6 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format) {
             r.error = err;
             return r;
         }
-    } else {
-        r.error = path + ": a dictionary needs a definition file (see data/sample/FOLDOC.def)";
-        return r;
     }
     if (stats.empty()) {
         r.error = path + ": no fields found";
@@ -133,22 +194,14 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format) {
     }
     if (stats.size() > 512) stats.resize(512);
     DbDefinition& d = r.def;
-    std::string stem = std::filesystem::path(path).stem().string();
-    std::string base;
-    for (char c : upper(stem))
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) base.push_back(c);
-    if (base.empty()) base = "DB";
-    if (base.size() > 8) base.resize(8);
-    d.base = base;
-    d.title = stem.substr(0, 79);
-    for (char& c : d.title)
-        if (c == '~' || static_cast<unsigned char>(c) < 0x20) c = ' ';
-    if (trim(d.title).empty()) d.title = base;
+    name_database(d, path);
     std::vector<int> text_fields;
     for (size_t k = 0; k < stats.size(); ++k) {
         const FieldStats& s = stats[k];
         const bool numeric = s.values > 0 && s.numbers == s.values;
-        d.fields.push_back({s.name, static_cast<int>(std::min<size_t>(s.max_len, 32767)), numeric ? 'N' : 'A', "", false});
+        // The source is written only where the name differs from the input's.
+        const std::string source = name_key(s.name) == name_key(s.source) ? "" : s.source;
+        d.fields.push_back({s.name, static_cast<int>(std::min<size_t>(s.max_len, 32767)), numeric ? 'N' : 'A', source, false});
         if (!numeric) text_fields.push_back(static_cast<int>(k));
     }
     if (!text_fields.empty()) {
@@ -183,9 +236,8 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format) {
     const size_t shown = std::min<size_t>(stats.size(), 3);
     const int width = 78 / static_cast<int>(shown);
     for (size_t k = 0; k < shown; ++k) {
-        std::string h = upper(stats[k].name);
-        h.resize(static_cast<size_t>(width), ' ');
-        fm.heading += h;
+        const std::string h = cut_name(upper(stats[k].name), static_cast<size_t>(width) - 1);
+        fm.heading += h + std::string(static_cast<size_t>(width) - utf8_to_cp437(h).size(), ' ');
         fm.triples.push_back({static_cast<int>(k) + 1, static_cast<int>(k) * width, width - 1});
     }
     while (!fm.heading.empty() && fm.heading.back() == ' ') fm.heading.pop_back();

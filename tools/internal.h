@@ -41,7 +41,19 @@ inline bool is_word_byte(unsigned char b) {
     return b <= 0xA5 || (b >= 0xE0 && b <= 0xEB) || b == 0xED || b == 0xEE;
 }
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// ASCII capitals: for names and keys, which are UTF-8 text.
 std::string upper(std::string_view s);
+// Code page 437 capitals (the program's rule for typed terms): for record text and terms.
+std::string upper_cp437(std::string_view s);
+// The key by which an input column or tag finds its field: control characters as blanks,
+// blank runs collapsed, no blanks at either end, ASCII capitals ("book  title\x01" ->
+// "BOOK TITLE").
+std::string name_key(std::string_view name);
+// Control characters and also_blank as blanks, blank runs collapsed, trimmed.
+std::string squeeze_blanks(std::string_view s, unsigned char also_blank);
+// A name as a definition file can hold it: control characters as blanks, blank runs
+// collapsed, trimmed, case kept.
+std::string clean_name(std::string_view name);
 std::string trim(std::string_view s);
 
 // Canonical decimal text of the number at the start of s (blanks skipped): sign, integer

@@ -21,22 +21,29 @@ using plat::safe_text;  // every name and input text a message repeats
 const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
 
   delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
-                       [--base NAME] [--title TEXT] [--memory MB] [--quiet]
+                       [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
+                       [--cut-long-fields] [--quiet]
       Builds a database into DIR from the inputs: the configuration file
       BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
       BASE.REC (records), BASE.HLP (database help) and BASE.YRS (year table,
       when defined). The definition file (format: tools/DEFINITION.md) names
       the fields, indexes, browse formats, help texts and the year table.
-      Without --def the definition is inferred from the first input (a tagged
-      text or CSV file): its fields, an index of all words, an index of the
-      first field's values, numeric indexes for numeric fields. The input
-      format follows the file name (.csv: CSV with a header row; .index,
-      .dict, .dict.dz: dictd dictionary; otherwise tagged text) unless
-      --format is given. --memory bounds the postings held in memory before
-      they are sorted on disk (default 256). Prints the delvekit command that
-      opens the database as the last line.
+      Without --def the definition is inferred from the first input: for a
+      tagged text or CSV file its fields, an index of all words, an index of
+      the first field's values and numeric indexes for numeric fields; for a
+      dictd dictionary the fields of its entries. The input format follows the
+      file name (.csv: CSV with a header row; .index, .dict, .dict.dz: dictd
+      dictionary; otherwise tagged text) unless --format is given. A CSV
+      file's delimiter (, ; tab |) is found from its header row unless
+      --delimiter gives it ("tab" for a tab). --memory bounds the postings
+      held in memory before they are sorted on disk (default 256). A record
+      over 65,535 bytes stops the build, unless --cut-long-fields cuts its
+      longest fields to fit (each cut record is listed). A build the program
+      would refuse (no index with a term, ...) fails and leaves nothing
+      behind. Prints the delvekit command that opens the database as the
+      last line.
 
-  delvekit-build infer INPUT [-o FILE]
+  delvekit-build infer INPUT [-o FILE] [--format F] [--delimiter C]
       Writes the definition that build would infer, to edit and pass to --def.
 
   delvekit-build check CFGFILE [--root DIR]
@@ -76,7 +83,7 @@ struct Args {
 // Options taking a value; everything else beginning with "--" is a flag.
 bool parse_args(int argc, char** argv, int from, Args& a, std::string& err) {
     static const char* with_value[] = {"-o", "--def", "--format", "--base", "--title", "--memory", "--root",
-                                       "--records", "--seed", "--vocabulary", "--definition"};
+                                       "--records", "--seed", "--vocabulary", "--definition", "--delimiter"};
     for (int i = from; i < argc; ++i) {
         const std::string s = argv[i];
         if (std::find(std::begin(with_value), std::end(with_value), s) != std::end(with_value)) {
@@ -125,6 +132,34 @@ private:
     bool shown_ = false;
 };
 
+// The input format of --format, or nullopt (by file name); false on an unknown name.
+bool input_format_option(const Args& a, std::optional<InputFormat>& forced) {
+    const std::string f = a.get("--format");
+    if (f.empty()) return true;
+    if (f == "tagged") forced = InputFormat::Tagged;
+    else if (f == "csv") forced = InputFormat::Csv;
+    else if (f == "dictd") forced = InputFormat::Dictd;
+    else {
+        std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd)\n";
+        return false;
+    }
+    return true;
+}
+
+// The CSV delimiter of --delimiter: one character, or "tab"; 0 when not given.
+bool delimiter_option(const Args& a, char& delimiter) {
+    const std::string d = a.get("--delimiter");
+    delimiter = 0;
+    if (d.empty()) return true;
+    if (d == "tab" || d == "\\t") delimiter = '\t';
+    else if (d.size() == 1 && d[0] != '"' && d[0] != '\n' && d[0] != '\r') delimiter = d[0];
+    else {
+        std::cerr << "delvekit-build: --delimiter takes one character (or \"tab\"), not a quote or a line end\n";
+        return false;
+    }
+    return true;
+}
+
 int cmd_build(const Args& a) {
     const std::string out = a.get("-o");
     if (a.positional.empty() || out.empty()) {
@@ -132,23 +167,18 @@ int cmd_build(const Args& a) {
         return 2;
     }
     std::optional<InputFormat> forced;
-    if (const std::string f = a.get("--format"); !f.empty()) {
-        if (f == "tagged") forced = InputFormat::Tagged;
-        else if (f == "csv") forced = InputFormat::Csv;
-        else if (f == "dictd") forced = InputFormat::Dictd;
-        else {
-            std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd)\n";
-            return 2;
-        }
-    }
+    char delimiter = 0;
+    if (!input_format_option(a, forced) || !delimiter_option(a, delimiter)) return 2;
     DefinitionResult dr;
     if (const std::string def = a.get("--def"); !def.empty()) dr = read_definition_file(def);
-    else dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])));
+    else dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])), delimiter);
     if (!dr.ok) {
         std::cerr << "delvekit-build: " << safe_text(dr.error) << "\n";
         return 1;
     }
     DbDefinition def = dr.def;
+    def.csv_delimiter = delimiter;
+    def.cut_long_fields = a.has("--cut-long-fields");
     if (const std::string b = a.get("--base"); !b.empty()) def.base = b;
     if (const std::string t = a.get("--title"); !t.empty()) def.title = t;
     if (const std::string m = a.get("--memory"); !m.empty()) {
@@ -192,7 +222,10 @@ int cmd_infer(const Args& a) {
         std::cerr << "delvekit-build infer: give one input file\n";
         return 2;
     }
-    const auto dr = infer_definition(a.positional[0], *input_format_for(a.positional[0]));
+    std::optional<InputFormat> forced;
+    char delimiter = 0;
+    if (!input_format_option(a, forced) || !delimiter_option(a, delimiter)) return 2;
+    const auto dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])), delimiter);
     if (!dr.ok) {
         std::cerr << "delvekit-build: " << safe_text(dr.error) << "\n";
         return 1;

@@ -6,6 +6,7 @@
 
 #include "dkbuild.h"
 #include "internal.h"
+#include "platform/cp437.h"
 
 namespace dkbuild::detail {
 
@@ -23,6 +24,27 @@ std::string upper(std::string_view s) {
     for (char& c : out) c = ascii_upper(c);
     return out;
 }
+
+std::string upper_cp437(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(plat::cp437_upper(static_cast<uint8_t>(c)));
+    return out;
+}
+
+std::string squeeze_blanks(std::string_view s, unsigned char also_blank) {
+    std::string out;
+    for (unsigned char c : s) {
+        const char ch = (c < 0x20 || c == also_blank) ? ' ' : static_cast<char>(c);
+        if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(ch);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string clean_name(std::string_view name) { return squeeze_blanks(name, 0x7F); }
+
+std::string name_key(std::string_view name) { return upper(clean_name(name)); }
 
 std::string trim(std::string_view s) {
     size_t b = 0, e = s.size();

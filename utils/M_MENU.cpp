@@ -137,13 +137,13 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
             M_CELL(row, col, buttons);
             if (buttons == 2) {
                 extent = 0;
-                key = 27;
+                key = key::Esc;
             } else if (buttons == 1) {
                 if (row > top && row < bottom && col > left && col < right) {
                     if (row == prev_row && col == prev_col) {
                         if (GET_TIME() - mark < 150) {
                             extent = 0;
-                            key = 13;
+                            key = key::Enter;
                         } else {
                             mark = GET_TIME();
                         }
@@ -165,15 +165,15 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
         }
         if (result || extent == -1) continue;
         if (extent == 1) {
-            if (key == 71) move_bar(1);
-            else if (key == 72) { if (bar > 1) move_bar(bar - 1); }
-            else if (key == 80) { if (bar < shape.n) move_bar(bar + 1); }
-            else if (key == 79) move_bar(shape.n);
+            if (key == key::Home) move_bar(1);
+            else if (key == key::Up) { if (bar > 1) move_bar(bar - 1); }
+            else if (key == key::Down) { if (bar < shape.n) move_bar(bar + 1); }
+            else if (key == key::End) move_bar(shape.n);
             else if (extkeys && key > 26) result = key;
         } else if (extent == 0) {
             const int k = std::toupper(key);
-            if (k == 13) result = bar;
-            if (k == 27) result = 0;
+            if (k == key::Enter) result = bar;
+            if (k == key::Esc) result = 0;
             for (int i = 1; i <= shape.n; ++i) {
                 if (shape.hot[static_cast<size_t>(i - 1)] != 0 && shape.hot[static_cast<size_t>(i - 1)] == k) {
                     result = i;

@@ -16,8 +16,10 @@ void M_STATUS(int& ax, int& bx, int& cx, int& dx) {
         case 3: m.status(bx, cx, dx); break;
         case 4: m.set_position(cx, dx); break;
         case 5: {
-            int buttons = 0, x = 0, y = 0;
-            m.status(buttons, x, y);
+            // The state as a poll would see it, without using up a press for function 3.
+            const int buttons = m.buttons();
+            int x = 0, y = 0;
+            m.position(x, y);
             const int count = m.presses(bx);
             ax = buttons;
             bx = count;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "delvekit.h"
+#include "platform/pckeys.h"
 #include "platform/platform.h"
 
 namespace dk {
@@ -83,5 +84,18 @@ int DISKFREE(int page, int drive, int32_t needed);
 // result means the file cannot be used.
 int F_GETDAT(const std::string& path, int& attrib, uint16_t& time, uint16_t& date,
              int32_t& size);
+
+// ---------------------------------------------------------------- file dialogs
+// The save-file dialog on rows row..row+3: 1 write anew (no such file, or overwrite
+// chosen), 2 append (only when append_ok), 0 skipped, -1 for an invalid page.
+int F_TSTNAM(int page, int row, int attr, std::string& name, const std::string& what, int cursor,
+             int append_ok, int maxlen);
+// The details box of F_GETDAT's result (type 1 directory, 2 file) at (row, col); timedate
+// holds the packed time in its low and the packed date in its high 16 bits.
+void F_SHODAT(int page, int row, int col, int attr, int type, const std::string& name,
+              int attrib, uint32_t timedate, int32_t size);
+// Views a text file read-only on page; 0 when it cannot be opened, else 1 after Esc.
+// Alt-S shows return_page for a moment when it differs from page.
+int F_VIEW(int page, const std::string& path, int return_page);
 
 }  // namespace dk

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -56,6 +58,27 @@ inline dkbuild::DbDefinition small_definition() {
     d.help_general = "General help of the {test} database.";
     d.help_fields = {"The title.", "", "The year."};
     return d;
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// A number in the base-64 digits of a dictd index.
+inline std::string dictd_b64(size_t v) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[v % 64]);
+        v /= 64;
+    } while (v);
+    return out;
 }
 
 inline dkbuild::Record make_record(std::initializer_list<std::pair<int, std::string>> fields) {

@@ -10,13 +10,9 @@
 
 using namespace dkbuild;
 using buildertest::TempDir;
+using buildertest::write_file;
 
 namespace {
-
-void write(const std::string& path, const std::string& s) {
-    std::ofstream f(path, std::ios::binary);
-    f << s;
-}
 
 DbDefinition three_fields(bool preformatted_notes = false) {
     DbDefinition d;
@@ -52,7 +48,7 @@ using Fields = std::vector<std::pair<int, std::string>>;
 
 TEST(Import, TaggedTextRecordsParagraphsAndPreformattedFields) {
     TempDir dir;
-    write(dir.file("in.txt"),
+    write_file(dir.file("in.txt"),
           "Title: First\nBody: one line\n continued\n .\n new paragraph\nRemarks:\n  col1  col2\n  a     b\nOther: x\n\n\n"
           "title: Second\nBODY: caf\xC3\xA9 \xE2\x86\x92 ok\n");
     std::string err;
@@ -70,7 +66,7 @@ TEST(Import, TaggedTextRecordsParagraphsAndPreformattedFields) {
 
 TEST(Import, TaggedTextErrorsNameTheLine) {
     TempDir dir;
-    write(dir.file("bad.txt"), "Title: a\n\nno colon\n");
+    write_file(dir.file("bad.txt"), "Title: a\n\nno colon\n");
     std::string err;
     read_all(dir.file("bad.txt"), InputFormat::Tagged, three_fields(), &err);
     EXPECT_NE(err.find("bad.txt:3: expected \"Field: value\""), std::string::npos) << err;
@@ -78,7 +74,7 @@ TEST(Import, TaggedTextErrorsNameTheLine) {
 
 TEST(Import, CsvQuotingFollowsRfc4180) {
     TempDir dir;
-    write(dir.file("in.csv"),
+    write_file(dir.file("in.csv"),
           "Title,Body,Unknown,remarks\r\n"
           "plain,\"with, comma\",x,\"say \"\"hi\"\"\"\r\n"
           "\"multi\nline\",\"para one\n\npara two\",,\r\n"
@@ -107,7 +103,7 @@ TEST(Import, CsvErrorsNameTheLine) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write(dir.file("in.csv"), c.text);
+        write_file(dir.file("in.csv"), c.text);
         std::string err;
         read_all(dir.file("in.csv"), InputFormat::Csv, three_fields(), &err);
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
@@ -123,16 +119,8 @@ TEST(Import, DictdEntriesBecomeRecordsWithTheirParts) {
     ASSERT_TRUE(gz);
     gzwrite(gz, dict.data(), static_cast<unsigned>(dict.size()));
     gzclose(gz);
-    auto b64 = [](size_t v) {
-        static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string s;
-        do {
-            s.insert(s.begin(), a[v % 64]);
-            v /= 64;
-        } while (v);
-        return s;
-    };
-    write(dir.file("d.index"), "00-database-info\tA\tB\nalpha\t" + b64(e2.size()) + "\t" + b64(e1.size()) + "\nalpha ray\t" +
+    const auto b64 = buildertest::dictd_b64;
+    write_file(dir.file("d.index"), "00-database-info\tA\tB\nalpha\t" + b64(e2.size()) + "\t" + b64(e1.size()) + "\nalpha ray\t" +
                                    b64(e2.size()) + "\t" + b64(e1.size()) + "\ngamma\tA\t" + b64(e2.size()) + "\n");
     DbDefinition d;
     d.title = "D";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -113,6 +114,30 @@ inline std::vector<HitEntry> ModelAdjacency(const std::vector<HitEntry>& l1, con
 }
 
 // ---------------------------------------------------------------- fixture
+// A search report that keeps what the search told it; poll() asks on_poll when set.
+struct RecordingReport : dk::SearchReport {
+    void status(std::string_view text) override { statuses.emplace_back(text); }
+    void notice(const std::string& text) override { notices.push_back(text); }
+    void failure(const std::string& text) override { failure_text = text; }
+    void cancelled() override { was_cancelled = true; }
+    bool poll() override {
+        ++polls;
+        return on_poll ? on_poll() : true;
+    }
+    void clear() {
+        statuses.clear();
+        notices.clear();
+        failure_text.clear();
+        was_cancelled = false;
+        polls = 0;
+    }
+    std::vector<std::string> statuses, notices;
+    std::string failure_text;
+    bool was_cancelled = false;
+    uint64_t polls = 0;
+    std::function<bool()> on_poll;
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     // A term's postings in the posting file.
@@ -125,14 +150,12 @@ protected:
         dir_ = std::make_unique<dkt::TempDir>();
         dk::ResetSession();
         dkt::install_headless({});
-        dk::SearchReportsOnScreen = false;
         saved_ = dk::sort_limits();
         UseSmallBlocks();
     }
     void TearDown() override {
         dk::sort_limits() = saved_;
         dk::ResetSession();
-        dk::SearchReportsOnScreen = true;
         plat::set_backend(nullptr);
         dir_.reset();
     }
@@ -146,17 +169,33 @@ protected:
         l.min_run_buffer = 64;
     }
 
+    // Runs the search with the recording report.
+    int32_t Search(const dk::SearchOptions& options = {}) {
+        report_.clear();
+        return dk::ExecuteSearch(report_, options);
+    }
+
     Term AddTerm(const std::vector<HitEntry>& entries) {
         Term t{static_cast<int32_t>(postings_.size() * sizeof(HitEntry)),
                static_cast<int32_t>(entries.size())};
         postings_.insert(postings_.end(), entries.begin(), entries.end());
         return t;
     }
-    // Writes the posting file and opens it as the session's DBFile[1].
+    // Writes the posting file and opens it as the session's DBFile[1], and a record file
+    // (sparse) that holds every record the tests name, unless record_file_size says less.
     void OpenPostings() {
         WriteHitFile("POST.DAT", postings_);
-        ASSERT_TRUE(dk::DBFile[1].open_host((dir_->path() / "POST.DAT").string(), "rb"));
+        ASSERT_TRUE(dk::DBFile[dk::kPostingFile].open_host((dir_->path() / "POST.DAT").string(), "rb"));
+        dk::DbName[dk::kPostingFile] = "E:\\POST.DAT";
+        {
+            std::ofstream rec("REC.DAT", std::ios::binary | std::ios::trunc);
+        }
+        std::filesystem::resize_file("REC.DAT", record_file_size);
+        dk::DbName[dk::kRecordFile] = "E:\\REC.DAT";
+        dk::DBFile[dk::kRecordFile].close();
+        ASSERT_TRUE(dk::DBFile[dk::kRecordFile].open_host((dir_->path() / "REC.DAT").string(), "rb"));
     }
+    uint64_t record_file_size = uint64_t{1} << 32;
     std::vector<HitEntry> PostingsOf(int32_t addr, int32_t count) const {
         const auto first = postings_.begin() + addr / 8;
         return {first, first + count};
@@ -263,8 +302,8 @@ protected:
                                   int start_year = 0) {
         SetQuery(sets);
         const auto expected = ModelQuery(sets, years, start_year);
-        const int32_t hits = dk::ExecuteSearch();
-        ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << dk::SearchFailureText();
+        const int32_t hits = Search();
+        ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << report_.failure_text;
         EXPECT_EQ(dk::Hits, hits);
         auto file = ReadHitFile(dk::Lfile);
         ASSERT_GE(file.size(), expected.size());
@@ -277,6 +316,7 @@ protected:
 
     std::unique_ptr<dkt::TempDir> dir_;
     std::vector<HitEntry> postings_;
+    RecordingReport report_;
     dk::SortLimits saved_;
 };
 

@@ -2,6 +2,7 @@
 // leaves, and the failures it reports.
 #include "engine_fixture.h"
 
+#include "main/main.h"
 #include "platform/platform.h"
 #include "utils/utils.h"
 
@@ -94,7 +95,12 @@ TEST_F(SearchTest, StatusTextsAndSetLinesAreDrawnAndCleared) {
     const Term t = AddTerm(Records(0, 10));
     OpenPostings();
     SetQuery({Single(t, 0), Single(t, 1)});
-    ASSERT_EQ(dk::ExecuteSearch(), 10);
+    ASSERT_EQ(Search(), 10);
+    const std::vector<std::string> statuses{" ** SEARCHING ** ", " *** SORTING *** ", " *** MERGING *** ",
+                                            " ** SEARCHING ** ", " *** SORTING *** ", " *** MERGING *** ",
+                                            " *** MERGING *** "};
+    EXPECT_EQ(report_.statuses, statuses);
+    ASSERT_EQ(dk::SearchOnScreen(), 10);
     // The status field is cleared in Color9 when the search ends.
     EXPECT_EQ(dkt::text(0, 20, 32, 20), std::string(20, ' '));
     EXPECT_EQ(dkt::attr(0, 20, 32), dk::Color9);
@@ -129,7 +135,7 @@ TEST_F(SearchTest, AdjacencyPositionsAndDistances) {
         const Term a = AddTerm(c.first), b = AddTerm(c.second);
         OpenPostings();
         SetQuery({Adj(a, b, c.dist, 0)});
-        ASSERT_EQ(dk::ExecuteSearch(), int32_t(c.expected.size())) << dk::SearchFailureText();
+        ASSERT_EQ(Search(), int32_t(c.expected.size())) << report_.failure_text;
         auto file = ReadHitFile(dk::Lfile);
         file.resize(c.expected.size());
         EXPECT_EQ(file, c.expected);
@@ -220,14 +226,14 @@ TEST_F(SearchTest, ShortYearTableGivesTheRecordsItHoldsAndAMessage) {
     WriteYearTable(years, 1980, 20, /*declared_recs=*/500);
     OpenPostings();
     SetQuery({Years(1981, 1983, 0)});
-    EXPECT_EQ(dk::ExecuteSearch(), 10);
-    ASSERT_EQ(dk::SearchNotices().size(), 1u);
-    EXPECT_NE(dk::SearchNotices()[0].find("DAMAGED"), std::string::npos);
+    EXPECT_EQ(Search(), 10);
+    ASSERT_EQ(report_.notices.size(), 1u);
+    EXPECT_NE(report_.notices[0].find("DAMAGED"), std::string::npos);
 
     WriteYearTable({}, 0, 0);
     std::filesystem::resize_file("DB.YRS", 3);  // not even a header
-    EXPECT_EQ(dk::ExecuteSearch(), 0);
-    EXPECT_EQ(dk::SearchNotices().size(), 1u);
+    EXPECT_EQ(Search(), 0);
+    EXPECT_EQ(report_.notices.size(), 1u);
 }
 
 TEST_F(SearchTest, MissingYearTableMeansNoHitsForThatSet) {
@@ -235,9 +241,11 @@ TEST_F(SearchTest, MissingYearTableMeansNoHitsForThatSet) {
     OpenPostings();
     dk::YearFile = "NOSUCH.YRS";
     SetQuery({Years(1990, 1991, 0), Single(t, 2)});
-    EXPECT_EQ(dk::ExecuteSearch(), 10);
-    ASSERT_EQ(dk::SearchNotices().size(), 1u);
-    EXPECT_EQ(dk::SearchNotices()[0], "PROBLEM OPENING YEARTABLE FILE ");
+    EXPECT_EQ(Search(), 10);
+    ASSERT_EQ(report_.notices.size(), 1u);
+    EXPECT_EQ(report_.notices[0], "PROBLEM OPENING YEARTABLE FILE ");
+    // On the screen: row 21, column 20.
+    EXPECT_EQ(dk::SearchOnScreen(), 10);
     EXPECT_EQ(dkt::text(0, 21, 20, 31), "PROBLEM OPENING YEARTABLE FILE ");
     EXPECT_EQ(dkt::attr(0, 21, 20), dk::Color11);
 }
@@ -248,8 +256,8 @@ TEST_F(SearchTest, SingleTermOnTheYearIndexReadsPostings) {
     SearchSetData s = Single(t, 0, "YEAR_TABLE");
     dk::YearFile = "NOSUCH.YRS";
     SetQuery({s});
-    EXPECT_EQ(dk::ExecuteSearch(), 5);
-    EXPECT_TRUE(dk::SearchNotices().empty());
+    EXPECT_EQ(Search(), 5);
+    EXPECT_TRUE(report_.notices.empty());
 }
 
 // --------------------------------------------------------------- failures
@@ -291,15 +299,15 @@ TEST_F(SearchTest, FailedFileOperationsReportAndGiveNoHits) {
         if (c.blocker) std::filesystem::create_directory(c.blocker);
         SetQuery(c.sets);
         dk::Hits = 77;
-        EXPECT_EQ(dk::ExecuteSearch(), dk::kSearchFailed);
+        EXPECT_EQ(Search(), dk::kSearchFailed);
         EXPECT_EQ(dk::Hits, 0);
         EXPECT_TRUE(dk::HitBuffer.empty());
-        EXPECT_NE(dk::SearchFailureText().find(c.message), std::string::npos) << dk::SearchFailureText();
+        EXPECT_NE(report_.failure_text.find(c.message), std::string::npos) << report_.failure_text;
         if (c.blocker) std::filesystem::remove_all(c.blocker);
         // The next search works again.
         SetQuery({Single(t, 0)});
-        EXPECT_EQ(dk::ExecuteSearch(), 50);
-        EXPECT_TRUE(dk::SearchFailureText().empty());
+        EXPECT_EQ(Search(), 50);
+        EXPECT_TRUE(report_.failure_text.empty());
     }
 }
 
@@ -308,7 +316,6 @@ TEST_F(SearchTest, FailureIsShownWithAKeyWait) {
     OpenPostings();
     std::filesystem::create_directory("hits.gbg");
     SetQuery({Single(t, 0), Single(t, 1)});
-    dk::SearchReportsOnScreen = true;
     std::string row0, status;
     dkt::Script script;
     script.check([&] {
@@ -318,7 +325,7 @@ TEST_F(SearchTest, FailureIsShownWithAKeyWait) {
     script.key(13);
     auto& backend = dkt::install_headless(script);
     const std::string row0_before = dkt::row_text(0, 0);
-    EXPECT_EQ(dk::ExecuteSearch(), dk::kSearchFailed);
+    EXPECT_EQ(dk::SearchOnScreen(), dk::kSearchFailed);
     EXPECT_NE(row0.find("COULD NOT CREATE hits.gbg"), std::string::npos) << row0;
     EXPECT_EQ(status, " *** MERGING *** ");
     EXPECT_GE(backend.beeps, 1);
@@ -334,6 +341,100 @@ TEST_F(SearchTest, DiskfreeRefusesWhatTheDriveCannotHold) {
     EXPECT_EQ(dkt::text(0, 5, 3, 66), "There is insufficient disk space to successfully run this program.");
     EXPECT_EQ(dkt::text(0, 7, 5, 41), "123456 bytes of disk space is available. ");
     EXPECT_EQ(dkt::attr(0, 7, 5), 0x17);
+}
+
+}  // namespace
+}  // namespace et
+
+namespace et {
+namespace {
+
+// The caller's poll comes at least once per block of work, and a false answer stops the
+// search at once: no hits, none of its files left, the cancel reported.
+TEST_F(SearchTest, PollComesEveryBlockAndCancels) {
+    std::vector<HitEntry> list = Records(0, 60000, 3);
+    std::mt19937 rng(5);
+    std::shuffle(list.begin(), list.end(), rng);
+    const Term big = AddTerm(list);
+    const Term small = AddTerm(Records(0, 100, 9));
+    OpenPostings();
+    SetQuery({Single(big, 0), Single(small, 1)});
+    ASSERT_EQ(Search(), 100);
+    const uint64_t polls = report_.polls;
+    EXPECT_GE(polls, 60000u / 8000u);  // at least one per block of postings
+    for (uint64_t stop_at : {uint64_t{1}, polls / 2, polls}) {
+        SCOPED_TRACE(stop_at);
+        uint64_t n = 0;
+        report_.on_poll = [&] { return ++n < stop_at; };
+        dk::Hits = 5;
+        EXPECT_EQ(Search(), dk::kSearchCancelled);
+        EXPECT_TRUE(report_.was_cancelled);
+        EXPECT_EQ(dk::Hits, 0);
+        EXPECT_TRUE(dk::HitBuffer.empty());
+        for (const char* f : {"leftside.gbg", "riteside.gbg", "hits.gbg", "merged.txt"}) EXPECT_FALSE(Exists(f)) << f;
+    }
+    report_.on_poll = nullptr;
+    EXPECT_EQ(Search(), 100);  // the next search runs again
+}
+
+// Keeping every entry of a record through the merges gives the same records.
+TEST_F(SearchTest, EveryEntryOrFirstEntryPerRecordGiveTheSameHits) {
+    std::mt19937 rng(9);
+    std::vector<HitEntry> a, b;
+    for (int i = 0; i < 30000; ++i) a.push_back(H(Rand(rng) % 5000 * 8, uint16_t(Rand(rng) % 50)));
+    for (int i = 0; i < 20000; ++i) b.push_back(H(Rand(rng) % 5000 * 8, uint16_t(Rand(rng) % 50)));
+    const Term ta = AddTerm(a), tb = AddTerm(b);
+    OpenPostings();
+    for (int op : {1, 2, 3}) {
+        SCOPED_TRACE(op);
+        const std::vector<SearchSetData> sets{Single(ta, 0), Single(tb, op)};
+        const auto expected = ModelQuery(sets);
+        SetQuery(sets);
+        EXPECT_EQ(Search({.first_per_record = false}), int32_t(expected.size()));
+        EXPECT_EQ(Search({.first_per_record = true}), int32_t(expected.size()));
+    }
+}
+
+}  // namespace
+}  // namespace et
+
+namespace et {
+namespace {
+
+// A posting whose record does not lie inside the record file is damage: the search fails
+// with a message naming the set and both files, and counts nothing; for the year table,
+// such an entry is left out with the table's damage notice.
+TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
+    record_file_size = 1000;
+    const Term good = AddTerm(Records(0, 10, 90, 0));                  // records 0..810, inside
+    const Term past = AddTerm({H(10), H(995, 0, 6), H(20)});          // 995 + 6 bytes > 1000
+    const Term beyond = AddTerm({H(2147483647u), H(30)});
+    std::vector<std::pair<HitEntry, std::string>> years{{H(0), "*"}, {H(15728640u), "*"}, {H(900), "*"}};
+    WriteYearTable(years, 1990, 1);
+    OpenPostings();
+    struct Case {
+        const char* name;
+        std::vector<SearchSetData> sets;
+        const char* set_number;
+    };
+    const Case cases[] = {
+        {"a record running past the end", {Single(past, 0)}, "SET 1:"},
+        {"a record after the end, in a later set", {Single(good, 0), Single(beyond, 2)}, "SET 2:"},
+        {"adjacency", {Single(good, 0), Adj(good, beyond, 3, 1)}, "SET 2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetQuery(c.sets);
+        EXPECT_EQ(Search(), dk::kSearchFailed);
+        EXPECT_EQ(dk::Hits, 0);
+        EXPECT_NE(report_.failure_text.find(c.set_number), std::string::npos) << report_.failure_text;
+        EXPECT_NE(report_.failure_text.find("E:\\POST.DAT"), std::string::npos) << report_.failure_text;
+        EXPECT_NE(report_.failure_text.find("OUTSIDE THE RECORD FILE E:\\REC.DAT"), std::string::npos);
+    }
+    SetQuery({Years(1990, 1990, 0)});
+    EXPECT_EQ(Search(), 2);
+    ASSERT_EQ(report_.notices.size(), 1u);
+    EXPECT_NE(report_.notices[0].find("DAMAGED"), std::string::npos);
 }
 
 }  // namespace

@@ -409,3 +409,26 @@ TEST_F(TermBrowserTest, ADamagedIndexIsReportedAndTheBrowserCloses) {
     EXPECT_EQ(dkt::text(0, 0, 0, 10), "TITLE LINE");
     EXPECT_EQ(dkt::attr(0, 8, 40), 0x3F);
 }
+
+// Typed letters become code page 437 capitals as the builder makes its terms: "café" finds
+// "CAFÉ", "élan" finds "ÉLAN".
+class AccentedTermTest : public GetsTest {
+protected:
+    void SetUp() override {
+        GetsTest::SetUp();
+        IndexSpec words;
+        words.terms = {"CAFE", "CAF\x90", "CAF\x90 NOIR", "\x90LAN", "\x9A" "BER"};
+        db.add(words);
+        db.open(dir);
+    }
+};
+
+TEST_F(AccentedTermTest, TypedAccentedLettersFindTheirCapitals) {
+    dkt::Script s;
+    s.keys("caf").key(0x82).check([] { EXPECT_EQ(TermOnRow(HighlightedTermRow()), "CAF\x90"); });
+    s.key(8).key(8).key(8).key(8).key(0x82).check([] { EXPECT_EQ(TermOnRow(HighlightedTermRow()), "\x90LAN"); });
+    s.key(8).key(0x81).check([] { EXPECT_EQ(TermOnRow(HighlightedTermRow()), "\x9A" "BER"); });
+    s.esc();
+    auto& b = StartScreen(std::move(s), false);
+    EXPECT_EQ(Drive(b, [&] { return GetTerm(3, 0, "", 2); }), -1);
+}

@@ -79,6 +79,16 @@ Script& Script::mouse(int row, int col, int buttons) {
 
 Script& Script::click(int row, int col) { return mouse(row, col, 1).mouse(row, col, 0); }
 
+Script& Script::tap(int row, int col, int buttons) {
+    plat::ScriptStep s;
+    s.kind = plat::ScriptStep::Kind::Tap;
+    s.row = row;
+    s.col = col;
+    s.buttons = buttons;
+    steps.push_back(std::move(s));
+    return *this;
+}
+
 Script& Script::right_click(int row, int col) { return mouse(row, col, 2).mouse(row, col, 0); }
 
 Script& Script::wait(int ms) {

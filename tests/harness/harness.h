@@ -34,6 +34,8 @@ public:
     Script& check(std::function<void()> fn, std::string label = {});
     Script& mouse(int row, int col, int buttons);  // pointer over a cell, buttons held
     Script& click(int row, int col);                // left press, then release
+    // Press and release in one step (one read), as a touchpad tap arrives.
+    Script& tap(int row, int col, int buttons = 1);
     Script& right_click(int row = 0, int col = 0);
     Script& wait(int ms);                           // advance the virtual clock
     // Lets the program poll n times without input (a step that does nothing).

@@ -145,6 +145,15 @@ TEST_F(HelpViewer, EscInTheMenuReadsNoFile) {
     Run(5, 0, right, true);
 }
 
+TEST_F(HelpViewer, ClicksOutsideTheMenuDoNothing) {
+    // Held and clicked again on row 1, above the menu: the menu is still open and reads
+    // no file (Esc leaves it) instead of choosing the option nearest the pointer.
+    dkt::Script s;
+    s.mouse(1, 40, 1).mouse(1, 40, 1).mouse(1, 40, 0).tap(1, 40).tap(1, 40);
+    s.check([] { EXPECT_EQ(dkt::text(1, 6, 33, 13), "Database info"); }).esc();
+    Run(5, 0, s, true);
+}
+
 TEST_F(HelpViewer, TheMenuOpensOnTheSourceChosenLastTime) {
     WriteProgramHelp({"", "ONE\r\n"});
     dkt::Script first;
@@ -285,6 +294,16 @@ TEST_F(HelpViewer, MouseAreasScrollBarAndTheRightButton) {
     dkt::Script esc_area;
     esc_area.key('p').mouse(1, 47, 1);
     Run(1, 0, esc_area, true);
+}
+
+TEST_F(HelpViewer, TapsScrollOnceEach) {
+    // Press and release in one read: each tap is one click, however quick.
+    WriteProgramHelp({"", Lines(60)});
+    dkt::Script s;
+    s.key('p').tap(2, 23).check([] { EXPECT_EQ(TopRow(), "LINE 2"); });
+    s.tap(2, 23).tap(2, 23).check([] { EXPECT_EQ(TopRow(), "LINE 4"); });
+    s.tap(10, 10, 2);  // a right tap is Esc
+    Run(1, 0, s, true);
 }
 
 TEST_F(HelpViewer, AHeldButtonRepeatsFasterAndFaster) {

@@ -24,7 +24,7 @@ TEST(GetInput, HorizontalMotionAccumulatesPastTheSensitivity) {
     // The driver counts 8 mickeys per cell: moves of 1 cell (8) twice stay within 16, the
     // third crosses it.
     dkt::Script s;
-    s.mouse(0, 1, 0).mouse(0, 2, 0).mouse(0, 3, 0);
+    s.mouse(0, 0, 0).mouse(0, 1, 0).mouse(0, 2, 0).mouse(0, 3, 0);
     dkt::install_headless(s, true);
     M_EXIST();
     const Event e = next_input(16);
@@ -35,7 +35,7 @@ TEST(GetInput, HorizontalMotionAccumulatesPastTheSensitivity) {
 
 TEST(GetInput, NegativeMotionAndButtonsAndKeys) {
     dkt::Script s;
-    s.mouse(0, 10, 0).mouse(0, 7, 0);  // -24 mickeys: past -16
+    s.mouse(0, 0, 0).mouse(0, 10, 0).mouse(0, 7, 0);  // -24 mickeys: past -16
     s.mouse(0, 7, 1).mouse(0, 7, 0);   // left press
     s.ext(59).key(13);
     dkt::install_headless(s, true);
@@ -181,7 +181,7 @@ TEST(Menu, TitleNotShownWhenTooWide) {
 
 TEST(GetInput, APressArrivingWithMotionIsNotLost) {
     dkt::Script s;
-    s.mouse(10, 30, 1);  // a terminal reports the move and the press together
+    s.mouse(10, 20, 0).mouse(10, 30, 1);  // a terminal reports the move and the press together
     dkt::install_headless(s, true);
     M_EXIST();
     Event e = next_input(16);

@@ -1,0 +1,24 @@
+// The record output layout: how one record's fields become text in an output file.
+//
+//   NAME (12 characters) TEXT CR LF          short text as it stands
+//   NAME                 LINE CR LF + 12 blanks LINE ... CR LF   long text wrapped at 60
+//   CR LF                                    after the record's fields
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dk {
+
+inline constexpr int kOutputWidth = 60;
+inline constexpr int kOutputNameWidth = 12;
+inline constexpr std::string_view kOutputContinuation = "\r\n            ";
+inline constexpr std::string_view kOutputLineEnd = "\r\n";
+
+// Appends one field: the first 12 characters of its name (blank-padded), its text laid out
+// (pre-formatted parts, or wrapped at 60 when longer), and CR LF.
+void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text);
+
+}  // namespace dk

@@ -1,0 +1,263 @@
+// Inferred definitions: every value of a CSV, tagged or dictd input reaches its field, and
+// what `infer` writes builds the same database through a definition file. Failed builds
+// leave nothing behind; text is converted to code page 437 capitals and transliterated.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <clocale>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
+#include "platform/cp437.h"
+
+using namespace dkbuild;
+using buildertest::TempDir;
+using buildertest::read_file;
+using buildertest::write_file;
+
+namespace {
+
+struct Built {
+    BuildResult result;
+    std::vector<std::string> warnings;  // the importers' and the build's
+};
+
+// Builds INPUT into DIR as `delvekit-build build` does: with the given definition, or
+// the inferred one.
+Built build_file(const std::string& input, const std::string& dir, const DbDefinition* given = nullptr,
+                 bool cut_long_fields = false) {
+    Built b;
+    const InputFormat fmt = *input_format_for(input);
+    DbDefinition def;
+    if (given) def = *given;
+    else {
+        const DefinitionResult dr = infer_definition(input, fmt);
+        EXPECT_TRUE(dr.ok) << dr.error;
+        def = dr.def;
+    }
+    def.cut_long_fields = cut_long_fields;
+    std::string err;
+    auto in = open_input(input, fmt, def, &err, [&](const std::string& w) { b.warnings.push_back(w); });
+    EXPECT_TRUE(in) << err;
+    b.result = build_database_stream(def, in, dir);
+    b.warnings.insert(b.warnings.end(), b.result.warnings.begin(), b.result.warnings.end());
+    return b;
+}
+
+// The terms of every index of a built database, "INDEX:TERM" each.
+std::vector<std::string> all_terms(const std::string& cfg, const std::string& dir) {
+    DbReader r;
+    std::string err;
+    EXPECT_TRUE(r.open(cfg, dir, &err)) << err;
+    std::vector<std::string> out;
+    for (size_t k = 0; k < r.config().indexes.size(); ++k)
+        for (const auto& t : r.terms(k).value_or(std::vector<TermEntry>{})) out.push_back(r.config().indexes[k].name + ":" + t.term);
+    return out;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// infer -> definition text -> parse -> build gives the same files as building without one.
+void expect_definition_round_trip(const std::string& input, const TempDir& dir) {
+    const DefinitionResult inferred = infer_definition(input, *input_format_for(input));
+    ASSERT_TRUE(inferred.ok) << inferred.error;
+    const DefinitionResult parsed = parse_definition(format_definition(inferred.def), "inferred.def");
+    ASSERT_TRUE(parsed.ok) << parsed.error << "\n" << format_definition(inferred.def);
+    const Built direct = build_file(input, dir.file("direct"));
+    const Built via_def = build_file(input, dir.file("via"), &parsed.def);
+    ASSERT_TRUE(direct.result.ok) << direct.result.error;
+    ASSERT_TRUE(via_def.result.ok) << via_def.result.error;
+    const DbFileNames n = database_file_names(inferred.def.base);
+    for (const std::string& f : {n.cfg, n.postings, n.level2, n.level3, n.records, n.help})
+        EXPECT_EQ(read_file(dir.file("direct/" + f)), read_file(dir.file("via/" + f))) << f;
+}
+
+}  // namespace
+
+TEST(Infer, LongColumnNamesKeepEveryValueUnderUniqueCutNames) {
+    TempDir dir;
+    write_file(dir.file("books.csv"),
+          "book title text here,publication_year,publication_ye\n"
+          "Brighton Rock,1938,x\nHeart of Darkness,1899,y\n");
+    const DefinitionResult dr = infer_definition(dir.file("books.csv"), InputFormat::Csv);
+    ASSERT_TRUE(dr.ok) << dr.error;
+    ASSERT_EQ(dr.def.fields.size(), 3u);
+    EXPECT_EQ(dr.def.fields[0].name, "book title tex");
+    EXPECT_EQ(dr.def.fields[0].source, "book title text here");
+    EXPECT_EQ(dr.def.fields[1].name, "publication_ye");
+    EXPECT_EQ(dr.def.fields[1].source, "publication_year");
+    EXPECT_EQ(dr.def.fields[2].name, "publication_y2");
+    EXPECT_EQ(dr.def.fields[2].source, "publication_ye");
+    const std::string text = format_definition(dr.def);
+    EXPECT_NE(text.find("Field: book title tex\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Source: book title text here\n"), std::string::npos) << text;
+
+    const Built b = build_file(dir.file("books.csv"), dir.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    EXPECT_TRUE(b.warnings.empty()) << b.warnings.front();
+    const auto terms = all_terms(b.result.cfg_path, dir.file("db"));
+    for (const char* t : {"ALL WORDS:BRIGHTON", "ALL WORDS:DARKNESS", "ALL WORDS:X", "BOOK TITLE TEX:HEART OF DARKNESS",
+                          "PUBLICATION_YE:   1899", "PUBLICATION_YE:   1938"})
+        EXPECT_TRUE(has(terms, t)) << t;
+    expect_definition_round_trip(dir.file("books.csv"), dir);
+}
+
+TEST(Infer, TheDelimiterIsFoundFromTheHeaderOrGiven) {
+    struct Case {
+        const char* text;
+        char given;
+        size_t columns;
+    };
+    const Case cases[] = {
+        {"a,b;c\n1,2;3\n", 0, 2},           // the most frequent one wins
+        {"a;b;c\n1;\"2;x\";3\n", 0, 3},     // quoted delimiters do not count
+        {"a\tb\tc\n1\t2\t3\n", 0, 3},
+        {"a|b\n1|2\n", 0, 2},
+        {"single\nvalue\n", 0, 1},
+        {"a;b,c\n1;2,3\n", ',', 2},         // --delimiter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        write_file(dir.file("in.csv"), c.text);
+        std::string err;
+        const auto header = csv_header(dir.file("in.csv"), c.given, &err);
+        ASSERT_TRUE(header) << err;
+        EXPECT_EQ(header->size(), c.columns);
+        const DefinitionResult dr = infer_definition(dir.file("in.csv"), InputFormat::Csv, c.given);
+        ASSERT_TRUE(dr.ok) << dr.error;
+        EXPECT_EQ(dr.def.fields.size(), c.columns);
+    }
+    TempDir dir;
+    write_file(dir.file("semi.csv"), "Title;Year\nCaf\xC3\xA9 society;1990\nOther;2000\n");
+    const Built b = build_file(dir.file("semi.csv"), dir.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    const auto terms = all_terms(b.result.cfg_path, dir.file("db"));
+    EXPECT_TRUE(has(terms, "ALL WORDS:SOCIETY"));
+    EXPECT_TRUE(has(terms, "YEAR:   1990"));
+}
+
+TEST(Infer, NamesWithCommasQuotesAndControlBytesSurviveTheDefinitionFile) {
+    TempDir dir;
+    write_file(dir.file("odd.csv"), "\"Title, Sub\",\"Say \"\"hi\"\"\",none\nA b,c d,e f\n");
+    expect_definition_round_trip(dir.file("odd.csv"), dir);
+    TempDir dir2;
+    write_file(dir2.file("tags.txt"), "Title: first\nTi\x01tle: second\nTitle\x1b: third\nNotes\x7f: n\n\nTITLE: again\n");
+    const DefinitionResult dr = infer_definition(dir2.file("tags.txt"), InputFormat::Tagged);
+    ASSERT_TRUE(dr.ok) << dr.error;
+    ASSERT_EQ(dr.def.fields.size(), 3u);  // "Title", "Ti tle", "Notes"
+    expect_definition_round_trip(dir2.file("tags.txt"), dir2);
+    const Built b = build_file(dir2.file("tags.txt"), dir2.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    EXPECT_TRUE(b.warnings.empty()) << b.warnings.front();
+    const auto terms = all_terms(b.result.cfg_path, dir2.file("db"));
+    for (const char* t : {"ALL WORDS:FIRST", "ALL WORDS:SECOND", "ALL WORDS:THIRD", "ALL WORDS:N", "ALL WORDS:AGAIN"})
+        EXPECT_TRUE(has(terms, t)) << t;
+}
+
+TEST(Infer, ADictionaryBuildsWithoutADefinition) {
+    TempDir dir;
+    const std::string e1 = "Alpha\n\n   <physics> A {beta} particle.\n\n   (1999-03-04)\n";
+    const std::string e2 = "gamma ray\n\n   Plain text.\n";
+    gzFile gz = gzopen(dir.file("tiny.dict.dz").c_str(), "wb");
+    ASSERT_TRUE(gz);
+    const std::string dict = e1 + e2;
+    gzwrite(gz, dict.data(), static_cast<unsigned>(dict.size()));
+    gzclose(gz);
+    const auto b64 = buildertest::dictd_b64;
+    write_file(dir.file("tiny.index"), "alpha\tA\t" + b64(e1.size()) + "\ngamma ray\t" + b64(e1.size()) + "\t" + b64(e2.size()) + "\n");
+    const DefinitionResult dr = infer_definition(dir.file("tiny.index"), InputFormat::Dictd);
+    ASSERT_TRUE(dr.ok) << dr.error;
+    EXPECT_EQ(dr.def.base, "TINY");
+    const Built b = build_file(dir.file("tiny.index"), dir.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    EXPECT_EQ(b.result.records, 2);
+    const auto terms = all_terms(b.result.cfg_path, dir.file("db"));
+    for (const char* t : {"HEADWORD:ALPHA", "HEADWORD:GAMMA RAY", "WORDS:GAMMA", "WORDS:PARTICLE", "WORDS:PLAIN"})
+        EXPECT_TRUE(has(terms, t)) << t;
+    expect_definition_round_trip(dir.file("tiny.index"), dir);
+}
+
+TEST(Infer, ABuildWithNothingToIndexFailsAndLeavesNoDirectory) {
+    TempDir dir;
+    for (const char* text : {"a,b\n,\n , \n", "a,b\n"}) {
+        SCOPED_TRACE(text);
+        write_file(dir.file("empty.csv"), text);
+        const Built b = build_file(dir.file("empty.csv"), dir.file("out/db"));
+        EXPECT_FALSE(b.result.ok);
+        EXPECT_NE(b.result.error.find("no index has a term"), std::string::npos) << b.result.error;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << "the directories the build made are gone";
+    }
+}
+
+TEST(Infer, LongRecordsFailOrAreCutToFitWithAWarning) {
+    TempDir dir;
+    write_file(dir.file("long.txt"), "Title: short\n\nTitle: long\nText: " + std::string(50000, 'a') + "\nNotes: " +
+                                    std::string(30000, 'b') + "\n");
+    DbDefinition def;
+    def.base = "LONG";
+    def.title = "Long";
+    def.fields = {{"Title", 0, 'A', "", false}, {"Text", 0, 'A', "", false}, {"Notes", 0, 'A', "", false}};
+    IndexDef ix;
+    ix.name = "TITLE";
+    ix.fields = {0};
+    def.indexes = {ix};
+    const Built refused = build_file(dir.file("long.txt"), dir.file("db"), &def);
+    EXPECT_FALSE(refused.result.ok);
+    EXPECT_NE(refused.result.error.find("long.txt:3: the record takes 80018 bytes"), std::string::npos) << refused.result.error;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("db")));
+
+    const Built cut = build_file(dir.file("long.txt"), dir.file("db"), &def, true);
+    ASSERT_TRUE(cut.result.ok) << cut.result.error;
+    ASSERT_EQ(cut.warnings.size(), 1u);
+    EXPECT_NE(cut.warnings[0].find("long.txt:3: the record took 80018 bytes; field \"Text\" cut from 50000 to 35517 bytes to fit 65535"), std::string::npos)
+        << cut.warnings[0];
+    DbReader r;
+    std::string err;
+    ASSERT_TRUE(r.open(cut.result.cfg_path, dir.file("db"), &err)) << err;
+    const auto terms = r.terms(0);
+    ASSERT_TRUE(terms && terms->size() == 2);
+    const auto postings = r.postings(0, (*terms)[0]);  // LONG
+    ASSERT_TRUE(postings && postings->size() == 1);
+    EXPECT_LE((*postings)[0].record_len, 65535);
+    const auto rec = r.record((*postings)[0].record_addr, (*postings)[0].record_len);
+    ASSERT_TRUE(rec && rec->size() == 3);
+    EXPECT_EQ((*postings)[0].record_len, 65535);
+    EXPECT_EQ((*rec)[1].second, std::string(35517, 'a'));  // the longest field gave the bytes
+    EXPECT_EQ((*rec)[2].second, std::string(30000, 'b'));
+}
+
+TEST(Cp437Text, CapitalsOfAccentedLettersAndTransliteration) {
+    TempDir dir;
+    write_file(dir.file("t.txt"),
+          "Title: caf\xC3\xA9\n\nTitle: CAF\xC3\x89\n\nTitle: Caf\xC3\xA9 \xC3\xA9lan \xC3\xBC" "ber \xC3\xB1" "and\xC3\xBA\n\n"
+          "Title: Ng\xC5\xA9g\xC4\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xC5\x82\xC3\xB3" "d\xC5\xBA\n\n"
+          "Title: schwa \xC9\x99 and \xE4\xB8\xAD\n");
+    const Built b = build_file(dir.file("t.txt"), dir.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    const auto terms = all_terms(b.result.cfg_path, dir.file("db"));
+    EXPECT_TRUE(has(terms, "ALL WORDS:CAF\x90"));
+    EXPECT_FALSE(has(terms, "ALL WORDS:CAF\x82"));
+    for (const char* t : {"ALL WORDS:\x90LAN", "ALL WORDS:\x9A" "BER", "ALL WORDS:\xA5" "AND\xA3", "ALL WORDS:NGUGI",
+                          "ALL WORDS:QUOTED", "ALL WORDS:L\xA2" "DZ", "TITLE:CAF\x90"})
+        EXPECT_TRUE(has(terms, t)) << t;
+    ASSERT_EQ(b.warnings.size(), 1u);
+    EXPECT_NE(b.warnings[0].find("2 characters have no code page 437 form"), std::string::npos) << b.warnings[0];
+    EXPECT_NE(b.warnings[0].find("line 9 \"\xC9\x99\" (U+0259), line 9 \"\xE4\xB8\xAD\" (U+4E2D)"), std::string::npos)
+        << b.warnings[0];
+}
+
+TEST(Cp437Text, CapitalsAreTheUnicodeCapitalsTheCodePageHas) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    for (int b = 0; b < 256; ++b) {
+        const char32_t u = plat::cp437_to_unicode(static_cast<uint8_t>(b));
+        const auto cap = plat::unicode_to_cp437(static_cast<char32_t>(std::towupper(static_cast<wint_t>(u))));
+        const int expect = (b >= 0x20 && cap) ? *cap : b;
+        EXPECT_EQ(plat::cp437_upper(static_cast<uint8_t>(b)), expect) << "byte " << b;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
