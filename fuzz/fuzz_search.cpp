@@ -176,14 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (StartBatchSession() != 0) Fail("the database with appended postings does not start");
     for (size_t s = 0; s < sets.size(); ++s) dk::SearchSet[s] = sets[s];
     dk::NumSets = static_cast<int16_t>(sets.size());
-    dk::SearchReportsOnScreen = false;
-    const int32_t hits = dk::ExecuteSearch();
-    const bool said = !dk::SearchFailureText().empty() || !dk::SearchNotices().empty();
+    KeptReport report;
+    const int32_t hits = dk::ExecuteSearch(report);
+    const bool said = report.said_something();
     if (result.damaged) {
         DKFUZZ_CHECK(said, "postings beyond the record file were searched without a message");
         if (hits >= 0) DKFUZZ_CHECK(static_cast<size_t>(hits) <= result.records.size(), "records that do not exist were counted");
     } else {
-        DKFUZZ_CHECK(hits >= 0, "the search failed: " + dk::SearchFailureText());
+        DKFUZZ_CHECK(hits >= 0, "the search failed: " + report.failure_text);
         DKFUZZ_CHECK(static_cast<size_t>(hits) == result.records.size(),
                      "hits " + std::to_string(hits) + ", the model " + std::to_string(result.records.size()));
         DKFUZZ_CHECK(dk::Hits == hits, "Hits differs from the result");

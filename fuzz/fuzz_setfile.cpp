@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set.close();
     DKFUZZ_CHECK(dk::NumSets >= 0 && dk::NumSets <= dk::kMaxSets, "set count " + std::to_string(dk::NumSets));
     if (loaded == dk::kSetFileLoaded && dk::NumSets > 0) {
-        dk::SearchReportsOnScreen = false;
-        const int32_t hits = dk::ExecuteSearch();
-        DKFUZZ_CHECK(hits >= 0 || hits == -1 || !dk::SearchFailureText().empty(), "a failed search without a message");
+        KeptReport report;
+        const int32_t hits = dk::ExecuteSearch(report);
+        DKFUZZ_CHECK(hits >= 0 || hits == -1 || (report.failed && !report.failure_text.empty()),
+                     "a failed search without a message");
+        DKFUZZ_CHECK(report.ended, "the search did not say it had ended");
         dk::DeleteTempFiles();
     }
     plat::set_backend(nullptr);

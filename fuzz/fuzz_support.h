@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "srch/srch.h"
 
 // Every harness defines these two; replay_main.cpp and libFuzzer call them.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -62,6 +63,21 @@ plat::HeadlessBackend& InstallHeadless(std::deque<plat::ScriptStep> script, bool
 // 0 when it started, otherwise the exit status start-up ended with (its messages are in
 // ExitMessages()).
 int StartBatchSession(const std::vector<std::string>& commands = {});
+
+// A search's report, kept: its notices and its failure.
+struct KeptReport : dk::SearchReport {
+    std::vector<std::string> notices;
+    std::string failure_text;
+    bool failed = false, ended = false;
+    void notice(const std::string& text) override { notices.push_back(text); }
+    void failure(const std::string& text) override {
+        DKFUZZ_CHECK(!failed, "a search reported two failures");
+        failed = true;
+        failure_text = text;
+    }
+    void finished() override { ended = true; }
+    [[nodiscard]] bool said_something() const { return failed || !notices.empty(); }
+};
 
 // Seed inputs for every harness, by harness name.
 std::map<std::string, std::vector<std::string>> AllSeeds();
