@@ -5,7 +5,9 @@
 
 #include "gets/gets.h"
 #include "help/help.h"
+#include "include/messages.h"
 #include "main/main.h"
+#include "show/show.h"
 #include "srch/srch.h"
 #include "utils/utils.h"
 
@@ -133,6 +135,7 @@ bool CarryOut(int& opt) {
         }
         case Display:
             if (Hits == 0) ShowErrorMessage(msg::NoRecordsSelected, 0);
+            else BrowseRecords();
             break;
         case Clear:
             Hits = 0;
