@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dkbuild.h"
+#include "formats/config.h"
 #include "internal.h"
 #include "sorter.h"
 
@@ -534,40 +535,45 @@ bool Builder::write_help() {
 }
 
 bool Builder::write_config() {
-    std::string c;
-    auto line = [&](const std::string& s) { c += s + "\r\n"; };
-    line("\\" + names_.postings + "~");
-    line("\\" + names_.level2 + "~");
-    line("\\" + names_.level3 + "~");
-    line("\\" + names_.records + "~");
-    line("\\" + names_.help + "~");
-    line("\\~");
-    line(std::to_string(def_.fields.size()) + " " + std::to_string(indexes_.size()) + " " + std::to_string(def_.formats.size()));
-    line(utf8_to_cp437(def_.title) + "~");
+    dk::fmt::CfgFile cfg;
+    cfg.paths = {"\\" + names_.postings, "\\" + names_.level2, "\\" + names_.level3, "\\" + names_.records};
+    cfg.help_path = "\\" + names_.help;
+    cfg.other_path = "\\";
+    cfg.declared_fields = static_cast<int>(def_.fields.size());
+    cfg.declared_indexes = static_cast<int>(indexes_.size());
+    cfg.declared_formats = static_cast<int>(def_.formats.size());
+    cfg.title = utf8_to_cp437(def_.title);
     for (size_t ix = 0; ix < indexes_.size(); ++ix) {
         const IndexDef& d = indexes_[ix];
         const IndexState& st = state_[ix];
-        const int data_field = d.data_field == -2 ? d.fields.front() : d.data_field;
-        const int blocks_plus_one = st.terms == 0 ? 0 : st.blocks + 1;
-        line(utf8_to_cp437(d.name) + "~ " + std::string(1, d.type) + " " + std::to_string(blocks_plus_one) + " " +
-             std::to_string(st.top) + " " + std::to_string(st.end) + " " + std::to_string(st.lv3) + " " +
-             std::to_string(st.lv2) + " " + std::to_string(st.main) + " " + std::to_string(data_field));
+        dk::fmt::CfgIndexLine line;
+        line.name = utf8_to_cp437(d.name);
+        line.type = d.type;
+        line.numbers = 7;
+        line.blocks_plus_one = static_cast<int16_t>(st.terms == 0 ? 0 : st.blocks + 1);
+        line.top = static_cast<int16_t>(st.top);
+        line.end = static_cast<int16_t>(st.end);
+        line.lv3 = st.lv3;
+        line.lv2 = st.lv2;
+        line.main = st.main;
+        line.data_field = static_cast<int16_t>(d.data_field == -2 ? d.fields.front() : d.data_field);
+        cfg.indexes.push_back(std::move(line));
     }
     for (size_t n = 0; n < def_.fields.size(); ++n) {
         const FieldDef& f = def_.fields[n];
         const long length = f.length > 0 ? f.length : std::min<long>(std::max<long>(field_max_[n], 1), 32767);
-        line(utf8_to_cp437(f.name) + "~ " + std::to_string(length) + " " + std::string(1, f.type));
+        cfg.fields.push_back({utf8_to_cp437(f.name), static_cast<int16_t>(length), f.type});
     }
     for (const FormatDef& fm : def_.formats) {
         // The program shows a heading from its third character; the first two are a marker
         // that also keeps the heading from beginning with blanks or numbers.
-        line("> " + utf8_to_cp437(fm.heading) + "~");
-        std::string t;
+        dk::fmt::CfgFormat out{"> " + utf8_to_cp437(fm.heading), {}};
         for (const auto& tr : fm.triples)
-            t += (t.empty() ? "" : "  ") + std::to_string(tr[0]) + " " + std::to_string(tr[1]) + " " + std::to_string(tr[2]);
-        line(t);
+            out.triples.push_back({static_cast<int16_t>(tr[0]), static_cast<int16_t>(tr[1]), static_cast<int16_t>(tr[2])});
+        cfg.formats.push_back(std::move(out));
     }
-    for (const auto& cmd : def_.commands) line(cmd);
+    cfg.commands = def_.commands;
+    const std::string c = dk::fmt::FormatConfig(cfg);
     FilePtr f = open_file(path(names_.cfg), "wb");
     if (!f) return fail("cannot create " + path(names_.cfg));
     created_.push_back(path(names_.cfg));

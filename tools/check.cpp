@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dkbuild.h"
+#include "formats/config.h"
 #include "internal.h"
 #include "sorter.h"
 
@@ -86,37 +87,27 @@ private:
     std::vector<std::pair<uint32_t, uint16_t>> records_;  // start and length of every record, ascending
 };
 
+// What the program refuses, read_config has refused already (the same reader); these are
+// faults the program accepts but a sound database does not have.
 void Checker::check_config() {
     const long nf = static_cast<long>(cfg_.fields.size());
-    if (cfg_.title.size() > 79) problem("configuration: the title is longer than 79 characters");
-    for (const auto& p : cfg_.paths)
-        if (p.size() > 77) problem("configuration: the path " + p + " is longer than 77 characters");
     if (cfg_.help_path.find('.') == std::string::npos)
         problem("configuration: the help file path " + cfg_.help_path + " has no \".\", so no year-table path can be formed");
-    long kept = 0;
     for (const auto& ix : cfg_.indexes) {
         const std::string who = "index \"" + ix.name + "\": ";
-        if (ix.name.size() > 14) problem(who + "the name is longer than 14 characters");
-        if (ix.blocks_plus_one != 0) ++kept;
+        if (ix.numbers < 7) problem(who + "the line ends after " + std::to_string(ix.numbers) + " of its 7 numbers");
         if (ix.data_field < -1 || ix.data_field >= nf)
             problem(who + "DataFieldNum " + std::to_string(ix.data_field) + " names no field");
     }
-    if (kept == 0) problem("configuration: no index has blocks, so the program has no index to offer");
-    for (const auto& f : cfg_.fields)
-        if (f.name.size() > 14) problem("field \"" + f.name + "\": the name is longer than 14 characters");
     for (size_t k = 0; k < cfg_.formats.size(); ++k) {
         const auto& fm = cfg_.formats[k];
         const std::string who = "browse format " + std::to_string(k + 1) + ": ";
-        if (fm.heading.size() > 84) problem(who + "the heading is longer than 84 characters");
         if (fm.triples.empty()) problem(who + "it shows no field");
         for (const auto& t : fm.triples) {
             if (t[0] < 1 || t[0] > nf) problem(who + "field number " + std::to_string(t[0]) + " (counted from 1) does not exist");
             if (t[1] < 0 || t[2] < 0 || t[1] + t[2] > 78) problem(who + "a field's column and width reach past the 78 visible characters");
         }
     }
-    for (const auto& c : cfg_.commands)
-        if (!c.empty() && c[0] != '\x1A')
-            if (std::string e = check_command(c); !e.empty()) problem("configuration command \"" + c + "\" is not accepted: " + e);
 }
 
 void Checker::walk_records() {
@@ -296,9 +287,8 @@ void Checker::check_year_table() {
     const bool wanted = std::any_of(cfg_.indexes.begin(), cfg_.indexes.end(), [](const CfgIndex& ix) {
         return ix.blocks_plus_one != 0 && upper(ix.name.substr(0, 10)) == "YEAR_TABLE";
     });
-    const size_t dot = cfg_.help_path.rfind('.');
-    if (dot == std::string::npos) return;
-    const std::string path = host_path(root_, cfg_.help_path.substr(0, dot) + ".YRS");
+    if (cfg_.help_path.find('.') == std::string::npos) return;
+    const std::string path = host_path(root_, dk::fmt::YearFileOf(cfg_.help_path));
     Blob yt;
     if (!yt.open(path)) {
         if (wanted) problem("year table: " + path + " cannot be read, but an index named year_table... is configured");
@@ -394,6 +384,7 @@ CheckReport Checker::run() {
     std::string err;
     auto cfg = read_config(cfg_path_, &err);
     if (!cfg) {
+        report_.config_refused = true;
         problem(err);
         return report_;
     }
