@@ -50,7 +50,6 @@ int WriteInPlace(const std::string& name) {
 }  // namespace
 
 int SaveSetFile() {
-    static bool first_call = true;
     ScreenBlock saved = W_SAVE(0, 21, 0, 24, 79);
     if (QueryHasQuote()) {
         SaveMessage(" A TERM CONTAINS A DOUBLE QUOTE: IT CANNOT BE SAVED ");
@@ -58,13 +57,12 @@ int SaveSetFile() {
         return 0;
     }
     int cursor = 0;
-    if (first_call || SetName.empty()) {
+    if (SetName.empty()) {  // nothing saved or loaded yet in this session
         std::string dir = plat::current_dos_dir();
         if (dir.back() != '\\') dir += '\\';
         if (dir.size() > 52 + 1) dir.clear();  // too long to edit: SEARCH.SET in the current directory
         cursor = static_cast<int>(dir.size());
         SetName = dir + "SEARCH.SET";
-        first_call = false;
     } else {
         cursor = static_cast<int>(SetName.size()) - 1;
     }
