@@ -23,6 +23,11 @@ void MainMenu();
 void ShowFileErrorMessage(const std::string& file_name, int line);
 int TestCommand(const std::string& com_str);
 
+// File/Save and File/Load: search-set files. SaveSetFile: 1 written, 0 cancelled or
+// failed (said on screen). LoadSetFile: the results of ReadSetFile, 0 when cancelled.
+int SaveSetFile();
+int LoadSetFile();
+
 // " COULD NOT OPEN " and the file name after it on one row.
 void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
 

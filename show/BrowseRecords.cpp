@@ -7,6 +7,7 @@
 #include "help/help.h"
 #include "include/messages.h"
 #include "main/main.h"
+#include "out/out.h"
 #include "platform/pckeys.h"
 #include "show/show_internal.h"
 #include "utils/utils.h"
@@ -231,8 +232,19 @@ void BrowseList::HandleExtended(int key) {
         case key::F1:
         case key::AltS: Passed(key); break;
         case key::F8:
-            // Record output is not part of the program yet; without tags it says why.
-            if (!HasTags()) ShowErrorMessage(msg::NoMemoryForTags, 0);
+            if (!HasTags()) {
+                ShowErrorMessage(msg::NoMemoryForTags, 0);
+                break;
+            }
+            Output(0, RecAddr[static_cast<size_t>(NumInMem)].bytes);
+            if (Mouse) {
+                plat::delay_ms(200);
+                M_CURSHO(1);
+                buttons_.start();
+            }
+            for (int slot = MinRec; slot <= MaxRec; ++slot)
+                if (TagOf(TopRec + slot - MinRec) == kTagged)
+                    SHOWCHAR(0, kRowT + slot - MinRec, 0, Color8, kTagged);
             break;
         case key::Home:
             W_CLEAR(0, 4, 1, 20, 78, Color7);

@@ -9,6 +9,7 @@
 #include "help/help.h"
 #include "include/messages.h"
 #include "main/main.h"
+#include "out/out.h"
 #include "platform/pckeys.h"
 #include "show/show_internal.h"
 #include "utils/utils.h"
@@ -400,8 +401,15 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
         case key::Ins: SetTag(kTagged); break;
         case key::Del: SetTag(kUntagged); break;
         case key::F8:
-            // Record output is not part of the program yet; without tags it says why.
-            if (RecTag.empty()) ShowErrorMessage(msg::NoMemoryForTags, 0);
+            if (RecTag.empty()) {
+                ShowErrorMessage(msg::NoMemoryForTags, 0);
+                break;
+            }
+            Output(1, rec_->bytes);
+            if (Mouse) {
+                plat::delay_ms(200);
+                M_CURSHO(1);
+            }
             break;
         case key::F1:
         case key::AltS:

@@ -8,6 +8,8 @@
 
 #include "dkbuild.h"
 #include "formats/config.h"
+#include "formats/entries.h"
+#include "formats/yeartable.h"
 #include "internal.h"
 #include "sorter.h"
 
@@ -339,13 +341,11 @@ bool Builder::close_term() {
     have_term_ = false;
     IndexState& st = state_[static_cast<size_t>(cur_index_)];
     const std::string term = final_term(static_cast<size_t>(cur_index_), cur_term_);
-    std::string entry(24, '\0');
-    std::copy(term.begin(), term.end(), entry.begin());
-    put32(entry, cur_count_);
-    put32(entry, cur_addr_);
+    std::string entry;
+    dk::fmt::EncodeLevel2(entry, term, cur_count_, cur_addr_);
     if (std::fwrite(entry.data(), 1, entry.size(), lv2_.get()) != entry.size())
         return fail("cannot write " + path(names_.level2) + " (is the disk full?)");
-    lv2_size_ += 32;
+    lv2_size_ += entry.size();
     if (st.terms == 0) st.first_term = term;
     st.last_term = term;
     ++st.terms;
@@ -386,19 +386,15 @@ bool Builder::close_index(size_t ix) {
     if (std::fflush(lv2_.get()) != 0) return fail("cannot write " + path(names_.level2) + " (is the disk full?)");
     std::string dir;
     for (long k = 0; k < blocks; ++k) {
-        const uint64_t at = st.lv2 + static_cast<uint64_t>(k) * bs * 32;
-        char term[24] = {};
-        if (std::fseek(lv2_.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(term, 1, 24, lv2_.get()) != 24)
+        const uint64_t at = st.lv2 + static_cast<uint64_t>(k) * bs * dk::fmt::kLevel2EntryBytes;
+        uint8_t raw[dk::fmt::kLevel2EntryBytes] = {};
+        if (std::fseek(lv2_.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, sizeof raw, lv2_.get()) != sizeof raw)
             return fail("cannot read back " + path(names_.level2));
-        std::string rec(26, '\0');
-        std::copy(term, term + 23, rec.begin());
-        put32(rec, static_cast<uint32_t>(at));
-        dir += rec;
+        const auto entry = dk::fmt::DecodeLevel2(raw, 0);
+        dk::fmt::EncodeLevel3(dir, dk::fmt::EntryTerm(*entry), static_cast<uint32_t>(at));
     }
-    std::string last(26, '\0');
-    std::copy(st.last_term.begin(), st.last_term.end(), last.begin());
-    put32(last, static_cast<uint32_t>(st.lv2 + static_cast<uint64_t>(st.terms - 1) * 32));
-    dir += last;
+    dk::fmt::EncodeLevel3(dir, st.last_term,
+                          static_cast<uint32_t>(st.lv2 + static_cast<uint64_t>(st.terms - 1) * dk::fmt::kLevel2EntryBytes));
     if (std::fseek(lv2_.get(), 0, SEEK_END) != 0) return fail("cannot write " + path(names_.level2));
     if (std::fwrite(dir.data(), 1, dir.size(), lv3_.get()) != dir.size())
         return fail("cannot write " + path(names_.level3) + " (is the disk full?)");
@@ -473,17 +469,13 @@ bool Builder::write_year_table() {
                     " to " + std::to_string(hi) + " (" + std::to_string(num_years) + " years); the year table holds at most " +
                     std::to_string(kMaxYears));
     std::string out;
-    put16(out, static_cast<uint32_t>(years_.size()));
-    put16(out, static_cast<uint32_t>(num_years));
-    put16(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(num_years ? lo : 0))));
+    dk::fmt::EncodeYearHeader(out, {static_cast<int16_t>(years_.size()), static_cast<int16_t>(num_years),
+                                    static_cast<int16_t>(num_years ? lo : 0)});
     for (const auto& yr : years_) {
-        put32(out, yr.addr);
-        put16(out, yr.pos);
-        put16(out, yr.len);
         std::string flags(static_cast<size_t>(num_years), ' ');
         for (const auto& [a, b] : yr.ranges)
             for (int y = a; y <= b; ++y) flags[static_cast<size_t>(y - lo)] = '*';
-        out += flags;
+        dk::fmt::EncodeYearRecord(out, {yr.addr, yr.pos, yr.len}, flags);
     }
     FilePtr f = open_file(path(names_.years), "wb");
     if (!f) return fail("cannot create " + path(names_.years));

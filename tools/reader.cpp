@@ -5,6 +5,9 @@
 
 #include "dkbuild.h"
 #include "formats/config.h"
+#include "formats/entries.h"
+#include "formats/record.h"
+#include "formats/yeartable.h"
 #include "internal.h"
 
 namespace dkbuild {
@@ -113,18 +116,15 @@ std::optional<std::vector<TermEntry>> DbReader::terms(size_t index) const {
     if (ix.blocks_plus_one <= 0) return std::vector<TermEntry>{};
     if (n < 1 || ix.top < 1 || ix.end < 0) return std::nullopt;
     const long long tot = static_cast<long long>(n - 1) * ix.top + ix.end;
-    const auto bytes = read_bytes(2, ix.lv2, static_cast<uint64_t>(tot) * 32);
+    const auto bytes = read_bytes(2, ix.lv2, static_cast<uint64_t>(tot) * dk::fmt::kLevel2EntryBytes);
     if (!bytes) return std::nullopt;
+    const auto raw = as_bytes(*bytes);
     std::vector<TermEntry> out;
     out.reserve(static_cast<size_t>(tot));
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
-    for (long long k = 0; k < tot; ++k, p += 32) {
-        TermEntry t;
-        const auto* z = static_cast<const unsigned char*>(std::memchr(p, 0, 24));
-        t.term.assign(reinterpret_cast<const char*>(p), z ? static_cast<size_t>(z - p) : 24);
-        t.count = get32(p + 24);
-        t.addr = get32(p + 28);
-        out.push_back(std::move(t));
+    for (size_t k = 0; k < static_cast<size_t>(tot); ++k) {
+        const auto e = dk::fmt::DecodeLevel2(raw, k);
+        if (!e) return std::nullopt;
+        out.push_back({std::string(dk::fmt::EntryTerm(*e)), e->Count, e->LV1Addr});
     }
     return out;
 }
@@ -132,49 +132,45 @@ std::optional<std::vector<TermEntry>> DbReader::terms(size_t index) const {
 std::optional<std::vector<Posting>> DbReader::postings(size_t index, const TermEntry& term) const {
     if (index >= cfg_.indexes.size()) return std::nullopt;
     const uint64_t at = static_cast<uint64_t>(cfg_.indexes[index].main) + term.addr;
-    const auto bytes = read_bytes(1, at, static_cast<uint64_t>(term.count) * 8);
+    const auto bytes = read_bytes(1, at, static_cast<uint64_t>(term.count) * dk::fmt::kHitEntryBytes);
     if (!bytes) return std::nullopt;
+    const auto raw = as_bytes(*bytes);
     std::vector<Posting> out(term.count);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
-    for (auto& po : out) {
-        po = {get32(p), get16(p + 4), get16(p + 6)};
-        p += 8;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const auto e = dk::fmt::DecodeHit(raw, k);
+        if (!e) return std::nullopt;
+        out[k] = {e->RecordAddr, e->WordPos, e->RecordLen};
     }
     return out;
 }
 
 std::optional<std::vector<std::pair<int, std::string>>> DbReader::record(uint32_t addr, uint16_t len) const {
     const auto bytes = read_bytes(4, addr, len);
-    if (!bytes || len < 2) return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
-    const size_t n = get16(p);
-    if (2 + 4 * n > len) return std::nullopt;
-    size_t data = 2 + 4 * n;
+    if (!bytes) return std::nullopt;
+    // Every field number is kept, whether the configuration has the field or not.
+    const dk::fmt::RecordLayout layout = dk::fmt::DecodeRecord(as_bytes(*bytes), size_t{1} << 16);
+    if (layout.damaged()) return std::nullopt;
     std::vector<std::pair<int, std::string>> out;
-    for (size_t k = 0; k < n; ++k) {
-        const size_t num = get16(p + 2 + 4 * k), flen = get16(p + 4 + 4 * k);
-        if (data + flen > len) return std::nullopt;
-        out.emplace_back(static_cast<int>(num), bytes->substr(data, flen));
-        data += flen;
-    }
+    for (const auto& f : layout.fields) out.emplace_back(f.number, bytes->substr(f.offset, f.length));
     return out;
 }
 
 std::optional<YearTable> DbReader::year_table() const {
     const auto bytes = read_whole_file(host_path(root_, dk::fmt::YearFileOf(cfg_.help_path)));
-    if (!bytes || bytes->size() < 6) return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
+    if (!bytes) return std::nullopt;
+    const auto raw = as_bytes(*bytes);
+    const auto header = dk::fmt::DecodeYearHeader(raw);
+    if (!header || bytes->size() != header->file_bytes()) return std::nullopt;
     YearTable yt;
-    yt.num_recs = static_cast<int16_t>(get16(p));
-    yt.num_years = static_cast<int16_t>(get16(p + 2));
-    yt.start_year = static_cast<int16_t>(get16(p + 4));
-    if (yt.num_recs < 0 || yt.num_years < 0) return std::nullopt;
-    const size_t rec = 8 + static_cast<size_t>(yt.num_years);
-    if (bytes->size() != 6 + rec * static_cast<size_t>(yt.num_recs)) return std::nullopt;
-    for (int k = 0; k < yt.num_recs; ++k) {
-        const auto* r = p + 6 + rec * static_cast<size_t>(k);
-        yt.entries.push_back({get32(r), get16(r + 4), get16(r + 6)});
-        yt.flags.emplace_back(reinterpret_cast<const char*>(r + 8), static_cast<size_t>(yt.num_years));
+    yt.num_recs = header->num_recs;
+    yt.num_years = header->num_years;
+    yt.start_year = header->start_year;
+    const auto records = raw.subspan(dk::fmt::kYearHeaderBytes);
+    for (size_t k = 0; k < static_cast<size_t>(yt.num_recs); ++k) {
+        const auto r = dk::fmt::DecodeYearRecord(records, *header, k);
+        if (!r) return std::nullopt;
+        yt.entries.push_back({r->entry.RecordAddr, r->entry.WordPos, r->entry.RecordLen});
+        yt.flags.emplace_back(r->flags.begin(), r->flags.end());
     }
     return yt;
 }

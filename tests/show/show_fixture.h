@@ -39,6 +39,7 @@ protected:
         dk::BFData[0] = {0, 0, 10, 1, 12, 40, -1};
         dk::BFHdrs[0] = "  NUMBER      TITLE";
         dk::NumFormats = 1;
+        dk::Options() = dk::DisplayOptions{};
     }
     void TearDown() override {
         dk::FreeRecs();
