@@ -9,6 +9,7 @@
 #include "main/main.h"
 #include "main/setfile.h"
 #include "out/recordwriter.h"
+#include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "srch/srch.h"
@@ -181,5 +182,6 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    plat::keep_running_past_file_size_limit();
     return Run(opt);
 }

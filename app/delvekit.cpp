@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "main/main.h"
+#include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    plat::keep_running_past_file_size_limit();
     try {
         plat::set_backend(plat::make_terminal_backend());
     } catch (const std::exception& e) {

@@ -37,32 +37,32 @@ bool CheckShape(const IndexData& ix) {
         return Damaged("TERM BLOCKS TOO LARGE FOR THE TERM WINDOW");
     if (TW.end < 1) return Damaged("ITS LAST TERM BLOCK IS EMPTY");
     TW.tot_terms = (n - 1) * TW.top + TW.end;
-    if (static_cast<int64_t>(ix.LV2Addr) + static_cast<int64_t>(TW.tot_terms) * 32 >
+    if (static_cast<int64_t>(ix.LV2Addr) + static_cast<int64_t>(TW.tot_terms) * static_cast<int64_t>(fmt::kLevel2EntryBytes) >
         TW.lv2_size)
         return Damaged("ITS TERMS DO NOT FIT THE TERM FILE");
-    if (static_cast<int64_t>(ix.LV3Addr) + (static_cast<int64_t>(n) + 1) * 30 > DBFile[kLevel3File].size())
+    if (static_cast<int64_t>(ix.LV3Addr) + (static_cast<int64_t>(n) + 1) * static_cast<int64_t>(fmt::kLevel3EntryBytes) > DBFile[kLevel3File].size())
         return Damaged("ITS DIRECTORY DOES NOT FIT ITS FILE");
     return true;
 }
 
-// The n + 1 directory records, 30 bytes each (26-byte term, 32-bit address), one read.
+// The n + 1 directory records, one read.
 bool ReadDirectory(const IndexData& ix) {
     const int32_t records = TW.num_blocks + 1;
-    std::vector<uint8_t> bytes(static_cast<size_t>(records) * kLV1DiskSize);
+    std::vector<uint8_t> bytes(static_cast<size_t>(records) * fmt::kLevel3EntryBytes);
     CountDirectoryRead();
     if (!DBFile[kLevel3File].seek(ix.LV3Addr) || DBFile[kLevel3File].read(bytes.data(), bytes.size()) != bytes.size())
         return Damaged("CANNOT READ THE DIRECTORY FILE");
     const int64_t lv2_size = TW.lv2_size;
     for (int32_t k = 0; k < records; ++k) {
-        const uint8_t* rec = bytes.data() + static_cast<size_t>(k) * kLV1DiskSize;
+        const auto rec = fmt::DecodeLevel3(bytes, static_cast<size_t>(k));
+        if (!rec) return Damaged("CANNOT READ THE DIRECTORY FILE");
         LV1Struct& d = LV1Info[static_cast<size_t>(k)];
-        std::memcpy(d.Term, rec, sizeof d.Term);
-        d.Addr = static_cast<uint32_t>(rec[26]) | static_cast<uint32_t>(rec[27]) << 8 |
-                 static_cast<uint32_t>(rec[28]) << 16 | static_cast<uint32_t>(rec[29]) << 24;
-        if (std::memchr(d.Term, 0, sizeof d.Term) == nullptr)
-            return Damaged("A DIRECTORY TERM WITHOUT ITS END MARK");
+        d = *rec;
+        bool terminated = false;
+        fmt::EntryTerm(d, &terminated);
+        if (!terminated) return Damaged("A DIRECTORY TERM WITHOUT ITS END MARK");
         const int32_t entries = k < TW.num_blocks ? EntriesReadFrom(k) : 1;
-        if (static_cast<int64_t>(d.Addr) + static_cast<int64_t>(entries) * 32 > lv2_size)
+        if (static_cast<int64_t>(d.Addr) + static_cast<int64_t>(entries) * static_cast<int64_t>(fmt::kLevel2EntryBytes) > lv2_size)
             return Damaged("A DIRECTORY ADDRESS OUTSIDE THE TERM FILE");
     }
     return true;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,23 +25,26 @@ std::string_view TermText(const char* term, size_t size) {
 bool ReadTermEntries(uint32_t addr, int32_t count, LV2Struct* out) {
     plat::File& lv2 = DBFile[kLevel2File];
     if (count < 1 || count > kLV2Entries) return Fail("A TERM BLOCK HAS AN IMPOSSIBLE SIZE");
-    const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(LV2Struct));
+    const size_t n = static_cast<size_t>(count);
+    const int64_t bytes = static_cast<int64_t>(n * fmt::kLevel2EntryBytes);
     if (static_cast<int64_t>(addr) + bytes > TW.lv2_size)
         return Fail("A TERM BLOCK DOES NOT FIT ITS FILE");
-    std::vector<LV2Struct> block(static_cast<size_t>(count));
+    std::vector<uint8_t> raw(static_cast<size_t>(bytes));
+    std::vector<LV2Struct> block(n);
     ++reads.blocks;
-    if (!lv2.seek(addr) || lv2.read(block.data(), static_cast<size_t>(bytes)) !=
-                               static_cast<size_t>(bytes))
+    if (!lv2.seek(addr) || lv2.read(raw.data(), raw.size()) != raw.size() ||
+        !fmt::DecodeLevel2Block(raw, block))
         return Fail("CANNOT READ THE TERM FILE");
     const int64_t postings_end = TW.postings_size;
     const int64_t offset = Index[static_cast<size_t>(TW.ndx)].MainOffset;
     for (const LV2Struct& e : block) {
-        if (std::memchr(e.Term, 0, sizeof e.Term) == nullptr)
-            return Fail("A TERM WITHOUT ITS END MARK");
-        if (offset + e.LV1Addr + static_cast<int64_t>(e.Count) * 8 > postings_end)
+        bool terminated = false;
+        fmt::EntryTerm(e, &terminated);
+        if (!terminated) return Fail("A TERM WITHOUT ITS END MARK");
+        if (offset + e.LV1Addr + static_cast<int64_t>(e.Count) * static_cast<int64_t>(fmt::kHitEntryBytes) > postings_end)
             return Fail("A TERM'S POSTINGS LIE BEYOND THE POSTING FILE");
     }
-    std::memcpy(out, block.data(), static_cast<size_t>(bytes));
+    std::copy(block.begin(), block.end(), out);
     return true;
 }
 

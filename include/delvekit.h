@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/entries.h"
 #include "messages.h"
 #include "platform/dosfs.h"
-
-static_assert(std::endian::native == std::endian::little, "file integers are little-endian");
 
 namespace dk {
 
@@ -50,28 +49,6 @@ struct SearchSetData {
     int16_t Logic = 0;
     int16_t AdjDist = 0;
 };
-
-// One 8-byte posting / hit entry; the same bytes in files and in memory.
-struct HitEntry {
-    uint32_t RecordAddr;
-    uint16_t WordPos;
-    uint16_t RecordLen;
-};
-static_assert(sizeof(HitEntry) == 8);
-
-// Level-2 term entry (32 bytes on disk) and level-3 directory record (30 bytes on disk).
-struct LV2Struct {
-    char Term[24];
-    uint32_t Count;
-    uint32_t LV1Addr;
-};
-static_assert(sizeof(LV2Struct) == 32);
-
-struct LV1Struct {
-    char Term[26];
-    uint32_t Addr;
-};
-constexpr size_t kLV1DiskSize = 30;  // LV1Struct is padded in memory; read it field by field
 
 // Mouse map of a screen: a click inside the rectangle becomes the key event (ext, key).
 struct mousemap {

@@ -5,7 +5,10 @@
 
 #include "gets/gets.h"
 #include "help/help.h"
+#include "include/messages.h"
 #include "main/main.h"
+#include "main/setfile.h"
+#include "show/show.h"
 #include "srch/srch.h"
 #include "utils/utils.h"
 
@@ -97,7 +100,14 @@ void RunFileMenu() {
         FillFileMenu();
         r = M_MENU(0, 1, 0, 1, pm, &mm);
     }
-    if (r == 1 && NumSets == 0) ShowErrorMessage(msg::NoQuery, 0);
+    if (r == 1) {
+        if (NumSets == 0) ShowErrorMessage(msg::NoQuery, 0);
+        else SaveSetFile();
+    } else if (r == 2) {
+        const int loaded = LoadSetFile();
+        if (loaded == kSetFileInvalid) ShowErrorMessage(msg::InvalidSetFile, 0);
+        else if (loaded == kSetFileMismatch) ShowErrorMessage(msg::SetFileMismatch, 0);
+    }
 }
 
 // Runs the chosen option; returns false on Quit.
@@ -133,6 +143,7 @@ bool CarryOut(int& opt) {
         }
         case Display:
             if (Hits == 0) ShowErrorMessage(msg::NoRecordsSelected, 0);
+            else BrowseRecords();
             break;
         case Clear:
             Hits = 0;

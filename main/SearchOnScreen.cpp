@@ -38,7 +38,7 @@ public:
 
 }  // namespace
 
-bool SearchPoll() { return true; }
+bool SearchPoll() { return plat::keep_alive(); }
 
 int32_t SearchOnScreen() {
     ScreenReport report;

@@ -1,10 +1,11 @@
 // Start-up: the command line and the configuration file become the session state.
+#include <algorithm>
 #include <cctype>
 #include <new>
 #include <string>
 
 #include "help/help.h"
-#include "main/CfgReader.h"
+#include "formats/config.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -12,12 +13,7 @@ namespace dk {
 
 namespace {
 
-constexpr size_t kMaxPath = 77;
-constexpr size_t kMaxTitle = 79;
-constexpr size_t kMaxHeading = 84;
-constexpr size_t kMaxName = 14;
-constexpr size_t kMaxCommand = 79;
-constexpr int64_t kMaxCfgBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxCommand = fmt::kCfgMaxCommand;
 
 [[noreturn]] void UsageExit() {
     BEEP();
@@ -26,7 +22,6 @@ constexpr int64_t kMaxCfgBytes = 16 * 1024 * 1024;
     CUR_TYPE(0, 2);
     throw plat::ProgramExit{2};
 }
-
 
 // Allocates a table of n entries within the start-up memory limit; false when the memory
 // cannot be had.
@@ -61,97 +56,71 @@ std::string ProgramHelpPath(const std::string& program) {
     return plat::file_exists(installed) ? installed : beside;
 }
 
-std::string YearFileOf(const std::string& help) {
-    const size_t dot = help.rfind('.');
-    const size_t slash = help.rfind('\\');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return help + ".YRS";
-    return help.substr(0, dot) + ".YRS";
-}
-
+// The configuration file's bytes; one byte more than the format allows is enough to refuse it.
 std::string ReadWholeFile(plat::File& f) {
-    const int64_t size = f.size();
-    if (size > kMaxCfgBytes) ConfigurationError("the file is larger than 16 MB");
+    const int64_t size = std::min<int64_t>(f.size(), static_cast<int64_t>(fmt::kCfgMaxBytes) + 1);
     std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
     f.seek(0);
     bytes.resize(f.read(bytes.data(), bytes.size()));
     return bytes;
 }
 
-std::string Text(CfgReader& cfg, const char* what, size_t limit) {
-    auto t = cfg.text_item();
-    if (!t) ConfigurationError(std::string("the file ends before ") + what + " (line " +
-                               std::to_string(cfg.line()) + ")");
-    if (t->size() > limit)
-        ConfigurationError(std::string(what) + " longer than " + std::to_string(limit) +
-                           " characters (line " + std::to_string(cfg.line()) + ")");
-    return *t;
-}
+// The configuration is read whole first; the session then takes it over stage by stage in
+// the order of the file, and a fault shows when its stage is reached (database files that
+// cannot be opened are reported before anything wrong after the paths).
+class ConfigTakeOver {
+public:
+    explicit ConfigTakeOver(fmt::CfgParse parse) : p_(std::move(parse)) {}
+    const fmt::CfgFile& file() const { return p_.file; }
 
-int64_t Number(CfgReader& cfg, const char* what, int64_t lo, int64_t hi) {
-    auto n = cfg.number();
-    if (!n) ConfigurationError(std::string("the file ends or is malformed before ") + what +
-                               " (line " + std::to_string(cfg.line()) + ")");
-    if (*n < lo || *n > hi)
-        ConfigurationError(std::string(what) + " outside " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + " (line " + std::to_string(cfg.line()) + ")");
-    return *n;
-}
-
-// Reads the numbers of an index line; the first that is missing ends the line and leaves
-// the values not read.
-void ReadIndexNumbers(CfgReader& cfg, IndexData& ix) {
-    const struct { int16_t* s16; uint32_t* u32; const char* what; } fields[] = {
-        {&ix.LV2NumBlks, nullptr, "an index's block count"},
-        {&ix.LV2TopBlkSize, nullptr, "an index's block size"},
-        {&ix.LV2EndBlkSize, nullptr, "an index's last block size"},
-        {nullptr, &ix.LV3Addr, "an index's directory address"},
-        {nullptr, &ix.LV2Addr, "an index's term address"},
-        {nullptr, &ix.MainOffset, "an index's posting offset"},
-        {&ix.DataFieldNum, nullptr, "an index's data field number"},
-    };
-    for (const auto& f : fields) {
-        auto n = cfg.number();
-        if (!n) break;
-        if (f.s16) {
-            if (*n < -32768 || *n > 32767)
-                ConfigurationError(std::string(f.what) + " outside -32768..32767 (line " +
-                                   std::to_string(cfg.line()) + ")");
-            *f.s16 = static_cast<int16_t>(*n);
-        } else {
-            if (*n < 0 || *n > 0xFFFFFFFFLL)
-                ConfigurationError(std::string(f.what) + " outside 0..4294967295 (line " +
-                                   std::to_string(cfg.line()) + ")");
-            *f.u32 = static_cast<uint32_t>(*n);
+    // Ends the program if reading stopped in this stage: with the numbered message of the
+    // fault, or as a configuration error.
+    void FailIfStoppedIn(fmt::CfgStage stage) const {
+        if (!p_.error || p_.stage != stage) return;
+        using Kind = fmt::CfgError::Kind;
+        switch (p_.error->kind) {
+            case Kind::TooManyFields: ShowErrorMessage(msg::TooManyFields, 1); break;
+            case Kind::TooManyIndexes: ShowErrorMessage(msg::TooManyIndexes, 1); break;
+            case Kind::BadCommand: ShowErrorMessage(msg::CommandLineError, 1); break;
+            case Kind::NoUsableIndex: break;  // the caller shows message 9 after the warnings
+            case Kind::Malformed: break;
         }
+        if (p_.error->kind != Kind::NoUsableIndex) ConfigurationError(p_.error->text);
     }
-    cfg.skip_white();
-}
+
+private:
+    fmt::CfgParse p_;
+};
 
 void ShowDroppedIndex(int n, const std::string& name) {
     SHOWSTR(0, 0, 10, Color4, "WARNING:  THE FOLLOWING INDEXES WILL NOT BE USED.");
     SHOWSTR(0, n % 21 + 3, (n / 21) * 16 - (n / 105) * 80, Color4, name);
 }
 
-void ReadIndexes(CfgReader& cfg, int declared, bool interactive, size_t& used) {
+void TakeIndexes(const ConfigTakeOver& cfg, bool interactive, size_t& used) {
     Index.clear();
-    if (!Allocate(Index, static_cast<size_t>(declared), used)) ShowErrorMessage(msg::NoMemoryToIndex, 1);
+    const auto& lines = cfg.file().indexes;
+    if (!Allocate(Index, static_cast<size_t>(cfg.file().declared_indexes), used))
+        ShowErrorMessage(msg::NoMemoryToIndex, 1);
     int dropped = 0;
-    for (int i = 0; i < declared; ++i) {
-        IndexData ix;
-        ix.DataFieldNum = -1;
-        ix.LV2NumBlks = 0;
-        ix.Name = Text(cfg, "an index name", kMaxName);
-        auto type = cfg.character();
-        if (!type) ConfigurationError("the file ends inside an index line");
-        ix.Type = *type;
-        ReadIndexNumbers(cfg, ix);
-        if (ix.LV2NumBlks == 0) {
-            ShowDroppedIndex(dropped++, ix.Name);
+    for (const fmt::CfgIndexLine& line : lines) {
+        if (line.blocks_plus_one == 0) {
+            ShowDroppedIndex(dropped++, line.name);
             continue;
         }
-        ix.LV2NumBlks = static_cast<int16_t>(ix.LV2NumBlks - 1);
+        IndexData ix;
+        ix.Name = line.name;
+        ix.Type = line.type;
+        ix.LV2NumBlks = static_cast<int16_t>(line.blocks_plus_one - 1);
+        ix.LV2TopBlkSize = line.top;
+        ix.LV2EndBlkSize = line.end;
+        ix.LV3Addr = line.lv3;
+        ix.LV2Addr = line.lv2;
+        ix.MainOffset = line.main;
+        ix.DataFieldNum = line.data_field;
         Index.push_back(ix);
     }
+    cfg.FailIfStoppedIn(fmt::CfgStage::Indexes);
     if (dropped > 0) {
         BEEP();
         if (interactive) STRK_ANY(0, 24, 10, Color11);
@@ -160,62 +129,41 @@ void ReadIndexes(CfgReader& cfg, int declared, bool interactive, size_t& used) {
     if (NumIndexes == 0) ShowErrorMessage(msg::IndexingError, 1);
 }
 
-void ReadFields(CfgReader& cfg, int declared, size_t& used) {
-    if (!Allocate(Fields, static_cast<size_t>(declared), used)) ShowErrorMessage(msg::NoMemoryToIndex, 1);
-    Fields.assign(static_cast<size_t>(declared), FieldData{});
-    for (int i = 0; i < declared; ++i) {
-        FieldData& f = Fields[static_cast<size_t>(i)];
-        auto name = cfg.raw_text_item_no_skip();
-        if (!name) ConfigurationError("the file ends before field line " + std::to_string(i + 1));
-        if (name->size() > kMaxName)
-            ConfigurationError("a field name longer than 14 characters (line " +
-                               std::to_string(cfg.line()) + ")");
-        f.Name = *name;
-        f.Length = static_cast<int16_t>(Number(cfg, "a field length", -32768, 32767));
-        auto type = cfg.character();
-        if (!type) ConfigurationError("the file ends inside a field line");
-        f.Type = *type;
+void TakeFields(const ConfigTakeOver& cfg, size_t& used) {
+    const auto declared = static_cast<size_t>(cfg.file().declared_fields);
+    if (!Allocate(Fields, declared, used)) ShowErrorMessage(msg::NoMemoryToIndex, 1);
+    Fields.assign(declared, FieldData{});
+    const auto& lines = cfg.file().fields;
+    for (size_t i = 0; i < lines.size() && i < declared; ++i) {
+        FieldData& f = Fields[i];
+        f.Name = lines[i].name;
+        f.Name.resize(fmt::kCfgMaxName, ' ');
+        f.Length = lines[i].length;
+        f.Type = lines[i].type;
         f.Selected = {0x10, 0x20};
-        cfg.skip_line();
-        f.Name.resize(kMaxName, ' ');
     }
+    cfg.FailIfStoppedIn(fmt::CfgStage::Fields);
 }
 
-void ReadFormats(CfgReader& cfg, int declared) {
-    for (int f = 0; f < declared; ++f) {
-        BFHdrs[static_cast<size_t>(f)] = Text(cfg, "a browse format heading", kMaxHeading);
-        auto& row = BFData[static_cast<size_t>(f)];
-        for (int k = 0; k < 10; ++k) {
-            row[static_cast<size_t>(3 * k)] = row[static_cast<size_t>(3 * k + 1)] =
-                row[static_cast<size_t>(3 * k + 2)] = 0;
+void TakeFormats(const ConfigTakeOver& cfg) {
+    const auto& formats = cfg.file().formats;
+    for (size_t f = 0; f < formats.size() && f < BFHdrs.size(); ++f) {
+        BFHdrs[f] = formats[f].heading;
+        auto& row = BFData[f];
+        row.fill(0);
+        for (size_t k = 0; k < formats[f].triples.size() && 3 * k + 2 < row.size(); ++k) {
+            const auto& t = formats[f].triples[k];
+            row[3 * k] = static_cast<int16_t>(t[0] - 1);
+            row[3 * k + 1] = t[1];
+            row[3 * k + 2] = t[2];
         }
-        for (int k = 0; k < 10; ++k) {
-            const size_t mark = cfg.pos();
-            auto a = cfg.number();
-            auto b = a ? cfg.number() : std::nullopt;
-            auto c = b ? cfg.number() : std::nullopt;
-            if (!c) {
-                cfg.set_pos(mark);
-                break;
-            }
-            for (int64_t v : {*a, *b, *c})
-                if (v < -32767 || v > 32767)
-                    ConfigurationError("a browse format number outside -32767..32767 (line " +
-                                       std::to_string(cfg.line()) + ")");
-            row[static_cast<size_t>(3 * k)] = static_cast<int16_t>(*a - 1);
-            row[static_cast<size_t>(3 * k + 1)] = static_cast<int16_t>(*b);
-            row[static_cast<size_t>(3 * k + 2)] = static_cast<int16_t>(*c);
-        }
-        cfg.skip_white();
     }
+    cfg.FailIfStoppedIn(fmt::CfgStage::Formats);
 }
 
-void ReadCommands(CfgReader& cfg) {
-    while (auto w = cfg.word()) {
-        if (!w->empty() && (*w)[0] == 0x1A) continue;
-        if (w->size() > kMaxCommand) ConfigurationError("a command longer than 79 characters");
-        if (!TestCommand(*w)) ShowErrorMessage(msg::CommandLineError, 1);
-    }
+void TakeCommands(const ConfigTakeOver& cfg) {
+    for (const std::string& w : cfg.file().commands) TestCommand(w);
+    cfg.FailIfStoppedIn(fmt::CfgStage::Commands);
 }
 
 void OpenDatabaseFiles() {
@@ -257,30 +205,26 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
         ShowFileErrorMessage(DbName[kCfgFile], 10);
         throw plat::ProgramExit{1};
     }
-    CfgReader cfg(ReadWholeFile(DBFile[kCfgFile]));
+    const ConfigTakeOver cfg(fmt::ParseConfig(ReadWholeFile(DBFile[kCfgFile])));
+    cfg.FailIfStoppedIn(fmt::CfgStage::Paths);
 
-    for (int i = 1; i <= 4; ++i) DbName[static_cast<size_t>(i)] = prefix + Text(cfg, "a database file path", kMaxPath);
-    DBHelp = prefix + Text(cfg, "the help file path", kMaxPath);
-    YearFile = YearFileOf(DBHelp);
-    Text(cfg, "the sixth path", kMaxPath);
+    const fmt::CfgFile& file = cfg.file();
+    for (size_t i = 0; i < file.paths.size(); ++i) DbName[kPostingFile + i] = prefix + file.paths[i];
+    DBHelp = prefix + file.help_path;
+    YearFile = fmt::YearFileOf(DBHelp);
     OpenDatabaseFiles();
     AdjDist = 5;
 
-    const int64_t fields = Number(cfg, "the number of fields", 0, 1 << 20);
-    const int64_t indexes = Number(cfg, "the number of indexes", 0, 1 << 20);
-    const int64_t formats = Number(cfg, "the number of browse formats", 0, kMaxFormats);
-    cfg.skip_white();
-    DB_Title = Text(cfg, "the database title", kMaxTitle);
-    if (fields > kMaxFields) ShowErrorMessage(msg::TooManyFields, 1);
-    if (indexes > kMaxIndexes) ShowErrorMessage(msg::TooManyIndexes, 1);
-    NumFields = static_cast<int16_t>(fields);
-    NumFormats = static_cast<int16_t>(formats);
+    cfg.FailIfStoppedIn(fmt::CfgStage::Counts);
+    DB_Title = file.title;
+    NumFields = static_cast<int16_t>(file.declared_fields);
+    NumFormats = static_cast<int16_t>(file.declared_formats);
 
     size_t used = 0;
-    ReadIndexes(cfg, static_cast<int>(indexes), interactive, used);
-    ReadFields(cfg, NumFields, used);
-    ReadFormats(cfg, NumFormats);
-    ReadCommands(cfg);
+    TakeIndexes(cfg, interactive, used);
+    TakeFields(cfg, used);
+    TakeFormats(cfg);
+    TakeCommands(cfg);
     for (size_t i = 3; i < args.size(); ++i) {
         if (args[i].size() > kMaxCommand || !TestCommand(args[i])) {
             if (!interactive) throw plat::ProgramExit{2};

@@ -25,17 +25,14 @@ std::string ProposedDirectory() {
 }  // namespace
 
 int GetSaveName(int /*out_format*/) {
-    static bool firsttime = true;
-    if (FileName.empty()) firsttime = true;  // a new session (ResetOutput)
     ScreenBlock saved = W_SAVE(0, 21, 0, 24, 79);
     int cursor = 0;
-    if (firsttime) {
+    if (FileName.empty()) {  // the first time in the session
         FileName = ProposedDirectory();
         cursor = static_cast<int>(FileName.size());
         FileName += "OUTPUT.ASC";
-        firsttime = false;
     } else {
-        cursor = FileName.empty() ? 0 : static_cast<int>(FileName.size()) - 1;
+        cursor = static_cast<int>(FileName.size()) - 1;
     }
     int result = 0;
     for (;;) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -399,5 +400,7 @@ std::string program_dos_path() {
     if (ec) return "C:\\delvekit";
     return to_dos_path(exe.string());
 }
+
+void keep_running_past_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace plat

@@ -99,6 +99,10 @@ std::vector<DirEntry> find_files(const std::string& dos_dir, const std::string& 
 // empty); nothing when it cannot be measured.
 std::optional<uint64_t> disk_free(const std::string& dos_dir);
 
+// Makes a write past the process's file-size limit (ulimit -f) fail like a write to a
+// full disk, instead of ending the process with SIGXFSZ.
+void keep_running_past_file_size_limit();
+
 // The DOS path of the running executable (from /proc/self/exe).
 std::string program_dos_path();
 

@@ -21,12 +21,24 @@ void HeadlessBackend::run_step() {
     }
 }
 
+bool HeadlessBackend::stop_requested() {
+    ++stop_checks;
+    if (stop_after_checks >= 0 && stop_checks > stop_after_checks) interrupted_ = true;
+    return interrupted_;
+}
+
+void HeadlessBackend::check_interrupt() const {
+    if (interrupted_) throw ProgramExit{130};
+}
+
 void HeadlessBackend::pump() {
+    check_interrupt();
     ++polls;
     run_step();
 }
 
 void HeadlessBackend::wait_input() {
+    check_interrupt();
     ++polls;
     while (key_queue().empty()) run_step();
 }

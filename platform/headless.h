@@ -31,21 +31,35 @@ class HeadlessBackend : public Backend {
 public:
     explicit HeadlessBackend(bool with_mouse = true) : with_mouse_(with_mouse) {}
 
-    void present() override {}
+    void present() override { ++presents; }
     void pump() override;
     void wait_input() override;
     bool mouse_available() override { return with_mouse_; }
     void bell() override { ++beeps; }
     uint64_t now_ms() override { return clock_ms; }
-    void delay_ms(unsigned ms) override { clock_ms += ms; }
+    void delay_ms(unsigned ms) override {
+        if (on_delay) on_delay(ms);
+        clock_ms += ms;
+    }
+    // Ctrl-C as long work sees it: after stop_after_checks calls of stop_requested (0: at
+    // once; -1: never); the next input poll then ends the program with status 130.
+    bool stop_requested() override;
 
     std::deque<ScriptStep> script;
     uint64_t clock_ms = 12ull * 3600 * 1000;  // noon
     int beeps = 0;
+    // Runs at every delay, before the clock moves on: lets a test see what a screen shows
+    // only for a timed moment.
+    std::function<void(unsigned)> on_delay;
     int polls = 0;
+    int presents = 0;
+    int stop_checks = 0;
+    int stop_after_checks = -1;
 
 private:
     void run_step();
+    void check_interrupt() const;
+    bool interrupted_ = false;
     bool with_mouse_;
 };
 

@@ -174,6 +174,24 @@ constexpr PlainSequence kPlainSequences[] = {
     {"\033[24~", ext(scan::F12)}, {"\033[1;2Z", ext(scan::ShiftTab)},
 };
 
+// The numeric keypad in application mode sends "ESC O" and a letter: p..y are the digits
+// 0..9, then the operators and the decimal point.
+std::optional<uint8_t> keypad_char(int final) {
+    if (final >= 'p' && final <= 'y') return static_cast<uint8_t>('0' + (final - 'p'));
+    switch (final) {
+        case 'k': return '+';
+        case 'm': return '-';
+        case 'j': return '*';
+        case 'o': return '/';
+        case 'n': return '.';
+        case 'l': return ',';
+        case 'X': return '=';
+        default: return std::nullopt;
+    }
+}
+
+constexpr const char* kKeypadFinals = "pqrstuvwxykmjonlX";
+
 std::string with_modifier(const char* format, int modifier) {
     char buf[32];
     std::snprintf(buf, sizeof buf, format, modifier);
@@ -193,9 +211,24 @@ public:
     }
 
     // A sequence the description may lack: bound to a private code when nobody has it.
+    // A code ncurses gave it from an extended name we do not know (the Linux console's
+    // kcbt2, xterm's kpADD) is taken over as well.
     void fallback(const std::string& seq, PcKey key) {
-        if (defs_.code_of(seq.c_str()) != 0) return;
+        const int code = defs_.code_of(seq.c_str());
+        if (code > 0) {
+            if (!standard_keycode(code)) map_.try_emplace(code, key);
+            return;
+        }
+        if (code != 0) return;  // conflicts with a longer sequence
         if (defs_.define(seq.c_str(), next_)) map_.try_emplace(next_++, key);
+    }
+
+    // A sequence that means this key whatever code ncurses gives it (the keypad digits,
+    // which the terminal description names as corner keys: ka1 is "ESC O w", KP 7).
+    void always(const std::string& seq, PcKey key) {
+        const int code = defs_.code_of(seq.c_str());
+        if (code > 0) map_.insert_or_assign(code, key);
+        else if (code == 0 && defs_.define(seq.c_str(), next_)) map_.try_emplace(next_++, key);
     }
 
     KeyMap take() { return std::move(map_); }
@@ -274,7 +307,8 @@ std::vector<PcKey> KeyDecoder::feed(Input in) {
             break;
         case State::Ss3:
             if (is_char && in.value >= 0x40 && in.value <= 0x7E) {
-                state_ = State::Idle;  // an unknown "ESC O x" key
+                state_ = State::Idle;  // a keypad key, or an unknown "ESC O x" key (dropped)
+                if (const auto c = keypad_char(in.value)) out.push_back(plain(*c));
             } else {
                 state_ = State::Idle;
                 out.push_back(with_alt(plain('O')));
@@ -313,6 +347,8 @@ KeyMap bind_terminal_keys(KeyDefinitions& defs, int first_private_code) {
             b.fallback(with_modifier(kFunctionXterm[static_cast<size_t>(f - 1)], m),
                        function_with_modifier(f, m));
     for (const auto& s : kPlainSequences) b.fallback(s.seq, s.key);
+    for (const char* f = kKeypadFinals; *f != '\0'; ++f)
+        b.always(std::string("\033O") + *f, plain(*keypad_char(*f)));
     return b.take();
 }
 
@@ -351,8 +387,13 @@ std::optional<MouseReport> MouseDecoder::legacy(int cb, int cx, int cy) {
 
 std::optional<MouseReport> MouseDecoder::apply(int code, int x, int y, bool release) {
     if (x < 1 || y < 1 || code < 0) return std::nullopt;
-    if (code & (64 | 128)) return std::nullopt;  // wheel and extra buttons
     const int row = y - 1, col = x - 1;
+    const int clamped_row = std::min(row, rows_ - 1), clamped_col = std::min(col, cols_ - 1);
+    if (code & 128) return std::nullopt;  // extra buttons
+    if (code & 64) {                      // the wheel: 0 up, 1 down, 2 and 3 sideways
+        if (release || (code & 2) != 0) return std::nullopt;
+        return MouseReport{clamped_row, clamped_col, held_, (code & 1) != 0 ? 1 : -1};
+    }
     const bool inside = row < rows_ && col < cols_;
     const int which = code & 3;
     const int bit = which == 0 ? 1 : which == 2 ? 2 : 0;  // the middle button is not used
@@ -365,7 +406,20 @@ std::optional<MouseReport> MouseDecoder::apply(int code, int x, int y, bool rele
         if (!inside) return std::nullopt;
         held_ |= bit;
     }
-    return MouseReport{std::min(row, rows_ - 1), std::min(col, cols_ - 1), held_};
+    return MouseReport{clamped_row, clamped_col, held_};
+}
+
+bool reports_sgr_mouse(std::string_view term_name, std::string_view kmous, std::string_view xm) {
+    if (kmous == "\033[<") return true;
+    if (xm.find("1006") != std::string_view::npos) return true;
+    static constexpr std::string_view kFamilies[] = {
+        "xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "wezterm",
+        "vte", "gnome", "konsole", "putty", "mintty", "iterm", "iterm2", "contour", "st",
+    };
+    const std::string_view base = term_name.substr(0, term_name.find_first_of("-."));
+    for (const std::string_view f : kFamilies)
+        if (base == f) return true;
+    return false;
 }
 
 }  // namespace plat::keys

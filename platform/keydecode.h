@@ -63,6 +63,11 @@ public:
     std::vector<PcKey> feed(Input in);
     std::vector<PcKey> escape_timeout();
     [[nodiscard]] bool escape_pending() const { return state_ != State::Idle; }
+    // Inside an escape sequence ("ESC [", "ESC O"): the rest may still be on its way. A
+    // lone ESC is not: ncurses has already waited its ESC delay for what follows it.
+    [[nodiscard]] bool sequence_pending() const {
+        return state_ == State::Csi || state_ == State::Ss3;
+    }
 
 private:
     enum class State { Idle, Escape, Csi, Ss3 };
@@ -95,11 +100,13 @@ struct MouseReport {
     int row = 0;
     int col = 0;
     int buttons = 0;  // bit 0 left, bit 1 right
+    int wheel = 0;    // -1 a wheel step up, 1 down (the report is then only that)
     friend bool operator==(const MouseReport&, const MouseReport&) = default;
 };
 
 // Follows the buttons across xterm mouse reports. A press outside the rows x cols area is
 // ignored (it must not act on the nearest cell); motion and releases are clamped into it.
+// Wheel steps come back as wheel reports; the horizontal wheel and extra buttons are ignored.
 class MouseDecoder {
 public:
     MouseDecoder(int rows, int cols) : rows_(rows), cols_(cols) {}
@@ -114,5 +121,11 @@ private:
     int rows_, cols_;
     int held_ = 0;
 };
+
+// Whether the terminal sends SGR mouse reports (mode 1006) when asked: the terminal
+// description says so (its kmous is the SGR prefix, or its XM string sets mode 1006), or
+// its type is one of the xterm-compatible families that do (xterm, tmux, screen, rxvt and
+// the like). The Linux console and plain vt100-class terminals do not.
+bool reports_sgr_mouse(std::string_view term_name, std::string_view kmous, std::string_view xm);
 
 }  // namespace plat::keys

@@ -69,6 +69,17 @@ int read_key_byte() {
     return b;
 }
 
+bool keep_alive() {
+    static uint64_t last_shown = 0;
+    Backend& b = backend();
+    const uint64_t now = b.now_ms();
+    if (now - last_shown >= kKeepAliveMs || now < last_shown) {
+        b.present();
+        last_shown = now;
+    }
+    return !b.stop_requested();
+}
+
 uint64_t now_ms() { return backend().now_ms(); }
 
 void delay_ms(unsigned ms) {

@@ -114,6 +114,9 @@ public:
     // Milliseconds of the time of day (only differences matter), and a delay.
     virtual uint64_t now_ms() = 0;
     virtual void delay_ms(unsigned ms) = 0;
+    // True when the user has asked to end the program (Ctrl-C) and it has not ended yet.
+    // Asking does not take the request: the next pump or wait_input still ends the program.
+    virtual bool stop_requested() { return false; }
 };
 
 void set_backend(std::unique_ptr<Backend> backend);
@@ -131,6 +134,13 @@ void push_extended_key(int scan);  // 0 followed by scan
 // Keyboard as the program sees it.
 bool key_waiting();  // presents the screen, pumps, and tests the buffer
 int read_key_byte(); // blocks; an extended key is two reads: 0, then the scan code
+
+// Long work (a search, an output) calls this every few milliseconds: it shows the screen
+// when it has not been shown for kKeepAliveMs, so that progress texts appear, and returns
+// false once the user has asked to end the program (Ctrl-C): the work then stops, cleans up
+// and returns, and the program's next poll for input ends it as Ctrl-C always does.
+constexpr unsigned kKeepAliveMs = 40;
+bool keep_alive();
 
 // Clock and sound.
 uint64_t now_ms();

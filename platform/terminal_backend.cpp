@@ -61,7 +61,7 @@ constexpr int kReportByteTimeoutMs = 50; // for the rest of a mouse report
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend();
-    ~TerminalBackend() override = default;
+    ~TerminalBackend() override { session_.before_shutdown = nullptr; }
 
     void present() override;
     void pump() override;
@@ -70,6 +70,7 @@ public:
     void bell() override;
     uint64_t now_ms() override;
     void delay_ms(unsigned ms) override;
+    bool stop_requested() override { return term::Session::interrupt_requested(); }
 
 private:
     void check_interrupt();
@@ -77,6 +78,7 @@ private:
     bool gather(int first_timeout_ms);
     Item read_item(int timeout_ms);
     void deliver(const std::vector<keys::PcKey>& ks);
+    void feed_mouse(const keys::MouseReport& report);
     bool read_sgr_report();
     bool read_legacy_report();
     void on_resize();
@@ -113,6 +115,7 @@ TerminalBackend::TerminalBackend() {
     start_ms_ = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::system_clock::now().time_since_epoch())
                                           .count());
+    session_.before_shutdown = [this] { present(); };
 }
 
 // ---------------------------------------------------------------- output
@@ -134,6 +137,7 @@ cchar_t TerminalBackend::cell(uint8_t ch, uint8_t attr) {
     if (s.bold) a |= A_BOLD;
     if (s.blink) a |= A_BLINK;
     if (s.reverse) a |= A_REVERSE;
+    if (s.underline) a |= A_UNDERLINE;
     const short pair = depth_ == term::ColorDepth::None ? 0 : pair_for(s);
     const wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(ch)), L'\0'};
     cchar_t c{};
@@ -288,7 +292,7 @@ bool TerminalBackend::read_sgr_report() {
     }
     const auto report = mouse_decoder_.sgr(body);
     if (!report) return false;
-    mouse().feed(report->row, report->col, report->buttons);
+    feed_mouse(*report);
     return true;
 }
 
@@ -301,8 +305,14 @@ bool TerminalBackend::read_legacy_report() {
     }
     const auto report = mouse_decoder_.legacy(b[0], b[1], b[2]);
     if (!report) return false;
-    mouse().feed(report->row, report->col, report->buttons);
+    feed_mouse(*report);
     return true;
+}
+
+// A wheel step scrolls as Up or Down would; everything else goes to the mouse driver.
+void TerminalBackend::feed_mouse(const keys::MouseReport& report) {
+    if (report.wheel != 0) push_extended_key(report.wheel < 0 ? keys::scan::Up : keys::scan::Down);
+    else mouse().feed(report.row, report.col, report.buttons);
 }
 
 // Reads what the terminal has sent: the first read waits up to first_timeout_ms, the rest
@@ -311,7 +321,10 @@ bool TerminalBackend::gather(int first_timeout_ms) {
     bool got = false;
     int timeout = first_timeout_ms;
     for (;;) {
-        if (decoder_.escape_pending()) timeout = session_.escape_delay_ms();
+        // Within a sequence the rest may still be on its way; after a lone ESC ncurses has
+        // already waited its ESC delay, so whatever follows is read at once or not at all.
+        if (decoder_.sequence_pending()) timeout = session_.escape_delay_ms();
+        else if (decoder_.escape_pending()) timeout = 0;
         const Item item = read_item(timeout);
         timeout = 0;
         if (item.kind == Item::Kind::None) {

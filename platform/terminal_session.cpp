@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keydecode.h"
 #include "platform/terminal.h"
 
 namespace plat::term {
@@ -32,7 +33,9 @@ namespace {
 // terminal and the saved tty modes. Handlers only write(2), tcsetattr(3), sigaction(2) and
 // raise(3).
 volatile std::sig_atomic_t g_armed = 0;      // the terminal is ours and must be restored
-volatile std::sig_atomic_t g_interrupt = 0;  // Ctrl-C not yet seen by the back-end
+// Ctrl-C: 0 none, 1 not yet seen by the program, 2 seen by long work that is stopping
+// (the program ends at its next poll for input).
+volatile std::sig_atomic_t g_interrupt = 0;
 volatile std::sig_atomic_t g_resumed = 0;    // continued after a stop
 std::array<char, 1024> g_restore{};
 size_t g_restore_len = 0;
@@ -43,8 +46,9 @@ bool g_have_modes = false;
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
 
-constexpr std::string_view kMouseOn = "\033[?1002h\033[?1006h";
-constexpr std::string_view kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
+// Any-motion tracking (1003): the driver follows the pointer with and without a button.
+constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
+constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
 
 Session* g_session = nullptr;
 std::terminate_handler g_previous_terminate = nullptr;
@@ -91,11 +95,11 @@ sigset_t default_and_unblock(int sig) {
 }
 
 void on_interrupt(int sig) {
-    if (g_interrupt) {  // a second Ctrl-C before the program polled: end now
+    if (g_interrupt == 1) {  // a second Ctrl-C before the program saw the first: end now
         restore_now();
         reraise(sig);
     }
-    g_interrupt = 1;
+    g_interrupt = 1;  // also after 2: the work is stopping; yet another Ctrl-C ends it now
 }
 
 void on_terminate_signal(int sig) {
@@ -256,9 +260,8 @@ std::string capability(const char* name) {
 bool terminal_reports_mouse() {
     const char* off = std::getenv("DELVEKIT_NOMOUSE");
     if (off != nullptr && std::string_view(off) == "1") return false;
-    if (!capability("kmous").empty()) return true;
     const char* t = termname();
-    return t != nullptr && std::strstr(t, "xterm") != nullptr;
+    return keys::reports_sgr_mouse(t != nullptr ? t : "", capability("kmous"), capability("XM"));
 }
 
 void at_exit_restore() { plat::terminal_shutdown(); }
@@ -382,6 +385,12 @@ bool Session::take_interrupt() {
 
 void Session::note_interrupt() { g_interrupt = 1; }
 
+bool Session::interrupt_requested() {
+    if (!g_interrupt) return false;
+    g_interrupt = 2;
+    return true;
+}
+
 bool Session::take_resumed() {
     if (!g_resumed) return false;
     // Continued in the background: wait until the shell gives the terminal back (reading
@@ -405,7 +414,14 @@ void Session::resume() {
 namespace plat {
 
 void terminal_shutdown() {
-    if (term::g_session != nullptr) term::g_session->end();
+    term::Session* s = term::g_session;
+    if (s == nullptr) return;
+    if (s->active() && s->before_shutdown) {
+        const auto show = std::move(s->before_shutdown);
+        s->before_shutdown = nullptr;
+        show();
+    }
+    s->end();
 }
 
 }  // namespace plat

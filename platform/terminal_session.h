@@ -3,6 +3,7 @@
 // those handlers leave for the back-end to act on.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace plat::term {
@@ -30,6 +31,9 @@ public:
     static bool take_interrupt();
     // Records a Ctrl-C that arrived as an ordinary character.
     static void note_interrupt();
+    // Tells long work of a Ctrl-C without taking it; a further Ctrl-C is then needed to
+    // end the process at once.
+    static bool interrupt_requested();
     // True once after the process continued from a stop (Ctrl-Z): the screen and the
     // mouse mode must be set up again with resume().
     static bool take_resumed();
@@ -37,6 +41,11 @@ public:
 
     // Rebuilds the restore sequence the signal handlers write (after a resize).
     void refresh_restore_sequence();
+
+    // Run by terminal_shutdown() before the terminal is given back: the back-end shows the
+    // screen's last state, which stays visible on terminals without an alternate screen
+    // (Quit's cleared screen). Not run by signals or when the back-end is destroyed.
+    std::function<void()> before_shutdown;
 
 private:
     void enable_mouse_reports(bool on) const;

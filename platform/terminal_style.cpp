@@ -7,7 +7,10 @@ namespace plat::term {
 
 namespace {
 constexpr std::array<int, 8> kCgaToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-}
+
+// CGA background colours that mark a bar or a message rather than an area.
+bool marking_background(int bg) { return bg != 0 && bg != 1 && bg != 3; }
+}  // namespace
 
 CellStyle cell_style(uint8_t attr, ColorDepth depth) {
     CellStyle s;
@@ -17,8 +20,9 @@ CellStyle cell_style(uint8_t attr, ColorDepth depth) {
     s.blink = (attr & 0x80) != 0;
     switch (depth) {
         case ColorDepth::None:
-            s.reverse = bg != 0;
+            s.reverse = marking_background(bg);
             s.bold = intense;
+            s.underline = fg != 0 && fg != 7;
             break;
         case ColorDepth::Eight:
             s.fg = kCgaToAnsi[static_cast<std::size_t>(fg)];

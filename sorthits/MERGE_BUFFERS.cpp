@@ -22,10 +22,6 @@ bool InSequence(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
     return true;
 }
 
-uint64_t KeyAt(std::span<const HitEntry> r, size_t i) {
-    return i < r.size() ? SortKey(r[i]) : kNoKey;
-}
-
 }  // namespace
 
 void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
@@ -61,18 +57,18 @@ void RunFile::append(std::span<const HitEntry> r1, std::span<const HitEntry> r2,
     } else {
         // Choice rule: on equal keys the third run first, then the first, then the
         // second (equal keys are identical entries, so the order is only a convention).
+        // A run's end is its position, never a key: a real entry may hold any bytes.
         size_t i1 = 0, i2 = 0, i3 = 0;
-        uint64_t k1 = KeyAt(r1, 0), k2 = KeyAt(r2, 0), k3 = KeyAt(r3, 0);
+        const auto before = [](std::span<const HitEntry> a, size_t ia, std::span<const HitEntry> b, size_t ib) {
+            return ia < a.size() && (ib == b.size() || SortKey(a[ia]) <= SortKey(b[ib]));
+        };
         for (uint64_t left = total; left > 0; --left) {
-            if (k3 <= k2 && k3 <= k1) {
-                put(r3[i3]);
-                k3 = KeyAt(r3, ++i3);
-            } else if (k1 <= k2) {
-                put(r1[i1]);
-                k1 = KeyAt(r1, ++i1);
+            if (before(r3, i3, r2, i2) && before(r3, i3, r1, i1)) {
+                put(r3[i3++]);
+            } else if (before(r1, i1, r2, i2)) {
+                put(r1[i1++]);
             } else {
-                put(r2[i2]);
-                k2 = KeyAt(r2, ++i2);
+                put(r2[i2++]);
             }
         }
     }

@@ -125,11 +125,11 @@ bool EnoughSpace(int32_t needed) {
     return false;
 }
 
-// After a failure or a cancel: no result, no open file, no work files.
+// After a failure or a cancel: no result, no open file, none of the search's files (a
+// partial "leftside.gbg" is no result).
 void ForgetResult() {
     hitio::TempRuns().close();
-    plat::remove_file(hitio::kHitsFile);
-    plat::remove_file(hitio::kMergedFile);
+    for (const char* name : {Lfile, Rfile, hitio::kHitsFile, hitio::kMergedFile}) plat::remove_file(name);
     Hits = 0;
     HitBuffer.clear();
 }
@@ -194,6 +194,8 @@ WorkSession::WorkSession() {
     for (auto& b : w.buf) b = hitio::Block(sort_limits().block_entries);
     w.staging = hitio::Block(std::min(sort_limits().block_entries, kReadChunk));
     w.fill = {};
+    w.record_file_size = DBFile[kRecordFile].is_open() ? DBFile[kRecordFile].size() : -1;
+    if (w.record_file_size < 0) hitio::Fail("SEARCH FAILED: THE RECORD FILE IS NOT OPEN");
 }
 
 WorkSession::~WorkSession() {
@@ -207,6 +209,13 @@ void ShowStatus(const char* text) { Report().status(text); }
 
 void ShowNotice(const std::string& text) { Report().notice(text); }
 
+bool RecordsInsideRecordFile(const HitEntry* e, size_t n) {
+    const uint64_t size = static_cast<uint64_t>(Work().record_file_size);
+    uint64_t outside = 0;  // without branches: the common case is a clean list
+    for (size_t i = 0; i < n; ++i) outside |= uint64_t{e[i].RecordAddr} + e[i].RecordLen > size || e[i].RecordAddr >= size;
+    return outside == 0;
+}
+
 void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
     plat::File& postings = DBFile[kPostingFile];
     const size_t bytes = n * sizeof(HitEntry);
@@ -214,6 +223,9 @@ void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
     if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
         hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " +
                     std::to_string(s_num + 1));
+    if (!RecordsInsideRecordFile(dst, n))
+        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": A POSTING IN " +
+                    DbName[kPostingFile] + " LIES OUTSIDE THE RECORD FILE " + DbName[kRecordFile]);
 }
 
 void FlushOutputRun(size_t n) {
@@ -241,9 +253,7 @@ int32_t ExecuteSearch(SearchReport& report, const SearchOptions& options) {
         ForgetResult();
         report.failure("SEARCH FAILED: NOT ENOUGH MEMORY");
     } catch (const SearchCancelled&) {
-        ForgetResult();  // a cancelled search leaves none of its files
-        plat::remove_file(Lfile);
-        plat::remove_file(Rfile);
+        ForgetResult();
         result = kSearchCancelled;
         report.cancelled();
     }

@@ -1,17 +1,17 @@
 // Year ranges: the records that the year table marks ("*") for every year of the range
 // Term1..Term2. The table is read in large blocks of whole records; a year outside the
 // table counts as not marked, and a table that ends early gives no hits for its missing
-// part and a message.
+// part and a message, as does an entry whose record lies outside the record file.
 #include <cctype>
 #include <limits>
 
+#include "formats/yeartable.h"
 #include "srch/srch_internal.h"
 
 namespace dk {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 6;
 constexpr size_t kReadBytes = size_t{1} << 20;
 
 // The leading decimal number of a term (leading blanks skipped), as atoi reads it.
@@ -24,10 +24,6 @@ int64_t LeadingNumber(const std::string& text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 1'000'000'000; ++i)
         value = value * 10 + (text[i] - '0');
     return negative ? -value : value;
-}
-
-int16_t Int16At(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
 void ReportDamaged() {
@@ -43,26 +39,23 @@ int32_t SearchYearTable(int s_num) {
         srch::ShowNotice("PROBLEM OPENING YEARTABLE FILE ");
         return -1;
     }
-    uint8_t header[kHeaderBytes];
-    if (table.read(header, kHeaderBytes) != kHeaderBytes) {
+    uint8_t header_bytes[fmt::kYearHeaderBytes];
+    const size_t header_read = table.read(header_bytes, sizeof header_bytes);
+    const auto header = fmt::DecodeYearHeader(std::span<const uint8_t>(header_bytes, header_read));
+    if (!header) {
         ReportDamaged();
         return 0;
     }
-    const int16_t num_recs = Int16At(header), num_years = Int16At(header + 2),
-                  start_year = Int16At(header + 4);
-    if (num_recs < 0 || num_years < 0) {
-        ReportDamaged();
-        return 0;
-    }
+    const int16_t num_years = header->num_years;
     const int64_t first_year = LeadingNumber(set.Term1);
     const int64_t loop_count = LeadingNumber(set.Term2) - first_year + 1;
-    const int64_t first_flag = first_year - start_year;  // flag index of the first year
+    const int64_t first_flag = first_year - header->start_year;  // flag index of the first year
     // Every year of the range must lie in the table to be marked.
     const bool range_in_table =
         loop_count <= 0 || (first_flag >= 0 && first_flag + loop_count <= num_years);
     if (!range_in_table) return 0;
 
-    const size_t rec_size = sizeof(HitEntry) + static_cast<size_t>(num_years);
+    const size_t rec_size = header->record_bytes();
     const size_t recs_per_read = std::max<size_t>(kReadBytes / rec_size, 1);
     std::vector<uint8_t> chunk(recs_per_read * rec_size);
     srch::WorkArea& w = srch::Work();
@@ -70,17 +63,21 @@ int32_t SearchYearTable(int s_num) {
     const size_t out_size = w.buf[0].size();
     size_t n_out = 0;
     int64_t hits = 0;
-    for (size_t left = static_cast<size_t>(num_recs); left > 0;) {
+    bool outside_reported = false;
+    for (size_t left = static_cast<size_t>(header->num_recs); left > 0;) {
         PollWork();
         const size_t want = std::min(left, recs_per_read);
         const size_t got = table.read(chunk.data(), want * rec_size) / rec_size;
+        const std::span<const uint8_t> records(chunk.data(), got * rec_size);
         for (size_t r = 0; r < got; ++r) {
-            const uint8_t* rec = chunk.data() + r * rec_size;
-            const uint8_t* flag = rec + sizeof(HitEntry) + (loop_count > 0 ? first_flag : 0);
-            bool marked = true;
-            for (int64_t y = 0; y < loop_count && marked; ++y) marked = flag[y] == '*';
-            if (!marked) continue;
-            std::memcpy(&out[n_out++], rec, sizeof(HitEntry));
+            const auto rec = fmt::DecodeYearRecord(records, *header, r);
+            if (!rec || !rec->marked(first_flag, loop_count)) continue;
+            if (!srch::RecordsInsideRecordFile(&rec->entry, 1)) {  // a record that does not exist
+                if (!outside_reported) ReportDamaged();
+                outside_reported = true;
+                continue;
+            }
+            out[n_out++] = rec->entry;
             ++hits;
             if (n_out == out_size) {
                 srch::FlushOutputRun(n_out);
@@ -88,7 +85,7 @@ int32_t SearchYearTable(int s_num) {
             }
         }
         if (got < want) {
-            ReportDamaged();
+            if (!outside_reported) ReportDamaged();
             break;
         }
         left -= want;

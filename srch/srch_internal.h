@@ -20,6 +20,7 @@ struct WorkArea {
     std::array<hitio::Block, 4> buf;
     std::array<size_t, 4> fill{};
     hitio::Block staging;  // postings as read, before they go into a block
+    int64_t record_file_size = -1;  // every hit's record must lie inside the record file
 };
 WorkArea& Work();
 
@@ -49,8 +50,11 @@ void ShowStatus(const char* text);
 // A problem that does not stop the search, through the report.
 void ShowNotice(const std::string& text);
 
-// Reads n postings at byte offset of the posting file; a short read fails the search.
+// Reads n postings at byte offset of the posting file; a short read, or a posting whose
+// record does not lie inside the record file, fails the search.
 void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num);
+// True when every entry's record (RecordAddr, RecordLen bytes) lies inside the record file.
+bool RecordsInsideRecordFile(const HitEntry* e, size_t n);
 
 // Sorts the first n entries of work buffer 0 and appends them to the temporary file as a
 // run (the output of the adjacency and year-table searches).

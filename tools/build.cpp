@@ -14,6 +14,9 @@
 #include <unordered_set>
 
 #include "dkbuild.h"
+#include "formats/config.h"
+#include "formats/entries.h"
+#include "formats/yeartable.h"
 #include "internal.h"
 #include "platform/cp437.h"
 #include "sorter.h"
@@ -584,13 +587,11 @@ bool Builder::close_term() {
     have_term_ = false;
     IndexState& st = state_[static_cast<size_t>(cur_index_)];
     const std::string term = final_term(static_cast<size_t>(cur_index_), cur_term_);
-    std::string entry(24, '\0');
-    std::copy(term.begin(), term.end(), entry.begin());
-    put32(entry, cur_count_);
-    put32(entry, cur_addr_);
+    std::string entry;
+    dk::fmt::EncodeLevel2(entry, term, cur_count_, cur_addr_);
     if (std::fwrite(entry.data(), 1, entry.size(), lv2_.get()) != entry.size())
         return fail("cannot write " + path(names_.level2) + " (is the disk full?)");
-    lv2_size_ += 32;
+    lv2_size_ += entry.size();
     if (st.terms == 0) st.first_term = term;
     st.last_term = term;
     ++st.terms;
@@ -631,19 +632,15 @@ bool Builder::close_index(size_t ix) {
     if (std::fflush(lv2_.get()) != 0) return fail("cannot write " + path(names_.level2) + " (is the disk full?)");
     std::string dir;
     for (long k = 0; k < blocks; ++k) {
-        const uint64_t at = st.lv2 + static_cast<uint64_t>(k) * bs * 32;
-        char term[24] = {};
-        if (std::fseek(lv2_.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(term, 1, 24, lv2_.get()) != 24)
+        const uint64_t at = st.lv2 + static_cast<uint64_t>(k) * bs * dk::fmt::kLevel2EntryBytes;
+        uint8_t raw[dk::fmt::kLevel2EntryBytes] = {};
+        if (std::fseek(lv2_.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, sizeof raw, lv2_.get()) != sizeof raw)
             return fail("cannot read back " + path(names_.level2));
-        std::string rec(26, '\0');
-        std::copy(term, term + 23, rec.begin());
-        put32(rec, static_cast<uint32_t>(at));
-        dir += rec;
+        const auto entry = dk::fmt::DecodeLevel2(raw, 0);
+        dk::fmt::EncodeLevel3(dir, dk::fmt::EntryTerm(*entry), static_cast<uint32_t>(at));
     }
-    std::string last(26, '\0');
-    std::copy(st.last_term.begin(), st.last_term.end(), last.begin());
-    put32(last, static_cast<uint32_t>(st.lv2 + static_cast<uint64_t>(st.terms - 1) * 32));
-    dir += last;
+    dk::fmt::EncodeLevel3(dir, st.last_term,
+                          static_cast<uint32_t>(st.lv2 + static_cast<uint64_t>(st.terms - 1) * dk::fmt::kLevel2EntryBytes));
     if (std::fseek(lv2_.get(), 0, SEEK_END) != 0) return fail("cannot write " + path(names_.level2));
     if (std::fwrite(dir.data(), 1, dir.size(), lv3_.get()) != dir.size())
         return fail("cannot write " + path(names_.level3) + " (is the disk full?)");
@@ -710,17 +707,13 @@ bool Builder::write_year_table() {
                     " to " + std::to_string(hi) + " (" + std::to_string(num_years) + " years); the year table holds at most " +
                     std::to_string(kMaxYears));
     std::string out;
-    put16(out, static_cast<uint32_t>(years_.size()));
-    put16(out, static_cast<uint32_t>(num_years));
-    put16(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(num_years ? lo : 0))));
+    dk::fmt::EncodeYearHeader(out, {static_cast<int16_t>(years_.size()), static_cast<int16_t>(num_years),
+                                    static_cast<int16_t>(num_years ? lo : 0)});
     for (const auto& yr : years_) {
-        put32(out, yr.addr);
-        put16(out, yr.pos);
-        put16(out, yr.len);
         std::string flags(static_cast<size_t>(num_years), ' ');
         for (const auto& [a, b] : yr.ranges)
             for (int y = a; y <= b; ++y) flags[static_cast<size_t>(y - lo)] = '*';
-        out += flags;
+        dk::fmt::EncodeYearRecord(out, {yr.addr, yr.pos, yr.len}, flags);
     }
     FilePtr f = open_file(path(names_.years), "wb");
     if (!f) return fail("cannot create " + path(names_.years));
@@ -772,40 +765,45 @@ bool Builder::write_help() {
 }
 
 bool Builder::write_config() {
-    std::string c;
-    auto line = [&](const std::string& s) { c += s + "\r\n"; };
-    line("\\" + names_.postings + "~");
-    line("\\" + names_.level2 + "~");
-    line("\\" + names_.level3 + "~");
-    line("\\" + names_.records + "~");
-    line("\\" + names_.help + "~");
-    line("\\~");
-    line(std::to_string(def_.fields.size()) + " " + std::to_string(indexes_.size()) + " " + std::to_string(def_.formats.size()));
-    line(utf8_to_cp437(def_.title) + "~");
+    dk::fmt::CfgFile cfg;
+    cfg.paths = {"\\" + names_.postings, "\\" + names_.level2, "\\" + names_.level3, "\\" + names_.records};
+    cfg.help_path = "\\" + names_.help;
+    cfg.other_path = "\\";
+    cfg.declared_fields = static_cast<int>(def_.fields.size());
+    cfg.declared_indexes = static_cast<int>(indexes_.size());
+    cfg.declared_formats = static_cast<int>(def_.formats.size());
+    cfg.title = utf8_to_cp437(def_.title);
     for (size_t ix = 0; ix < indexes_.size(); ++ix) {
         const IndexDef& d = indexes_[ix];
         const IndexState& st = state_[ix];
-        const int data_field = d.data_field == -2 ? d.fields.front() : d.data_field;
-        const int blocks_plus_one = st.terms == 0 ? 0 : st.blocks + 1;
-        line(utf8_to_cp437(d.name) + "~ " + std::string(1, d.type) + " " + std::to_string(blocks_plus_one) + " " +
-             std::to_string(st.top) + " " + std::to_string(st.end) + " " + std::to_string(st.lv3) + " " +
-             std::to_string(st.lv2) + " " + std::to_string(st.main) + " " + std::to_string(data_field));
+        dk::fmt::CfgIndexLine line;
+        line.name = utf8_to_cp437(d.name);
+        line.type = d.type;
+        line.numbers = 7;
+        line.blocks_plus_one = static_cast<int16_t>(st.terms == 0 ? 0 : st.blocks + 1);
+        line.top = static_cast<int16_t>(st.top);
+        line.end = static_cast<int16_t>(st.end);
+        line.lv3 = st.lv3;
+        line.lv2 = st.lv2;
+        line.main = st.main;
+        line.data_field = static_cast<int16_t>(d.data_field == -2 ? d.fields.front() : d.data_field);
+        cfg.indexes.push_back(std::move(line));
     }
     for (size_t n = 0; n < def_.fields.size(); ++n) {
         const FieldDef& f = def_.fields[n];
         const long length = f.length > 0 ? f.length : std::min<long>(std::max<long>(field_max_[n], 1), 32767);
-        line(utf8_to_cp437(f.name) + "~ " + std::to_string(length) + " " + std::string(1, f.type));
+        cfg.fields.push_back({utf8_to_cp437(f.name), static_cast<int16_t>(length), f.type});
     }
     for (const FormatDef& fm : def_.formats) {
         // The program shows a heading from its third character; the first two are a marker
         // that also keeps the heading from beginning with blanks or numbers.
-        line("> " + utf8_to_cp437(fm.heading) + "~");
-        std::string t;
+        dk::fmt::CfgFormat out{"> " + utf8_to_cp437(fm.heading), {}};
         for (const auto& tr : fm.triples)
-            t += (t.empty() ? "" : "  ") + std::to_string(tr[0]) + " " + std::to_string(tr[1]) + " " + std::to_string(tr[2]);
-        line(t);
+            out.triples.push_back({static_cast<int16_t>(tr[0]), static_cast<int16_t>(tr[1]), static_cast<int16_t>(tr[2])});
+        cfg.formats.push_back(std::move(out));
     }
-    for (const auto& cmd : def_.commands) line(cmd);
+    cfg.commands = def_.commands;
+    const std::string c = dk::fmt::FormatConfig(cfg);
     FilePtr f = open_file(path(names_.cfg), "wb");
     if (!f) return fail("cannot create " + path(names_.cfg));
     created_.push_back(path(names_.cfg));

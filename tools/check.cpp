@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "dkbuild.h"
+#include "formats/config.h"
+#include "formats/entries.h"
+#include "formats/yeartable.h"
 #include "internal.h"
 #include "sorter.h"
 
@@ -86,37 +89,27 @@ private:
     std::vector<std::pair<uint32_t, uint16_t>> records_;  // start and length of every record, ascending
 };
 
+// What the program refuses, read_config has refused already (the same reader); these are
+// faults the program accepts but a sound database does not have.
 void Checker::check_config() {
     const long nf = static_cast<long>(cfg_.fields.size());
-    if (cfg_.title.size() > 79) problem("configuration: the title is longer than 79 characters");
-    for (const auto& p : cfg_.paths)
-        if (p.size() > 77) problem("configuration: the path " + p + " is longer than 77 characters");
     if (cfg_.help_path.find('.') == std::string::npos)
         problem("configuration: the help file path " + cfg_.help_path + " has no \".\", so no year-table path can be formed");
-    long kept = 0;
     for (const auto& ix : cfg_.indexes) {
         const std::string who = "index \"" + ix.name + "\": ";
-        if (ix.name.size() > 14) problem(who + "the name is longer than 14 characters");
-        if (ix.blocks_plus_one != 0) ++kept;
+        if (ix.numbers < 7) problem(who + "the line ends after " + std::to_string(ix.numbers) + " of its 7 numbers");
         if (ix.data_field < -1 || ix.data_field >= nf)
             problem(who + "DataFieldNum " + std::to_string(ix.data_field) + " names no field");
     }
-    if (kept == 0) problem("configuration: no index has blocks, so the program has no index to offer");
-    for (const auto& f : cfg_.fields)
-        if (f.name.size() > 14) problem("field \"" + f.name + "\": the name is longer than 14 characters");
     for (size_t k = 0; k < cfg_.formats.size(); ++k) {
         const auto& fm = cfg_.formats[k];
         const std::string who = "browse format " + std::to_string(k + 1) + ": ";
-        if (fm.heading.size() > 84) problem(who + "the heading is longer than 84 characters");
         if (fm.triples.empty()) problem(who + "it shows no field");
         for (const auto& t : fm.triples) {
             if (t[0] < 1 || t[0] > nf) problem(who + "field number " + std::to_string(t[0]) + " (counted from 1) does not exist");
             if (t[1] < 0 || t[2] < 0 || t[1] + t[2] > 78) problem(who + "a field's column and width reach past the 78 visible characters");
         }
     }
-    for (const auto& c : cfg_.commands)
-        if (!c.empty() && c[0] != '\x1A')
-            if (std::string e = check_command(c); !e.empty()) problem("configuration command \"" + c + "\" is not accepted: " + e);
 }
 
 void Checker::walk_records() {
@@ -203,7 +196,7 @@ void Checker::check_index(size_t k) {
     if (!shape_ok) return;
     const long long tot = static_cast<long long>(n - 1) * ix.top + ix.end;
     std::string lv2;
-    if (!files_[2].read(ix.lv2, static_cast<uint64_t>(tot) * 32, lv2)) {
+    if (!files_[2].read(ix.lv2, static_cast<uint64_t>(tot) * dk::fmt::kLevel2EntryBytes, lv2)) {
         problem(who + "its " + std::to_string(tot) + " level-2 entries at " + std::to_string(ix.lv2) + " pass the end of the level-2 file");
         return;
     }
@@ -211,16 +204,17 @@ void Checker::check_index(size_t k) {
     std::vector<TermEntry> terms(static_cast<size_t>(tot));
     bool terms_ok = true;
     for (long long i = 0; i < tot; ++i) {
-        const auto* p = reinterpret_cast<const unsigned char*>(lv2.data()) + 32 * i;
-        const auto* z = static_cast<const unsigned char*>(std::memchr(p, 0, 24));
+        const auto e = dk::fmt::DecodeLevel2(as_bytes(lv2), static_cast<size_t>(i));
         TermEntry& t = terms[static_cast<size_t>(i)];
-        if (!z) {
+        bool terminated = false;
+        const std::string_view term = dk::fmt::EntryTerm(*e, &terminated);
+        if (!terminated) {
             problem(who + "level-2 entry " + std::to_string(i) + " has no terminating zero within 24 bytes");
             terms_ok = false;
-            t.term.assign(reinterpret_cast<const char*>(p), 23);
-        } else t.term.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(z - p));
-        t.count = get32(p + 24);
-        t.addr = get32(p + 28);
+        }
+        t.term.assign(term.substr(0, terminated ? term.size() : dk::fmt::kLevel2TermBytes - 1));
+        t.count = e->Count;
+        t.addr = e->LV1Addr;
         if (t.term.empty()) problem(who + "level-2 entry " + std::to_string(i) + " has an empty term");
         if (t.count > 0x7FFFFFFFu || t.addr > 0x7FFFFFFFu) problem(who + "term " + show(t.term) + " has a negative count or address");
         if (ix.type != '3' && t.term.size() >= 3 && t.term.compare(0, 3, "   ") != 0)
@@ -239,20 +233,20 @@ void Checker::check_index(size_t k) {
     }
     // Directory.
     std::string lv3;
-    if (!files_[3].read(ix.lv3, static_cast<uint64_t>(n + 1) * 30, lv3)) {
+    if (!files_[3].read(ix.lv3, static_cast<uint64_t>(n + 1) * dk::fmt::kLevel3EntryBytes, lv3)) {
         problem(who + "its " + std::to_string(n + 1) + " directory records at " + std::to_string(ix.lv3) + " pass the end of the level-3 file");
     } else {
         for (long r = 0; r <= n; ++r) {
-            const auto* p = reinterpret_cast<const unsigned char*>(lv3.data()) + 30 * r;
-            const auto* z = static_cast<const unsigned char*>(std::memchr(p, 0, 26));
-            const std::string term = z ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(z - p)) : "";
-            const uint32_t addr = get32(p + 26);
+            const auto d = dk::fmt::DecodeLevel3(as_bytes(lv3), static_cast<size_t>(r));
+            bool terminated = false;
+            const std::string term(dk::fmt::EntryTerm(*d, &terminated));
+            const uint32_t addr = d->Addr;
             const long long entry = r < n ? static_cast<long long>(r) * ix.top : tot - 1;
-            const uint64_t want = ix.lv2 + static_cast<uint64_t>(entry) * 32;
+            const uint64_t want = ix.lv2 + static_cast<uint64_t>(entry) * dk::fmt::kLevel2EntryBytes;
             const std::string what = r < n ? "directory record " + std::to_string(r) : "the last directory record";
-            if (!z) problem(who + what + " has no terminating zero");
+            if (!terminated) problem(who + what + " has no terminating zero");
             if (addr != want) problem(who + what + " gives address " + std::to_string(addr) + " instead of " + std::to_string(want));
-            if (z && terms_ok && term != terms[static_cast<size_t>(entry)].term)
+            if (terminated && terms_ok && term != terms[static_cast<size_t>(entry)].term)
                 problem(who + what + " holds " + show(term) + " instead of " + show(terms[static_cast<size_t>(entry)].term));
         }
     }
@@ -272,11 +266,11 @@ void Checker::check_index(size_t k) {
             continue;
         }
         report_.postings += t.count;
-        const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
         uint64_t prev_key = 0;
-        for (uint32_t i = 0; i < t.count; ++i, p += 8) {
-            const uint32_t ra = get32(p);
-            const uint16_t wp = get16(p + 4), rl = get16(p + 6);
+        for (uint32_t i = 0; i < t.count; ++i) {
+            const auto e = dk::fmt::DecodeHit(as_bytes(buf), i);
+            const uint32_t ra = e->RecordAddr;
+            const uint16_t wp = e->WordPos, rl = e->RecordLen;
             const uint64_t key = (static_cast<uint64_t>(ra) << 16) | wp;
             if (i > 0 && key < prev_key && bad_postings < 20) {
                 ++bad_postings;
@@ -296,41 +290,39 @@ void Checker::check_year_table() {
     const bool wanted = std::any_of(cfg_.indexes.begin(), cfg_.indexes.end(), [](const CfgIndex& ix) {
         return ix.blocks_plus_one != 0 && upper(ix.name.substr(0, 10)) == "YEAR_TABLE";
     });
-    const size_t dot = cfg_.help_path.rfind('.');
-    if (dot == std::string::npos) return;
-    const std::string path = host_path(root_, cfg_.help_path.substr(0, dot) + ".YRS");
+    if (cfg_.help_path.find('.') == std::string::npos) return;
+    const std::string path = host_path(root_, dk::fmt::YearFileOf(cfg_.help_path));
     Blob yt;
     if (!yt.open(path)) {
         if (wanted) problem("year table: " + path + " cannot be read, but an index named year_table... is configured");
         return;
     }
     std::string head;
-    if (!yt.read(0, 6, head)) {
+    if (!yt.read(0, dk::fmt::kYearHeaderBytes, head)) {
         problem("year table: shorter than its 6-byte header");
         return;
     }
-    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-    const auto num_recs = static_cast<int16_t>(get16(h)), num_years = static_cast<int16_t>(get16(h + 2));
-    if (num_recs < 0 || num_years < 0 || num_years > 492) {
-        problem("year table: the header gives " + std::to_string(num_recs) + " records of " + std::to_string(num_years) +
-                " years (at most 492 years)");
+    const auto raw = as_bytes(head);
+    const auto header = dk::fmt::DecodeYearHeader(raw);
+    if (!header || header->num_years > 492) {
+        problem("year table: the header gives " + std::to_string(static_cast<int16_t>(*dk::fmt::Get16(raw, 0))) +
+                " records of " + std::to_string(static_cast<int16_t>(*dk::fmt::Get16(raw, 2))) + " years (at most 492 years)");
         return;
     }
-    const uint64_t rec = 8 + static_cast<uint64_t>(num_years);
-    if (yt.size() != 6 + rec * static_cast<uint64_t>(num_recs))
+    const uint64_t rec = header->record_bytes();
+    if (yt.size() != header->file_bytes())
         problem("year table: the file has " + std::to_string(yt.size()) + " bytes; its header asks for " +
-                std::to_string(6 + rec * static_cast<uint64_t>(num_recs)));
+                std::to_string(header->file_bytes()));
     std::string r;
     uint32_t prev = 0;
     size_t bad = 0;
-    for (int k = 0; k < num_recs && bad < 20; ++k) {
-        if (!yt.read(6 + rec * static_cast<uint64_t>(k), rec, r)) break;
-        const auto* p = reinterpret_cast<const unsigned char*>(r.data());
-        const uint32_t ra = get32(p);
+    for (int k = 0; k < header->num_recs && bad < 20; ++k) {
+        if (!yt.read(dk::fmt::kYearHeaderBytes + rec * static_cast<uint64_t>(k), rec, r)) break;
+        const dk::HitEntry e = dk::fmt::DecodeYearRecord(as_bytes(r), *header, 0)->entry;
         std::string why;
-        if (k > 0 && ra <= prev) ++bad, problem("year table: entry " + std::to_string(k) + " is not in ascending record order");
-        if (!record_ok(ra, get16(p + 6), why)) ++bad, problem("year table: entry " + std::to_string(k) + ": " + why);
-        prev = ra;
+        if (k > 0 && e.RecordAddr <= prev) ++bad, problem("year table: entry " + std::to_string(k) + " is not in ascending record order");
+        if (!record_ok(e.RecordAddr, e.RecordLen, why)) ++bad, problem("year table: entry " + std::to_string(k) + ": " + why);
+        prev = e.RecordAddr;
     }
 }
 
@@ -394,6 +386,7 @@ CheckReport Checker::run() {
     std::string err;
     auto cfg = read_config(cfg_path_, &err);
     if (!cfg) {
+        report_.config_refused = true;
         problem(err);
         return report_;
     }

@@ -165,6 +165,7 @@ struct CfgIndex {
     long top = 0, end = 0;
     uint32_t lv3 = 0, lv2 = 0, main = 0;
     long data_field = -1;
+    int numbers = 7;  // how many of the seven numbers the line holds
 };
 struct CfgField {
     std::string name;  // as in the file, not padded
@@ -184,7 +185,8 @@ struct DbConfig {
     std::vector<std::string> commands;
     long declared_fields = 0, declared_indexes = 0, declared_formats = 0;
 };
-// Reads a configuration file by the program's rules; nullopt and *error on a damaged file.
+// Reads a configuration file by the program's rules (formats/config.h, the program's own
+// reader); nullopt and *error exactly when the program refuses the file.
 std::optional<DbConfig> read_config(const std::string& cfg_path, std::string* error);
 // Host path of a configuration path ("\FOLDOC.PST") under the drive's directory.
 std::string host_path(const std::string& root_dir, const std::string& dos_path);
@@ -230,6 +232,7 @@ private:
 struct CheckReport {
     std::vector<std::string> problems;
     long long records = 0, terms = 0, postings = 0;
+    bool config_refused = false;  // the configuration file is one the program refuses
     bool ok() const { return problems.empty(); }
 };
 CheckReport check_database(const std::string& cfg_path, const std::string& root_dir);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ inline uint32_t get32(const unsigned char* p) {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path);
+
+// The bytes of a string, for the readers of formats/.
+inline std::span<const uint8_t> as_bytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 // Bytes that belong to words: ASCII letters and digits and the letters of code page 437.
 inline bool is_word_byte(unsigned char b) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dkbuild.h"
+#include "formats/config.h"
 #include "internal.h"
 #include "platform/cp437.h"
 
@@ -139,27 +140,8 @@ std::vector<std::pair<int, int>> find_years(std::string_view t) {
 }
 
 std::string check_command(const std::string& w) {
-    if (w.size() < 2 || w[0] != '/') return "a command begins with \"/\"";
-    const char letter = ascii_upper(w[1]);
-    if (letter == 'B') return "";
-    if (w.size() < 3 || w[2] != '=') return "the third character of a command must be \"=\"";
-    const std::string rest = w.substr(3);
-    auto number_in = [&](long lo, long hi) -> std::string {
-        if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string::npos)
-            return "a decimal number must follow";
-        const long n = std::stol(rest);
-        if (n < lo || n > hi) return "the number must be from " + std::to_string(lo) + " to " + std::to_string(hi);
-        return "";
-    };
-    switch (letter) {
-        case 'M': return number_in(1, 1000);
-        case 'L': return number_in(0, 7);
-        case 'N': return number_in(0, 12);
-        case 'D': return rest.size() == 1 ? "" : "one character must follow";
-        case 'P':
-        case 'G': return "";
-        default: return "unknown command letter";
-    }
+    std::string why;
+    return dk::fmt::ParseCommand(w, &why) ? "" : why;
 }
 
 std::string shell_quote(const std::string& s) {

@@ -94,6 +94,12 @@ int F_TSTNAM(int page, int row, int attr, std::string& name, const std::string& 
 // holds the packed time in its low and the packed date in its high 16 bits.
 void F_SHODAT(int page, int row, int col, int attr, int type, const std::string& name,
               int attrib, uint32_t timedate, int32_t size);
+// The file selector on page: 1 when a file was chosen (name then holds its full path) or
+// when name already names something that exists; 0 for Esc or an invalid page. mask is
+// the file mask (the user may edit it), title ends the header, files not larger than
+// sizemin are hidden, browse_ok enables Alt-B (the text viewer).
+int F_SELECT(int page, std::string& name, std::string& mask, const std::string& title,
+             int32_t sizemin, int browse_ok);
 // Views a text file read-only on page; 0 when it cannot be opened, else 1 after Esc.
 // Alt-S shows return_page for a moment when it differs from page.
 int F_VIEW(int page, const std::string& path, int return_page);

@@ -217,7 +217,7 @@ TEST(Check, FindsEachDamage) {
              s.resize(s.find("TITLE~") + 9);
              spit(db.cfg, s);
          },
-         "ends early"},
+         "the file ends before an index name"},
         {"an index whose block count passes the level-2 file",
          [](Db& db) {
              std::string s = slurp(db.cfg);

@@ -32,9 +32,11 @@ struct CommandResult {
     std::string out;
 };
 
-CommandResult RunCommand(const std::string& cmd) {
+// Runs a shell command; out is its standard output (and its standard error, with
+// stderr "2>&1").
+CommandResult RunCommand(const std::string& cmd, const char* stderr_to = "2>/dev/null") {
     CommandResult r;
-    std::FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r");
+    std::FILE* p = ::popen((cmd + " " + stderr_to).c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;
@@ -189,7 +191,8 @@ protected:
         return addrs;
     }
 
-    CommandResult RunSearch(const std::vector<SearchSetData>& sets, const std::string& extra = " --addresses") {
+    CommandResult RunSearch(const std::vector<SearchSetData>& sets, const std::string& extra = " --addresses",
+                            const char* stderr_to = "2>/dev/null") {
         SetQuery(sets);
         {
             plat::File f;
@@ -198,7 +201,7 @@ protected:
         }
         const char* bin = std::getenv("DELVEKIT_BIN");
         const std::string exe = std::string(bin ? bin : "bin") + "/delvekit-search";
-        return RunCommand(exe + " DB " + Drive() + " Q.SET" + extra);
+        return RunCommand(exe + " DB " + Drive() + " Q.SET" + extra, stderr_to);
     }
 
     void ExpectAgreement(const std::vector<SearchSetData>& sets) {
@@ -318,6 +321,51 @@ TEST_F(BatchTest, ExitStatusAndMessages) {
     EXPECT_EQ(RunCommand(exe + " DB " + Drive() + " BAD.SET").status, 1);
     EXPECT_EQ(RunCommand(exe + " NOSUCH " + Drive() + " Q.SET").status, 1);
     EXPECT_EQ(RunCommand(exe + " DB " + Drive() + " NOSUCH.SET").status, 1);
+}
+
+// Two postings of a term changed to record addresses past the end of the record file:
+// the search says so (set and files) and exits 1, instead of counting records that do
+// not exist.
+TEST_F(BatchTest, DamagedPostingIsReportedNotCounted) {
+    Build(300, 40, 5);
+    size_t term = 0;
+    while (terms_[1][term].count < 3) ++term;
+    const SearchSetData set = TermSet(1, term, term, 0);
+    {
+        plat::File post;
+        ASSERT_TRUE(post.open(dk::DbName[dk::kPostingFile], "r+b"));
+        for (const uint32_t bad : {2147483647u, 15728640u}) {
+            const int64_t at = set.MainAddr + (bad == 15728640u ? 8 : 0);
+            ASSERT_TRUE(post.seek(at));
+            ASSERT_EQ(post.write(&bad, 4), 4u);
+        }
+    }
+    for (const char* extra : {"", " --addresses"}) {
+        SCOPED_TRACE(extra);
+        SetQuery({set});
+        const auto r = RunSearch({set}, extra, "2>&1");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("SET 1: A POSTING IN E:"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("LIES OUTSIDE THE RECORD FILE E:"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("2147483647"), std::string::npos) << r.out;
+        EXPECT_FALSE(Exists(dk::Lfile));
+    }
+}
+
+// Under a file-size limit the search's write fails like a full disk: a message, exit 1,
+// no partial "leftside.gbg" (the process is not ended by SIGXFSZ).
+TEST_F(BatchTest, FileSizeLimitIsReportedLikeAFullDisk) {
+    Build(300, 40, 6);
+    const auto r = RunSearch({TermSet(1, 0, 0, 0)}, "", "2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_GT(std::stoul(r.out), 1024u / 8) << "the result must not fit the limit";
+    const char* bin = std::getenv("DELVEKIT_BIN");
+    const std::string exe = std::string(bin ? bin : "bin") + "/delvekit-search";
+    const auto limited = RunCommand("ulimit -f 2; exec " + exe + " DB " + Drive() + " Q.SET", "2>&1");
+    EXPECT_EQ(limited.status, 1) << limited.out;
+    EXPECT_NE(limited.out.find("COULD NOT WRITE"), std::string::npos) << limited.out;
+    EXPECT_NE(limited.out.find("DISK FULL"), std::string::npos) << limited.out;
+    for (const char* f : {"leftside.gbg", "riteside.gbg", "hits.gbg", "merged.txt"}) EXPECT_FALSE(Exists(f)) << f;
 }
 
 }  // namespace

@@ -181,11 +181,21 @@ protected:
         postings_.insert(postings_.end(), entries.begin(), entries.end());
         return t;
     }
-    // Writes the posting file and opens it as the session's DBFile[1].
+    // Writes the posting file and opens it as the session's DBFile[1], and a record file
+    // (sparse) that holds every record the tests name, unless record_file_size says less.
     void OpenPostings() {
         WriteHitFile("POST.DAT", postings_);
-        ASSERT_TRUE(dk::DBFile[1].open_host((dir_->path() / "POST.DAT").string(), "rb"));
+        ASSERT_TRUE(dk::DBFile[dk::kPostingFile].open_host((dir_->path() / "POST.DAT").string(), "rb"));
+        dk::DbName[dk::kPostingFile] = "E:\\POST.DAT";
+        {
+            std::ofstream rec("REC.DAT", std::ios::binary | std::ios::trunc);
+        }
+        std::filesystem::resize_file("REC.DAT", record_file_size);
+        dk::DbName[dk::kRecordFile] = "E:\\REC.DAT";
+        dk::DBFile[dk::kRecordFile].close();
+        ASSERT_TRUE(dk::DBFile[dk::kRecordFile].open_host((dir_->path() / "REC.DAT").string(), "rb"));
     }
+    uint64_t record_file_size = uint64_t{1} << 32;
     std::vector<HitEntry> PostingsOf(int32_t addr, int32_t count) const {
         const auto first = postings_.begin() + addr / 8;
         return {first, first + count};

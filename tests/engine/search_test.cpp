@@ -397,3 +397,45 @@ TEST_F(SearchTest, EveryEntryOrFirstEntryPerRecordGiveTheSameHits) {
 
 }  // namespace
 }  // namespace et
+
+namespace et {
+namespace {
+
+// A posting whose record does not lie inside the record file is damage: the search fails
+// with a message naming the set and both files, and counts nothing; for the year table,
+// such an entry is left out with the table's damage notice.
+TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
+    record_file_size = 1000;
+    const Term good = AddTerm(Records(0, 10, 90, 0));                  // records 0..810, inside
+    const Term past = AddTerm({H(10), H(995, 0, 6), H(20)});          // 995 + 6 bytes > 1000
+    const Term beyond = AddTerm({H(2147483647u), H(30)});
+    std::vector<std::pair<HitEntry, std::string>> years{{H(0), "*"}, {H(15728640u), "*"}, {H(900), "*"}};
+    WriteYearTable(years, 1990, 1);
+    OpenPostings();
+    struct Case {
+        const char* name;
+        std::vector<SearchSetData> sets;
+        const char* set_number;
+    };
+    const Case cases[] = {
+        {"a record running past the end", {Single(past, 0)}, "SET 1:"},
+        {"a record after the end, in a later set", {Single(good, 0), Single(beyond, 2)}, "SET 2:"},
+        {"adjacency", {Single(good, 0), Adj(good, beyond, 3, 1)}, "SET 2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetQuery(c.sets);
+        EXPECT_EQ(Search(), dk::kSearchFailed);
+        EXPECT_EQ(dk::Hits, 0);
+        EXPECT_NE(report_.failure_text.find(c.set_number), std::string::npos) << report_.failure_text;
+        EXPECT_NE(report_.failure_text.find("E:\\POST.DAT"), std::string::npos) << report_.failure_text;
+        EXPECT_NE(report_.failure_text.find("OUTSIDE THE RECORD FILE E:\\REC.DAT"), std::string::npos);
+    }
+    SetQuery({Years(1990, 1990, 0)});
+    EXPECT_EQ(Search(), 2);
+    ASSERT_EQ(report_.notices.size(), 1u);
+    EXPECT_NE(report_.notices[0].find("DAMAGED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace et

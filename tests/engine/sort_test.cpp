@@ -146,6 +146,38 @@ TEST_F(TempSortTest, SearchRunsKeepTheFirstEntryOfEachRecord) {
     EXPECT_EQ(ReadHitFile("riteside.gbg"), expected);
 }
 
+// An entry of eight 0xFF bytes is an entry like any other: the three-way merge ends each
+// run by its length, not by a key value, whichever run holds the entry and wherever.
+TEST_F(TempSortTest, AllOnesEntryIsMergedLikeAnyOther) {
+    const HitEntry ones{0xFFFFFFFFu, 0xFFFF, 0xFFFF};
+    struct Case {
+        const char* name;
+        std::vector<HitEntry> r1, r2, r3;
+    };
+    const Case cases[] = {
+        {"last of run 1, run 3 empty", {H(5), ones}, {H(1), H(7)}, {}},
+        {"last of run 2, run 3 empty", {H(1), H(7)}, {H(5), ones}, {}},
+        {"last of run 3", {H(2), H(8)}, {H(1), H(9)}, {H(4), ones}},
+        {"in two runs", {H(3), ones}, {H(1), ones}, {H(2)}},
+        {"alone in run 1", {ones}, {H(1)}, {H(0)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool reduce : {false, true}) {
+            dk::MAKE_TEMP("riteside.gbg");
+            std::vector<HitEntry> out(8000);
+            dk::MERGE_BUFFERS(c.r1, c.r2, c.r3, out, reduce);
+            std::vector<HitEntry> all = c.r1;
+            all.insert(all.end(), c.r2.begin(), c.r2.end());
+            all.insert(all.end(), c.r3.begin(), c.r3.end());
+            auto expected = Sorted(all);
+            if (reduce) expected = ModelDedup(expected);
+            EXPECT_EQ(dk::MERGE_FILES(reduce), expected.size());
+            EXPECT_EQ(ReadHitFile("riteside.gbg"), expected);
+        }
+    }
+}
+
 TEST_F(TempSortTest, FailuresAreReportedNotIgnored) {
     std::filesystem::create_directory("leftside.gbg");
     EXPECT_THROW(dk::MAKE_TEMP("leftside.gbg"), dk::SearchError);

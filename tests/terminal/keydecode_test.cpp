@@ -146,7 +146,12 @@ TEST(KeyDecode, EscapePrefix) {
         {"Alt-x then key", {ch(27), ch('x'), ch('y')}, {ext(45), plain('y')}},
         {"unknown CSI sequence is dropped", {ch(27), ch('['), ch('1'), ch(';'), ch('7'), ch('A'), ch('x')},
          {plain('x')}},
-        {"unknown SS3 key is dropped", {ch(27), ch('O'), ch('j')}, {}},
+        {"unknown SS3 key is dropped", {ch(27), ch('O'), ch('z')}, {}},
+        {"keypad digits", {ch(27), ch('O'), ch('p'), ch(27), ch('O'), ch('w'), ch(27), ch('O'), ch('y')},
+         {plain('0'), plain('7'), plain('9')}},
+        {"keypad operators", {ch(27), ch('O'), ch('k'), ch(27), ch('O'), ch('m'), ch(27), ch('O'), ch('j'),
+                              ch(27), ch('O'), ch('o'), ch(27), ch('O'), ch('n')},
+         {plain('+'), plain('-'), plain('*'), plain('/'), plain('.')}},
         {"Alt-[", {ch(27), ch('[')}, {ext(26)}},
         {"Alt-O", {ch(27), ch('O')}, {ext(24)}},
         {"sequence cut short", {ch(27), ch('['), ch('1'), ch(';')}, {}},
@@ -170,6 +175,14 @@ TEST(KeyDecode, EscapeWaitsForTheNextItem) {
     KeyDecoder d(none);
     EXPECT_TRUE(d.feed(ch(27)).empty());
     EXPECT_TRUE(d.escape_pending());
+    // ncurses has waited for what follows a lone ESC: no second wait
+    EXPECT_FALSE(d.sequence_pending());
+    EXPECT_TRUE(d.feed(ch('[')).empty());
+    EXPECT_TRUE(d.sequence_pending());  // the rest of a sequence may still come
+    EXPECT_TRUE(d.feed(ch('1')).empty());
+    EXPECT_TRUE(d.sequence_pending());
+    EXPECT_TRUE(d.escape_timeout().empty());
+    EXPECT_TRUE(d.feed(ch(27)).empty());
     EXPECT_TRUE(d.escape_timeout().size() == 1);
     EXPECT_TRUE(d.escape_timeout().empty());
 }
@@ -243,6 +256,27 @@ TEST(KeyBinding, XtermFormsAreBoundWhereTheDescriptionLacksThem) {
     for (const auto& [seq, c] : f.defined) EXPECT_GE(c, 0x3010) << seq.substr(1);
 }
 
+TEST(KeyBinding, KeypadSequencesGiveDigitsWhateverTheirCode) {
+    FakeDefinitions f;  // like xterm: the corner keys named ka1.., an operator as kpADD
+    f.keys = {{"\033Ow", KEY_A1}, {"\033Oq", KEY_C1}, {"\033Ou", KEY_B2}, {"\033Ok", 700}};
+    const KeyMap map = plat::keys::bind_terminal_keys(f, 0x3010);
+    const std::map<std::string, std::string> want = {
+        {"\033Ow", "char 55"}, {"\033Oq", "char 49"}, {"\033Ou", "char 53"}, {"\033Ok", "char 43"},
+        {"\033Op", "char 48"}, {"\033Oy", "char 57"}, {"\033Om", "char 45"}, {"\033Oj", "char 42"},
+        {"\033Oo", "char 47"}, {"\033On", "char 46"},
+    };
+    for (const auto& [seq, key] : want) EXPECT_EQ(decode_sequence(f, map, seq), key) << seq.substr(1);
+}
+
+TEST(KeyBinding, ExtendedCodesOfKnownSequencesAreTakenOver) {
+    FakeDefinitions f;  // the Linux console: kcbt is ESC Tab, its kcbt2 "ESC [ Z" an extended name
+    f.keys = {{"\033\t", KEY_BTAB}, {"\033[Z", 650}};
+    const KeyMap map = plat::keys::bind_terminal_keys(f, 0x3010);
+    EXPECT_EQ(decode_sequence(f, map, "\033[Z"), "ext 15");
+    EXPECT_EQ(decode_sequence(f, map, "\033\t"), "ext 15");
+    EXPECT_EQ(f.defined.count("\033[Z"), 0u);
+}
+
 TEST(KeyBinding, ConflictingSequencesAreLeftAlone) {
     FakeDefinitions f;
     f.keys["\033[1;5A"] = -1;  // ncurses reports a prefix conflict
@@ -268,9 +302,20 @@ TEST(MouseReports, SgrPressDragRelease) {
     EXPECT_EQ(m.sgr("1;12;6M"), (MouseReport{5, 11, 0}));   // middle button is not used
 }
 
-TEST(MouseReports, WheelAndMalformedReportsAreIgnored) {
+TEST(MouseReports, WheelSteps) {
     MouseDecoder m(25, 80);
-    for (const char* body : {"64;1;1M", "65;1;1M", "", "M", "0;1M", "a;1;1M", "0;1;1X", "0;0;1M",
+    EXPECT_EQ(m.sgr("64;10;5M"), (MouseReport{4, 9, 0, -1}));
+    EXPECT_EQ(m.sgr("65;10;5M"), (MouseReport{4, 9, 0, 1}));
+    EXPECT_EQ(m.sgr("81;10;5M"), (MouseReport{4, 9, 0, 1}));  // with Ctrl
+    EXPECT_FALSE(m.sgr("66;10;5M").has_value());             // sideways
+    EXPECT_FALSE(m.sgr("64;10;5m").has_value());
+    EXPECT_EQ(m.legacy(32 + 65, 33, 33), (MouseReport{0, 0, 0, 1}));
+    EXPECT_EQ(m.buttons(), 0);
+}
+
+TEST(MouseReports, MalformedReportsAreIgnored) {
+    MouseDecoder m(25, 80);
+    for (const char* body : {"128;1;1M", "", "M", "0;1M", "a;1;1M", "0;1;1X", "0;0;1M",
                              "0;1;0M", "0;1;1;1M", "0;1;1", "99999999999;1;1M", "0;1;1mM", ";1;1M",
                              "-1;1;1M", "0;1,1M"})
         EXPECT_FALSE(m.sgr(body).has_value()) << body;
@@ -293,9 +338,34 @@ TEST(MouseReports, LegacyEncoding) {
     EXPECT_EQ(m.legacy(32 + 32, 33 + 4, 33 + 2), (MouseReport{2, 4, 1}));
     EXPECT_EQ(m.legacy(32 + 3, 33 + 4, 33 + 2), (MouseReport{2, 4, 0}));
     EXPECT_EQ(m.legacy(32 + 2, 33, 33), (MouseReport{0, 0, 2}));
-    EXPECT_FALSE(m.legacy(32 + 64, 40, 40).has_value());
+    EXPECT_FALSE(m.legacy(32 + 128, 40, 40).has_value());
     EXPECT_FALSE(m.legacy(10, 40, 40).has_value());
     EXPECT_FALSE(m.legacy(32, 32, 40).has_value());
+}
+
+TEST(MouseReports, OnlyTerminalsThatSendSgrReportsHaveAMouse) {
+    struct Case {
+        const char* term;
+        const char* kmous;
+        const char* xm;
+        bool want;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "\033[<", "\033[?1006;1000%?%p1%{1}%=%th%el%;", true},
+        {"tmux-256color", "\033[M", "", true},
+        {"screen", "\033[M", "", true},
+        {"screen.xterm-256color", "\033[M", "", true},
+        {"rxvt-unicode-256color", "\033[M", "", true},
+        {"st-256color", "\033[M", "", true},
+        {"foo", "\033[<", "", true},         // the description says so
+        {"bar", "", "\033[?1006;1000h", true},
+        {"linux", "\033[M", "", false},      // the console reports no mouse to programs
+        {"vt100", "", "", false},
+        {"vt220", "", "", false},
+        {"ansi", "", "", false},
+        {"", "", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::keys::reports_sgr_mouse(c.term, c.kmous, c.xm), c.want) << c.term;
 }
 
 }  // namespace

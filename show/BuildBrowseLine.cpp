@@ -1,0 +1,44 @@
+#include <algorithm>
+
+#include "show/show.h"
+
+namespace dk {
+
+namespace {
+
+constexpr int kTriples = 10;
+constexpr int kVisible = 78;  // bytes of a browse line on screen
+
+}  // namespace
+
+// The browse line of a record: each triple (field, column, width) of format f copies up
+// to width bytes of the field's data to the column; fields other than numeric ones are
+// shown from their first byte that is neither blank nor zero. Nothing passes the screen.
+bool BuildBrowseLine(std::span<const uint8_t> record, int f, std::array<uint8_t, 80>& line) {
+    line.fill(' ');
+    const fmt::RecordLayout layout = fmt::DecodeRecord(record, Fields.size());
+    FieldsInRecord = static_cast<int16_t>(layout.count);
+    const auto& triples = BFData[static_cast<size_t>(f)];
+    bool something = false;
+    for (int t = 0; t < kTriples; ++t) {
+        const int field = triples[static_cast<size_t>(3 * t)];
+        if (t > 0 && field == -1) break;
+        const int column = triples[static_cast<size_t>(3 * t + 1)];
+        const int width = triples[static_cast<size_t>(3 * t + 2)];
+        if (field < 0) continue;
+        const fmt::RecordField* rf = layout.find(static_cast<uint16_t>(field));
+        if (rf == nullptr) continue;
+        const int show = std::min<int>(width, rf->length);
+        if (show != 0) something = true;
+        if (show <= 0 || column < 0 || column >= kVisible) continue;
+        size_t at = rf->offset;
+        const size_t end = rf->offset + rf->length;
+        if (static_cast<size_t>(field) >= Fields.size() || Fields[static_cast<size_t>(field)].Type != 'N')
+            while (at < end && (record[at] == ' ' || record[at] == 0)) ++at;
+        const size_t n = std::min({static_cast<size_t>(show), end - at, static_cast<size_t>(kVisible - column)});
+        std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(at), n, line.begin() + column);
+    }
+    return something;
+}
+
+}  // namespace dk

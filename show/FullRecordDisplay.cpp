@@ -1,0 +1,494 @@
+// The full record display: one hit record field by field, the query's terms highlighted,
+// with vertical and horizontal scrolling, steps to the neighbouring hits and the display
+// options.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "gets/gets_internal.h"
+#include "help/help.h"
+#include "include/messages.h"
+#include "main/main.h"
+#include "out/out.h"
+#include "platform/pckeys.h"
+#include "show/show_internal.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+namespace {
+
+constexpr int kTop = 4, kBottom = 19;  // text rows
+constexpr int kPageLines = 15;
+
+struct FullArea {
+    int x1, x2, y, ext, key;
+};
+constexpr FullArea kFullAreas[] = {
+    {0, 15, 21, 1, key::F1},     {0, 15, 22, 1, key::F10},       {0, 15, 23, 0, key::Esc},
+    {0, 15, 24, 1, key::AltS},   {17, 24, 22, 1, key::Up},       {17, 24, 23, 1, key::PgUp},
+    {17, 24, 24, 1, key::Home},  {25, 32, 22, 1, key::Down},     {25, 32, 23, 1, key::PgDn},
+    {25, 32, 24, 1, key::End},   {34, 40, 22, 1, key::Left},     {34, 40, 23, 1, key::ShiftTab},
+    {34, 40, 24, 1, key::CtrlLeft}, {41, 48, 22, 1, key::Right}, {41, 48, 23, 0, key::Tab},
+    {41, 48, 24, 1, key::CtrlRight}, {50, 60, 21, 0, '+'},       {50, 60, 22, 0, '-'},
+    {50, 60, 23, 1, key::Ins},   {50, 60, 24, 1, key::Del},      {62, 79, 21, 1, key::F8},
+    {62, 79, 22, 0, 'O'},
+};
+
+// The option menus: title and options (hot letter after the count byte 1).
+struct MenuPage {
+    const char* title;
+    std::array<const char*, 5> opts;
+    int count;
+};
+constexpr MenuPage kMenus[] = {
+    {"DISPLAY OPTIONS",
+     {"\001Field Selection", "\001Highlighting", "\001Spacing", "Name \001Length", "\001Null Fields"}, 5},
+    {" SELECTION ", {"\001All", "\001Selected       "}, 2},
+    {" HIGHLIGHTING ", {"\001All fields", "\001Search field   ", "\001Off"}, 3},
+    {"DISPLAY SPACING", {"\001Single space   ", "\001Double space"}, 2},
+    {" NULL FIELDS", {"\001Exclude nulls  ", "\001Retain nulls"}, 2},
+};
+
+class FullDisplay {
+public:
+    explicit FullDisplay(RecordCopy& record) : rec_(&record) {}
+    int Run();
+
+private:
+    void OpenTheMouse(bool pause);
+    void DrawFrame();
+    void Layout(bool full);
+    void DrawLines();
+    void TagIndicator();
+    void ComputeMaxLen();
+    void ScrollBars();
+    void VerticalBar();
+    void HorizontalBar();
+    void ScrollUp(int lines);
+    void ScrollDown(int lines);
+    void Sideways(int key);
+    void SetTag(uint8_t symbol);
+    void Step(bool forward);
+    void Options();
+    bool RunOptionMenu(int m);
+    void NameLength();
+    bool Handle(int extent, int key, int& result);
+    bool PollMouse(int& extent, int& key);
+
+    RecordCopy* rec_;
+    int top_ = 0, bottom_ = 0, last_ = 0, col_ = 0, max_len_ = 0;
+    int vthumb_ = kTop, hthumb_ = 0;
+    int hl_attr_ = 0;
+    bool ascending_ = true;
+    ButtonTracker buttons_;
+    RepeatPacing pacing_;
+};
+
+void FullDisplay::OpenTheMouse(bool pause) {
+    if (!Mouse) return;
+    if (pause) plat::delay_ms(200);
+    const ShowMemory& mem = ShowRunMemory();
+    OpenMouse(kTop, mem.full_elem, mem.full_line);
+    buttons_.start();
+}
+
+void FullDisplay::DrawFrame() {
+    W_CLEAR(0, 21, 34, 24, 79, Color6);
+    ShowScrollMenu();
+    SHOWSTRH(0, 22, 0, Color4, Color6, "\x05<F10>   Search ");
+    SHOWSTR(0, 23, 8, Color4, "Browse");
+    SHOWSTRH(0, 21, 34, Color4, Color6, "   SHIFT KEYS  \xB3\x03<+> NextRec\xB3\x04<F8> Output Rec");
+    SHOWSTRH(0, 22, 34, Color4, Color6, "   \x01\x1B       \x01\x1A   \xB3\x03<-> PrevRec\xB3\x03<O> Display Opts");
+    SHOWSTRH(0, 23, 34, Color4, Color6, " \x06<\x1BTAB> \x06<TAB\x1A> \xB3\x05<INS>   Tag\xB3");
+    SHOWSTRH(0, 24, 34, Color4, Color6, "  \x03<^\x1B>   \x03<^\x1A>  \xB3\x05<DEL> UnTag\xB3");
+    ShowRecordBox();
+}
+
+// Lays the record out and draws it. full: from the start (horizontal offset 0, markers
+// removed and applied again, number and borders redrawn); otherwise from the field walk.
+void FullDisplay::Layout(bool full) {
+    std::span<uint8_t> bytes(rec_->bytes);
+    if (full) {
+        col_ = 0;
+        HiliteRecord(bytes, 0);
+        SHOWSTR(0, 3, 51, Color7, "      ");
+        ShowNumber(3, 51, Color7, CurRec);
+        SHOWLINH(0, 20, 1, 77, Color9, 2, 0, 0);
+        SHOWLINV(0, 79, 4, 19, Color9, 2, 0, 0);
+        HiliteRecord(bytes, dk::Options().hilite);
+    }
+    ascending_ = fmt::DecodeRecord(bytes, Fields.size()).ascending();
+    last_ = LayoutRecord(*rec_);
+    if (bottom_ > last_) top_ = std::max(0, last_ - kPageLines);
+    DrawLines();
+    TagIndicator();
+    ScrollBars();
+}
+
+void FullDisplay::DrawLines() {
+    W_CLEAR(0, kTop, 1, kBottom, 78, Color7);
+    bottom_ = top_;
+    for (int row = kTop; row <= kBottom && top_ + row - kTop <= last_; ++row) {
+        bottom_ = top_ + row - kTop;
+        ShowRecLine(row, bottom_, col_, hl_attr_);
+    }
+    ComputeMaxLen();
+}
+
+void FullDisplay::ComputeMaxLen() {
+    max_len_ = 0;
+    for (int l = top_; l <= bottom_; ++l) max_len_ = std::max<int>(max_len_, RecLine[static_cast<size_t>(l)][1].Len);
+}
+
+void FullDisplay::TagIndicator() {
+    if (!RecTag.empty() && TagOf(CurRec) == kTagged) {
+        SHOWCHAR(0, 3, 2, Color9, 0x11);
+        SHOWSTR(0, 3, 3, Color8, " RECORD TAGGED ");
+        SHOWCHAR(0, 3, 18, Color9, 0x10);
+    } else {
+        SHOWLINH(0, 3, 2, 18, Color9, 2, 0, 0);
+    }
+}
+
+void FullDisplay::ScrollBars() {
+    VerticalBar();
+    HorizontalBar();
+}
+
+void FullDisplay::VerticalBar() {
+    if (last_ <= kPageLines) return;
+    SHOWCHAR(0, vthumb_, 79, Color9, 0xBA);
+    vthumb_ = 5 + static_cast<int>(static_cast<int64_t>(top_) * 14 / (last_ - kPageLines));
+    if (bottom_ < last_) {
+        SHOWCHAR(0, kBottom, 79, Color8, 0x1F);
+    } else {
+        SHOWCHAR(0, kBottom, 79, Color9, 0xBA);
+        vthumb_ = kBottom;
+    }
+    if (top_ > 0) {
+        SHOWCHAR(0, kTop, 79, Color8, 0x1E);
+    } else {
+        SHOWCHAR(0, kTop, 79, Color9, 0xBA);
+        vthumb_ = kTop;
+    }
+    vthumb_ = std::clamp(vthumb_, kTop, kBottom);
+    SHOWCHAR(0, vthumb_, 79, Color9, 0xDB);
+}
+
+void FullDisplay::HorizontalBar() {
+    if (max_len_ > ChPerPnl + 1) {
+        if (hthumb_ >= FD_LineCol && hthumb_ <= 77) SHOWCHAR(0, 20, hthumb_, Color9, 0xCD);
+        hthumb_ = FD_LineCol + col_ * ChPerPnl / (max_len_ - ChPerPnl);
+        if (col_ > 0) {
+            SHOWCHAR(0, 20, FD_LineCol, Color8, 0x11);
+        } else {
+            SHOWCHAR(0, 20, FD_LineCol, Color9, 0xCD);
+            hthumb_ = FD_LineCol;
+        }
+        if (max_len_ - col_ >= ChPerPnl + 1) {
+            SHOWCHAR(0, 20, 77, Color8, 0x10);
+        } else {
+            SHOWCHAR(0, 20, 77, Color9, 0xCD);
+            hthumb_ = 77;
+        }
+        // The offset can lie past a shorter page's widest line: the thumb stays on the bar.
+        hthumb_ = std::clamp<int>(hthumb_, FD_LineCol, 77);
+        SHOWCHAR(0, 20, hthumb_, Color9, 0xFE);
+    } else {
+        SHOWLINH(0, 20, FD_LineCol, 77, Color9, 2, 0, 0);
+    }
+}
+
+// Up to `lines` lines back, one line at a time.
+void FullDisplay::ScrollUp(int lines) {
+    if (top_ <= 0) return;
+    for (int i = 0; i < lines && top_ > 0; ++i) {
+        --top_;
+        --bottom_;
+        W_SCROLL(0, kTop, 1, kBottom, 78, Color7, -1);
+        W_CLEAR(0, kTop, 2, kTop, 78, Color7);
+        ShowRecLine(kTop, top_, col_, hl_attr_);
+    }
+    ComputeMaxLen();
+    ScrollBars();
+}
+
+void FullDisplay::ScrollDown(int lines) {
+    if (bottom_ >= last_) return;
+    for (int i = 0; i < lines && bottom_ < last_; ++i) {
+        ++top_;
+        ++bottom_;
+        W_SCROLL(0, kTop, 1, kBottom, 78, Color7, 1);
+        W_CLEAR(0, kBottom, 2, kBottom, 78, Color7);
+        ShowRecLine(kBottom, bottom_, col_, hl_attr_);
+    }
+    ComputeMaxLen();
+    ScrollBars();
+}
+
+void FullDisplay::Sideways(int key) {
+    const int w = ChPerPnl;
+    if (key == key::Left || key == key::ShiftTab || key == key::CtrlLeft) {
+        if (col_ <= 0) return;
+        if (key == key::Left) col_ -= 1;
+        else if (key == key::ShiftTab) col_ = (col_ - 1) / 8 * 8;
+        else col_ = std::max(0, col_ - w);
+    } else {
+        if (max_len_ - col_ < w + 1) return;
+        const int step = key == key::Right ? 1 : key == key::Tab ? 8 - col_ % 8 : w;
+        if (max_len_ - col_ - step > w) col_ += step;
+        else col_ = max_len_ - w;
+    }
+    for (int row = kTop; row <= kTop + (bottom_ - top_); ++row) {
+        W_CLEAR(0, row, FD_LineCol, row, 78, Color7);
+        ShowRecLine(row, top_ + row - kTop, col_, hl_attr_);
+    }
+    ScrollBars();
+}
+
+void FullDisplay::SetTag(uint8_t symbol) {
+    if (RecTag.empty()) {
+        ShowErrorMessage(msg::NoMemoryForTags, 0);
+        return;
+    }
+    RecTag[static_cast<size_t>(CurRec)] = symbol;
+    TagIndicator();
+}
+
+void FullDisplay::Step(bool forward) {
+    if (forward ? CurRec >= Hits : CurRec <= 1) return;
+    if (forward) NextRecordFromFull();
+    else PrevRecordFromFull();
+    rec_ = &RecAddr[static_cast<size_t>(std::clamp<int>(NumInMem, 0, kWindowSlots - 1))];
+    Layout(true);
+}
+
+void FullDisplay::NameLength() {
+    std::string& text = ShowRunMemory().name_length_entry;
+    const int r = GET_LSTR(0, 2, 0, 0x47, "NUMBER OF FIELD NAME CHARACTERS TO DISPLAY (0..12):", text, 0, 12, 10);
+    W_CLEAR(0, 2, 0, 2, 79, 0x17);
+    if (r == 1) FD_NameLen = static_cast<int16_t>(std::clamp(std::atoi(text.c_str()), 0, 12));
+    Layout(true);
+}
+
+// One option menu; true when the display is to be shown again, false to open menu 0's
+// choice (stored in m by the caller through menu_choice).
+bool FullDisplay::RunOptionMenu(int m) {
+    DisplayOptions& opt = dk::Options();
+    for (;;) {
+        const MenuPage& page = kMenus[m];
+        pmenu menu{};
+        menu.mssg_t = -1;
+        menu.menu_t = 18;
+        menu.menu_l = 61;
+        menu.attr_menubox = Color1;
+        menu.attr_menuopt = Color1;
+        menu.attr_menultr = Color2;
+        menu.attr_menubar = Color12;
+        menu.attr_title = Color2;
+        menu.title = page.title;
+        const int count = m == 0 && !ascending_ ? 4 : page.count;
+        for (int i = 0; i < count; ++i) menu.opts[static_cast<size_t>(i)] = page.opts[static_cast<size_t>(i)];
+        mmenu map{};
+        map.x_min = 0;
+        map.x_max = 79;
+        map.y_min = 19;
+        map.y_max = 24;
+        map.numkeys = 1;
+        map.keymap[0] = {0, 15, 21, 21, 1, key::F1};
+        int r = M_MENU(0, opt.menu_choice[static_cast<size_t>(m)], 1, 1, menu, &map);
+        if (r == 0) {
+            Layout(true);
+            return true;
+        }
+        if (m == 0 && r == 4) {
+            opt.menu_choice[0] = 4;
+            NameLength();
+            return true;
+        }
+        if (r < 1 || r > count) {
+            r %= 1000;
+            if (r == key::F1 || r == key::ShiftF1) HelpScreens(6, 0);
+            continue;
+        }
+        if (m == 0 && r == 5) r = 4;
+        opt.menu_choice[static_cast<size_t>(m)] = r;
+        if (m == 0) {
+            m = r;
+            continue;
+        }
+        std::span<uint8_t> bytes(rec_->bytes);
+        switch (m) {
+            case 1:
+                if (r == 1) {
+                    for (auto& f : Fields) f.Selected[0] = 0x10;
+                } else {
+                    while (SelectFields(1, 0) == 0) {
+                    }
+                }
+                HiliteRecord(bytes, opt.hilite);
+                Layout(false);
+                break;
+            case 2:
+                opt.hilite = r;
+                if (r == 3) {
+                    hl_attr_ = Color7;
+                    DrawLines();
+                    TagIndicator();
+                    ScrollBars();
+                } else {
+                    hl_attr_ = Color11;
+                    HiliteRecord(bytes, 0);
+                    HiliteRecord(bytes, opt.hilite);
+                    Layout(false);
+                }
+                break;
+            case 3:
+                opt.dbl_sp = r - 1;
+                Layout(false);
+                break;
+            default:
+                opt.rtn_nulls = r - 1;
+                Layout(false);
+                break;
+        }
+        return true;
+    }
+}
+
+void FullDisplay::Options() {
+    if (Mouse) M_CURSHO(0);
+    RunOptionMenu(0);
+    OpenTheMouse(false);
+}
+
+// Handles one event; true when the display ends with result.
+bool FullDisplay::Handle(int extent, int key, int& result) {
+    if (extent == 0) {
+        switch (key) {
+            case key::Esc:
+            case key::Enter: result = 27; return true;
+            case '+': Step(true); break;
+            case '-': Step(false); break;
+            case 'O':
+            case 'o': Options(); break;
+            case key::Tab: Sideways(key::Tab); break;
+            default: break;
+        }
+        return false;
+    }
+    switch (key) {
+        case key::F10: result = 68; return true;
+        case key::Up: ScrollUp(1); break;
+        case key::PgUp:
+        case key::CtrlUp: ScrollUp(kPageLines); break;
+        case key::Down: ScrollDown(1); break;
+        case key::PgDn:
+        case key::CtrlDown: ScrollDown(kPageLines); break;
+        case key::End: ScrollDown(10000); break;
+        case key::Home:
+            col_ = 0;
+            top_ = 0;
+            DrawLines();
+            ScrollBars();
+            break;
+        case key::Left:
+        case key::ShiftTab:
+        case key::CtrlLeft:
+        case key::Right:
+        case key::CtrlRight: Sideways(key); break;
+        case key::Ins: SetTag(kTagged); break;
+        case key::Del: SetTag(kUntagged); break;
+        case key::F8:
+            if (RecTag.empty()) {
+                ShowErrorMessage(msg::NoMemoryForTags, 0);
+                break;
+            }
+            Output(1, rec_->bytes);
+            if (Mouse) {
+                plat::delay_ms(200);
+                M_CURSHO(1);
+            }
+            break;
+        case key::F1:
+        case key::AltS:
+            if (Mouse) M_CURSHO(0);
+            if (key == key::F1) HelpScreens(6, 0);
+            else ExchangeMainWindow();
+            OpenTheMouse(key == key::F1);
+            break;
+        default: break;
+    }
+    return false;
+}
+
+bool FullDisplay::PollMouse(int& extent, int& key) {
+    int line = 0, elem = 0;
+    bool esc = false;
+    if (!buttons_.poll(line, elem, esc)) {
+        pacing_.reset();
+        if (!esc) return false;
+        extent = 0;
+        key = key::Esc;
+        return true;
+    }
+    ShowMemory& mem = ShowRunMemory();
+    mem.full_line = line;
+    mem.full_elem = elem;
+    if (line > 20) {
+        for (const FullArea& a : kFullAreas) {
+            if (line == a.y && elem >= a.x1 && elem <= a.x2) {
+                extent = a.ext;
+                key = a.key;
+                plat::delay_ms(static_cast<unsigned>(MouseDelay));
+                return true;
+            }
+        }
+        return false;
+    }
+    bool have = false;
+    if (elem == 79 && line >= kTop && line <= kBottom && last_ > kPageLines) {
+        extent = 1;
+        if (line == kTop) key = key::Up;
+        else if (line == kBottom) key = key::Down;
+        else if (line < vthumb_) key = key::PgUp;
+        else if (line > vthumb_) key = key::PgDn;
+        have = line != vthumb_ || line == kTop || line == kBottom;
+    }
+    if (line >= kTop) {
+        pacing_.step(line, elem, 20);
+        plat::delay_ms(pacing_.wait_ms());
+    }
+    return have;
+}
+
+int FullDisplay::Run() {
+    OpenTheMouse(true);
+    hl_attr_ = dk::Options().hilite != 0 ? Color11 : Color7;
+    DrawFrame();
+    Layout(true);
+    pacing_.reset();
+    for (;;) {
+        int extent = 0, key = 0;
+        bool have = KEY_READ(extent, key);
+        if (!have && Mouse) have = PollMouse(extent, key);
+        int result = 0;
+        if (have && Handle(extent, key, result)) {
+            if (Mouse) {
+                M_CURSHO(0);
+                M_RESET();
+            }
+            return result;
+        }
+    }
+}
+
+}  // namespace
+
+int FullRecordDisplay(RecordCopy& record) {
+    FullDisplay display(record);
+    return display.Run();
+}
+
+}  // namespace dk

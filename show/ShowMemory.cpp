@@ -1,0 +1,36 @@
+#include <string>
+
+#include "platform/platform.h"
+#include "show/show_internal.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+ShowMemory& ShowRunMemory() {
+    static ShowMemory memory;
+    static unsigned generation = 0;
+    if (generation != plat::backend_generation()) {
+        generation = plat::backend_generation();
+        memory = ShowMemory{};
+    }
+    return memory;
+}
+
+DisplayOptions& Options() { return ShowRunMemory().options; }
+
+void ShowNumber(int row, int col, int attr, int64_t n) {
+    SHOWSTRI(0, row, col, attr, std::to_string(n), 10);
+}
+
+void ShowRecordBox() {
+    SHOWBOX(0, 3, 0, 20, 79, Color9, 2, 2);
+    SHOWSTR(0, 3, 42, Color9, kRecMsg);
+    ShowNumber(3, 61, Color7, Hits);
+}
+
+uint8_t TagOf(int32_t hit) {
+    if (hit < 0 || static_cast<size_t>(hit) >= RecTag.size()) return 0;
+    return RecTag[static_cast<size_t>(hit)];
+}
+
+}  // namespace dk

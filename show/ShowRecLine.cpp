@@ -1,0 +1,22 @@
+#include <algorithm>
+
+#include "show/show.h"
+#include "utils/utils.h"
+
+namespace dk {
+
+// Draws laid-out line `line` on row loc: the name part at column 2, then the text part
+// from offset col at FD_LineCol, at most a panel's width.
+void ShowRecLine(int loc, int line, int col, int hl_color) {
+    if (line < 0 || line >= kMaxRecLines) return;
+    const auto& [name, txt] = RecLine[static_cast<size_t>(line)];
+    if (name.Len > 0 && name.Txt != nullptr)
+        SHOWSTRI(0, loc, 2, Color9, {reinterpret_cast<const char*>(name.Txt), name.Len}, name.Len);
+    if (txt.Len > col && txt.Txt != nullptr) {
+        const int n = std::min<int>(ChPerPnl, txt.Len - col);
+        WriteStringHilite(loc, FD_LineCol, n, Color7, hl_color,
+                          {txt.Txt + col, static_cast<size_t>(txt.Len - col)});
+    }
+}
+
+}  // namespace dk
