@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/entries.h"
+#include "formats/helpfile.h"
 #include "help/help.h"
 #include "messages.h"
 #include "platform/cp437.h"
@@ -27,7 +29,6 @@ constexpr int kBottomRow = 23;      // last text row
 constexpr int kLinesPerPage = 20;   // lpp
 constexpr int kTextCol = 2;
 constexpr int kBarCol = 79;
-constexpr uint32_t kMaxTopicBytes = 65535;
 constexpr int kMaxLines = 511;
 constexpr int kMaxVisible = 77;
 
@@ -58,55 +59,33 @@ struct TopicText {
     std::vector<std::string_view> lines;
 };
 
-std::optional<uint32_t> ReadEntry(plat::File& file, int64_t size, int64_t k) {
-    if (4 * k + 4 > size || !file.seek(4 * k)) return std::nullopt;
-    uint8_t b[4];
-    if (file.read(b, 4) != 4) return std::nullopt;
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
 struct Span {
     uint32_t start = 0;
     uint32_t length = 0;
 };
 
-// Finds the bytes of a topic's text. The table ends where the first text begins, so an
-// entry is only read while it lies before every text offset seen so far: a topic number
-// beyond the table has no text, and a missing end entry is found instead of taking text
-// bytes for offsets.
+// Finds the bytes of a topic's text, reading only the table entries it needs.
 std::optional<HelpError> LocateTopic(plat::File& file, int topic, Span& span) {
     const int64_t size = file.size();
-    int64_t table_end = size;
-    for (int64_t k = 0; k < topic && 4 * k + 4 <= table_end; ++k) {
-        const auto e = ReadEntry(file, size, k);
-        if (!e) break;
-        if (*e != 0 && *e < table_end) table_end = *e;
+    const auto entry = [&](int64_t k) -> std::optional<uint32_t> {
+        uint8_t b[4];
+        if (4 * k + 4 > size || !file.seek(4 * k) || file.read(b, 4) != 4) return std::nullopt;
+        return fmt::Get32(b, 0);
+    };
+    const fmt::HelpTopic t = fmt::LocateHelpTopic(entry, size, topic);
+    using Status = fmt::HelpTopic::Status;
+    switch (t.status) {
+        case Status::Found: span = {t.start, t.length}; return std::nullopt;
+        case Status::NoTopic: return HelpError{kNoTopic, {}};
+        case Status::PastEnd: return Damaged(topic, "LIES PAST THE END OF THE FILE.");
+        case Status::InsideTable: return Damaged(topic, "STARTS INSIDE THE TOPIC TABLE.");
+        case Status::NoEndEntry: return Damaged(topic, "HAS NO END ENTRY IN THE TOPIC TABLE.");
+        case Status::RunsPastEnd: return Damaged(topic, "RUNS PAST THE END OF THE FILE.");
+        case Status::EndsBeforeStart: return Damaged(topic, "ENDS BEFORE IT BEGINS.");
+        case Status::TooLong:
+            return Damaged(topic, "IS LONGER THAN " + std::to_string(fmt::kHelpMaxTopicBytes) + " BYTES.");
     }
-    if (4 * static_cast<int64_t>(topic) + 4 > table_end) return HelpError{kNoTopic, {}};
-    const auto start = ReadEntry(file, size, topic);
-    if (!start || *start == 0) return HelpError{kNoTopic, {}};
-    if (*start > size) return Damaged(topic, "LIES PAST THE END OF THE FILE.");
-    if (*start < 4 * static_cast<int64_t>(topic) + 8)
-        return Damaged(topic, "STARTS INSIDE THE TOPIC TABLE.");
-    table_end = std::min<int64_t>(table_end, *start);
-    std::optional<uint32_t> end;
-    for (int64_t k = topic + 1; 4 * k + 4 <= table_end; ++k) {
-        const auto e = ReadEntry(file, size, k);
-        if (!e) break;
-        if (*e != 0) {
-            end = e;
-            break;
-        }
-    }
-    if (!end) return Damaged(topic, "HAS NO END ENTRY IN THE TOPIC TABLE.");
-    if (*end > size) return Damaged(topic, "RUNS PAST THE END OF THE FILE.");
-    if (*end < *start) return Damaged(topic, "ENDS BEFORE IT BEGINS.");
-    if (*end == *start) return HelpError{kNoTopic, {}};
-    if (*end - *start > kMaxTopicBytes)
-        return Damaged(topic, "IS LONGER THAN " + std::to_string(kMaxTopicBytes) + " BYTES.");
-    span = {*start, *end - *start};
-    return std::nullopt;
+    return HelpError{kNoTopic, {}};
 }
 
 // Characters a line shows: a count byte is not drawn, and the byte after it always is.

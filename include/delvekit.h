@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/entries.h"
+#include "formats/setfile.h"
 #include "messages.h"
 #include "platform/dosfs.h"
 
@@ -32,22 +33,6 @@ struct IndexData {
     uint32_t LV2Addr = 0;
     uint32_t MainOffset = 0;
     int16_t DataFieldNum = -1;
-};
-
-struct SearchSetData {
-    std::string IndexName;  // at most 14 characters
-    int16_t IndexNum = 0;
-    int16_t DataFieldNum = -1;
-    std::string Term1;      // at most 23 characters, as stored in the index
-    std::string Term2;      // empty for a single-term set
-    char IndexType = '3';
-    int16_t SearchType = 0;
-    int32_t Count = 0;
-    int32_t Count2 = 0;
-    int32_t MainAddr = 0;
-    int32_t Address2 = 0;
-    int16_t Logic = 0;
-    int16_t AdjDist = 0;
 };
 
 // Mouse map of a screen: a click inside the rectangle becomes the key event (ext, key).

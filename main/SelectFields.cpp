@@ -290,14 +290,15 @@ bool FieldPanel::Run() {
     pacing_.reset();
     int extent = 1, key = key::Home;
     for (;;) {
-        SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Color12, ' ');
-        CUR_SET(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()));
         bool move = false;
         if (Event(extent, key, move)) return extent == 0 && key == key::Enter;
         if (move) {
             ClearPrefix();
             ScrollBar();
         }
+        // The text cursor waits on the cell where the next typed character goes.
+        SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Color12, ' ');
+        CUR_SET(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()));
         bool have = false;
         while (!have) {
             have = KEY_READ(extent, key);

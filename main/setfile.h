@@ -1,18 +1,15 @@
-// Search-set files: the data part shared by File/Load, File/Save and delvekit-search.
-//
-//   DELVEKIT SEARCH SET FILE
-//   E:\DB\POST.DAT  02/28/94  14:05  123456 bytes        (one line per database file)
-//   "INDEX" 0 2 "TERM1" "NULL" 3 1 12 0 8000 0 1 0       (one line per search set)
+// Search-set files and the session: the query and the database files they are read into
+// and written from (File/Load, File/Save, delvekit-search). The text itself is
+// formats/setfile.h.
 #pragma once
 
 #include <string>
 
 #include "delvekit.h"
+#include "formats/setfile.h"
 #include "platform/dosfs.h"
 
 namespace dk {
-
-inline constexpr const char* SetLabel = "DELVEKIT SEARCH SET FILE";
 
 // Results of ReadSetFile (LoadSetFile returns them as they are).
 constexpr int kSetFileLoaded = 1;      // sets appended (possibly none)
@@ -34,6 +31,6 @@ int ReadSetFile(plat::File& file);
 int WriteSetFile(plat::File& file);
 
 // One set line as WriteSetFile writes it (with its line end).
-std::string FormatSetLine(const SearchSetData& set);
+using fmt::FormatSetLine;
 
 }  // namespace dk

@@ -9,6 +9,7 @@
 #include "dkbuild.h"
 #include "formats/config.h"
 #include "formats/entries.h"
+#include "formats/helpfile.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "sorter.h"
@@ -337,10 +338,10 @@ void Checker::check_help() {
         problem("help file: too short for a topic table");
         return;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
+    const auto raw = as_bytes(*bytes);
     const uint32_t first_text = [&] {
         for (size_t k = 0; 4 * k + 4 <= bytes->size(); ++k)
-            if (const uint32_t e = get32(p + 4 * k); e != 0) return e;
+            if (const uint32_t e = *dk::fmt::Get32(raw, 4 * k); e != 0) return e;
         return 0u;
     }();
     if (first_text == 0 || first_text % 4 != 0 || first_text > bytes->size()) {
@@ -350,7 +351,7 @@ void Checker::check_help() {
     const size_t entries = first_text / 4;
     uint32_t prev = 0;
     for (size_t k = 0; k < entries; ++k) {
-        const uint32_t e = get32(p + 4 * k);
+        const uint32_t e = *dk::fmt::Get32(raw, 4 * k);
         if (e == 0) continue;
         if (e < prev || e > bytes->size()) {
             problem("help file: topic table entry " + std::to_string(k) + " (" + std::to_string(e) + ") is out of order or past the end");
@@ -358,13 +359,14 @@ void Checker::check_help() {
         }
         prev = e;
     }
-    if (get32(p + 4 * (entries - 1)) != bytes->size())
+    if (*dk::fmt::Get32(raw, 4 * (entries - 1)) != bytes->size())
         problem("help file: the table's last entry does not give the end of the file");
     for (size_t k = 0; k + 1 < entries; ++k) {
+        const auto located = dk::fmt::LocateHelpTopic(raw, static_cast<int>(k));
+        const std::string who = "help file: topic " + std::to_string(k) + ": ";
+        if (located.status == dk::fmt::HelpTopic::Status::TooLong) problem(who + "longer than 65535 bytes");
         const auto topic = help_file_topic(*bytes, static_cast<int>(k));
         if (!topic) continue;
-        const std::string who = "help file: topic " + std::to_string(k) + ": ";
-        if (topic->size() > 65535) problem(who + "longer than 65535 bytes");
         size_t lines = 0, visible = 0;
         bool long_line = false;
         for (size_t i = 0; i < topic->size(); ++i) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "dkbuild.h"
+#include "formats/helpfile.h"
 #include "internal.h"
 
 namespace dkbuild {
@@ -139,24 +140,7 @@ HelpResult compile_help_topic(const std::string& text, const std::string& origin
 }
 
 std::string assemble_help_file(const std::map<int, std::string>& topics) {
-    int last = -1;
-    for (const auto& [k, bytes] : topics)
-        if (!bytes.empty() && k > last) last = k;
-    const size_t entries = static_cast<size_t>(last + 1) + 1 + (last < 0 ? 1 : 0);
-    std::string table, body;
-    uint32_t offset = static_cast<uint32_t>(4 * entries);
-    for (int k = 0; k <= last || (last < 0 && k == 0); ++k) {
-        const auto it = topics.find(k);
-        if (last >= 0 && it != topics.end() && !it->second.empty()) {
-            detail::put32(table, offset);
-            body += it->second;
-            offset += static_cast<uint32_t>(it->second.size());
-        } else {
-            detail::put32(table, 0);
-        }
-    }
-    detail::put32(table, offset);  // the end of the last text
-    return table + body;
+    return dk::fmt::AssembleHelpFile(topics);
 }
 
 HelpResult compile_help_source(const std::string& text, const std::string& origin) {
@@ -207,20 +191,9 @@ HelpResult compile_help_source(const std::string& text, const std::string& origi
 }
 
 std::optional<std::string> help_file_topic(const std::string& file, int topic) {
-    if (topic < 0) return std::nullopt;
-    auto entry = [&](size_t k) -> std::optional<uint32_t> {
-        if (4 * k + 4 > file.size()) return std::nullopt;
-        return detail::get32(reinterpret_cast<const unsigned char*>(file.data()) + 4 * k);
-    };
-    const auto start = entry(static_cast<size_t>(topic));
-    if (!start || *start == 0) return std::nullopt;
-    for (size_t k = static_cast<size_t>(topic) + 1;; ++k) {
-        const auto e = entry(k);
-        if (!e) return std::nullopt;
-        if (*e == 0) continue;
-        if (*e < *start || *e > file.size()) return std::nullopt;
-        return file.substr(*start, *e - *start);
-    }
+    const auto t = dk::fmt::LocateHelpTopic(detail::as_bytes(file), topic);
+    if (t.status != dk::fmt::HelpTopic::Status::Found) return std::nullopt;
+    return file.substr(t.start, t.length);
 }
 
 }  // namespace dkbuild

@@ -208,3 +208,19 @@ TEST_F(OutputScreenTest, CurrentRecordFromTheFullDisplay) {
     esc.esc();  // Escape in DATA FIELDS leaves
     Run(esc, copy, 1);
 }
+
+TEST_F(OutputScreenTest, SelectedFieldsOnly) {
+    ot::SetFields({"ID", "TEXT"});
+    std::vector<ot::Record> records;
+    for (int i = 1; i <= 3; ++i) records.push_back({{0, "R" + std::to_string(i)}, {1, "text"}});
+    ot::HitFiles files(records);
+    dkt::Script s;
+    s.key('a').key('s').check([] { EXPECT_NE(Strip(6).find("SELECTION"), std::string::npos); });
+    s.key('n').ext(key::Down).ext(key::Ins).enter();  // a new selection: TEXT only
+    s.check([] { EXPECT_NE(Strip(10).find("DESTINATION"), std::string::npos); });
+    s.key('f').enter().key('x');
+    Run(s);
+    EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), std::string("TEXT        text\r\n\r\n") +
+                                                          "TEXT        text\r\n\r\n" +
+                                                          "TEXT        text\r\n\r\n");
+}
