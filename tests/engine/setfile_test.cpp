@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "main/setfile.h"
+#include "sets.h"
 #include "utils/utils.h"
 
 namespace et {
@@ -63,21 +64,6 @@ protected:
     }
 };
 
-void ExpectSameSet(const SearchSetData& a, const SearchSetData& b) {
-    EXPECT_EQ(a.IndexName, b.IndexName);
-    EXPECT_EQ(a.IndexNum, b.IndexNum);
-    EXPECT_EQ(a.DataFieldNum, b.DataFieldNum);
-    EXPECT_EQ(a.Term1, b.Term1);
-    EXPECT_EQ(a.Term2, b.Term2);
-    EXPECT_EQ(a.IndexType, b.IndexType);
-    EXPECT_EQ(a.SearchType, b.SearchType);
-    EXPECT_EQ(a.Count, b.Count);
-    EXPECT_EQ(a.Count2, b.Count2);
-    EXPECT_EQ(a.MainAddr, b.MainAddr);
-    EXPECT_EQ(a.Address2, b.Address2);
-    EXPECT_EQ(a.Logic, b.Logic);
-    EXPECT_EQ(a.AdjDist, b.AdjDist);
-}
 
 TEST_F(SetFileTest, RoundTripOfEveryKindOfSet) {
     SearchSetData numeric = Set("    1994", "    2001", 3, 13);
@@ -90,7 +76,7 @@ TEST_F(SetFileTest, RoundTripOfEveryKindOfSet) {
     ASSERT_EQ(dk::NumSets, 4);
     for (size_t i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE(i);
-        ExpectSameSet(dk::SearchSet[i], sets[i]);
+        dkt::ExpectSameSet(dk::SearchSet[i], sets[i]);
     }
 }
 

@@ -194,9 +194,18 @@ TEST(StartUp, MissingFilesAreNamedOnTheirRows) {
     EXPECT_EQ(dkt::trimmed_row(0, 12), "          PROBLEM OPENING FILE E:\\LV3.DAT");
     EXPECT_EQ(dkt::trimmed_row(0, 10), "");
     EXPECT_EQ(ExitMessages().size(), 2u);
+    // The copy for the shell says where on this machine the file was looked for.
+    const std::string host = dir.path().string();
+    EXPECT_EQ(ExitMessages()[0], "PROBLEM OPENING FILE E:\\LV2.DAT (tried " + host + "/LV2.DAT)");
 
     EXPECT_EQ(start({"NOSUCH", dkt::drive_arg(dir)}), 1);
     EXPECT_EQ(dkt::trimmed_row(0, 10), "          PROBLEM OPENING FILE NOSUCH.cfg");
+    EXPECT_EQ(ExitMessages().back(),
+              "PROBLEM OPENING FILE NOSUCH.cfg (looked for in the current directory: " + host + "/NOSUCH.cfg)");
+
+    EXPECT_EQ(start({"DB", "Q"}), 1);
+    EXPECT_EQ(dkt::trimmed_row(0, 10), "          PROBLEM OPENING FILE Q:\\POST.DAT");
+    EXPECT_EQ(ExitMessages()[0], "PROBLEM OPENING FILE Q:\\POST.DAT (drive Q: is not mapped to a directory)");
 }
 
 TEST(StartUp, DatabaseFilesMatchWithoutRegardToCase) {
