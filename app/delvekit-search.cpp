@@ -1,11 +1,18 @@
-// Batch search: runs a saved search-set file against a database without the screen and
-// prints the number of hit records (and, on request, their record addresses).
+// Batch search: runs a query — a saved search-set file or an expression typed on the
+// command line — against a database without the screen, and prints the number of hit
+// records, their record addresses or the records themselves. Also lists the indexes and
+// their terms, so that a script can find out what to ask.
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dkbuild.h"
+#include "formats/recordtext.h"
+#include "gets/query.h"
+#include "gets/termwindow.h"
 #include "main/main.h"
 #include "main/setfile.h"
 #include "out/recordwriter.h"
@@ -32,58 +39,166 @@ public:
 };
 
 constexpr const char* kUsage =
-    "usage: delvekit-search CFGBASE DRIVE SETFILE [--addresses] [--output FILE]\n"
+    "usage: delvekit-search CFGBASE DRIVE SETFILE [OUTPUT OPTIONS]\n"
+    "       delvekit-search CFGBASE DRIVE --query EXPR [--save SETFILE] [OUTPUT OPTIONS]\n"
+    "       delvekit-search CFGBASE DRIVE --list-indexes\n"
+    "       delvekit-search CFGBASE DRIVE --terms INDEX [PREFIX] [--limit N]\n"
     "\n"
-    "Runs the query saved in the search-set file SETFILE against the database that\n"
-    "CFGBASE.cfg describes, exactly as the program's File/Load and Search do, and prints\n"
-    "the number of hit records on the first line of standard output.\n"
-    "Run it in the directory that holds CFGBASE.cfg: the temporary hit files go there\n"
-    "and are deleted at the end.\n"
+    "Runs a query against the database that CFGBASE.cfg describes, exactly as the\n"
+    "program's Search does, and prints the number of hit records on the first line of\n"
+    "standard output. Run it in the directory that holds CFGBASE.cfg: the temporary hit\n"
+    "files go there and are deleted at the end.\n"
     "\n"
-    "  DRIVE        the database drive letter, or X=DIR to map drive X to directory DIR\n"
-    "  --addresses  then print each hit's record address in decimal, one per line\n"
-    "  --output FILE  write all hits with all fields to FILE in the record output layout\n"
-    "               (the program's F8 output of all hits with all fields); FILE - is\n"
-    "               standard output, and the hit count then goes to standard error\n"
+    "  DRIVE          the database drive letter, or X=DIR to map drive X to directory DIR\n"
+    "  SETFILE        a search-set file, read as the program's File/Load reads it\n"
+    "  --query EXPR   the query as text: sets joined by AND, OR, NOT, each one of\n"
+    "                   INDEX=TERM  INDEX=LOW..HIGH  INDEX>=TERM  INDEX<=TERM\n"
+    "                   INDEX=PREFIX*  INDEX=TERM1 ADJn TERM2 (n = 1 to 9)\n"
+    "                 with \"double quotes\" around names or terms that hold blanks\n"
+    "  --save SETFILE write the query as a search-set file the program's File/Load reads\n"
+    "  --list-indexes print each index: name, kind, number of terms, field\n"
+    "  --terms INDEX [PREFIX]  print the index's terms with their counts (those that begin\n"
+    "                 with PREFIX; on a numeric index those from PREFIX on)\n"
+    "  --limit N      print at most N terms\n"
+    "\n"
+    "Output options:\n"
+    "  --count        print the number of hit records only (the default)\n"
+    "  --addresses    then print each hit's record address in decimal, one per line\n"
+    "  --output FILE  write all hits with all fields to FILE (- for standard output; the\n"
+    "                 hit count then goes to standard error)\n"
+    "  --format text|tsv|json  the layout of the records: text as the program's output\n"
+    "                 writes them (the default), tab-separated values under a header of\n"
+    "                 field names, or one JSON object per record; UTF-8. Without --output\n"
+    "                 the records go to standard output.\n"
     "\n"
     "Exit status: 0 on success (0 hits included); 1 for a bad configuration, an invalid\n"
-    "search-set file, a file made for other database files, a lack of disk space or a\n"
-    "failed search; 2 for a usage error.\n";
+    "search-set file, a file made for other database files, a damaged database, a lack\n"
+    "of disk space or a failed search; 2 for a usage error (with the position in EXPR);\n"
+    "130 when interrupted.\n";
+
+enum class Mode { SetFile, Query, ListIndexes, Terms };
+enum class Format { Text, Tsv, Json };
 
 struct Options {
-    std::string cfgbase, drive, setfile, output;
-    bool addresses = false;
+    Mode mode = Mode::SetFile;
+    std::string cfgbase, drive, setfile, query, save, output, index, prefix;
+    bool have_prefix = false;
+    long limit = -1;
+    bool addresses = false, count_only = false, have_format = false;
+    Format format = Format::Text;
     bool help = false;
 };
 
-bool ParseArgs(int argc, char** argv, Options& opt) {
+struct UsageError {
+    std::string message;
+};
+
+bool Flag(const std::string& a, const char* name) { return a == name; }
+
+// The value of an option that takes one.
+std::string Value(int argc, char** argv, int& i) {
+    if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
+    return argv[++i];
+}
+
+
+Options ParseArgs(int argc, char** argv) {
+    Options opt;
     std::vector<std::string> positional;
+    int modes_given = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (Flag(a, "--help") || Flag(a, "-h")) {
             opt.help = true;
-        } else if (a == "--addresses") {
+        } else if (Flag(a, "--addresses")) {
             opt.addresses = true;
-        } else if (a == "--output") {
-            if (++i >= argc) return false;
-            opt.output = argv[i];
+        } else if (Flag(a, "--count")) {
+            opt.count_only = true;
+        } else if (Flag(a, "--output")) {
+            opt.output = Value(argc, argv, i);
+        } else if (Flag(a, "--format")) {
+            const std::string f = Value(argc, argv, i);
+            opt.have_format = true;
+            if (f == "text") opt.format = Format::Text;
+            else if (f == "tsv") opt.format = Format::Tsv;
+            else if (f == "json") opt.format = Format::Json;
+            else throw UsageError{"--format takes text, tsv or json, not " + f};
+        } else if (Flag(a, "--query")) {
+            opt.query = Value(argc, argv, i);
+            opt.mode = Mode::Query;
+            ++modes_given;
+        } else if (Flag(a, "--save")) {
+            opt.save = Value(argc, argv, i);
+        } else if (Flag(a, "--list-indexes")) {
+            opt.mode = Mode::ListIndexes;
+            ++modes_given;
+        } else if (Flag(a, "--terms")) {
+            opt.index = Value(argc, argv, i);
+            opt.mode = Mode::Terms;
+            ++modes_given;
+            if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+                opt.prefix = argv[++i];
+                opt.have_prefix = true;
+            }
+        } else if (Flag(a, "--limit")) {
+            const std::string v = Value(argc, argv, i);
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), opt.limit);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || opt.limit < 0)
+                throw UsageError{"--limit takes a number of terms, not " + v};
         } else if (a.rfind("--", 0) == 0) {
-            return false;
+            throw UsageError{"unknown option " + a};
         } else {
             positional.push_back(a);
         }
     }
-    if (opt.help) return true;
-    if (positional.size() != 3) return false;
+    if (opt.help) return opt;
+    if (positional.size() < 2) throw UsageError{"CFGBASE and DRIVE are needed"};
     opt.cfgbase = positional[0];
     opt.drive = positional[1];
-    opt.setfile = positional[2];
-    return true;
+    if (positional.size() == 3 && modes_given == 0) {
+        opt.setfile = positional[2];
+        ++modes_given;
+    } else if (positional.size() > 2) {
+        throw UsageError{"unexpected argument " + positional[2]};
+    }
+    if (modes_given != 1)
+        throw UsageError{"give one of SETFILE, --query, --list-indexes and --terms"};
+    const bool searching = opt.mode == Mode::SetFile || opt.mode == Mode::Query;
+    if (!opt.save.empty() && opt.mode != Mode::Query) throw UsageError{"--save goes with --query"};
+    if (opt.limit >= 0 && opt.mode != Mode::Terms) throw UsageError{"--limit goes with --terms"};
+    if (!searching && (opt.addresses || opt.count_only || !opt.output.empty() || opt.have_format))
+        throw UsageError{"--count, --addresses, --output and --format go with a query"};
+    if (opt.have_format && opt.output.empty()) opt.output = "-";
+    if (opt.count_only && (opt.addresses || !opt.output.empty()))
+        throw UsageError{"--count prints the count only: no --addresses, --output or --format"};
+    if (opt.addresses && opt.output == "-")
+        throw UsageError{"--addresses and records on standard output do not mix"};
+    return opt;
 }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(message).c_str());
     return 1;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "delvekit-search: %s\n(delvekit-search --help tells more)\n",
+                 plat::safe_text(message).c_str());
+    return 2;
+}
+
+// A usage error inside the expression: the message, the expression and a mark under the
+// character it is about.
+int QueryUsage(const std::string& expr, const dk::QueryProblem& problem) {
+    if (problem.pos == 0) return Usage("--query: " + problem.message);
+    std::fprintf(stderr, "delvekit-search: --query: at character %zu: %s\n  %s\n  %*s^\n", problem.pos,
+                 plat::safe_text(problem.message).c_str(), plat::safe_text(expr).c_str(),
+                 static_cast<int>(problem.pos - 1), "");
+    return 2;
+}
+
+void Note(const std::string& text) {
+    std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(dk::fmt::Cp437ToUtf8(text)).c_str());
 }
 
 bool OpenSetFile(plat::File& file, const std::string& name) {
@@ -111,29 +226,126 @@ bool PrintAddresses(int32_t hits) {
     return true;
 }
 
-int Run(const Options& opt) {
-    dk::ResetSession();
-    dk::ExitMessages().clear();
-    plat::load_drive_environment();
-    try {
-        dk::StartUpBatch({"delvekit-search", opt.cfgbase, opt.drive});
-    } catch (const plat::ProgramExit& e) {
-        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
-        if (dk::ExitMessages().empty())
-            std::fprintf(stderr, "delvekit-search: cannot start a session on %s.cfg\n",
-                         plat::safe_text(opt.cfgbase).c_str());
-        return e.status == 2 ? 2 : 1;
+// A term as a script types it: without the blanks that pad it.
+std::string ShownTerm(std::string_view term) {
+    while (!term.empty() && term.back() == ' ') term.remove_suffix(1);
+    while (!term.empty() && term.front() == ' ') term.remove_prefix(1);
+    return dk::fmt::Cp437ToUtf8(term);
+}
+
+// Text from the command line (UTF-8) in code page 437, as the builder converts record text.
+bool ToCp437(const std::string& arg, std::string& out) {
+    int replaced = 0;
+    out = dkbuild::utf8_to_cp437(arg, &replaced);
+    return replaced == 0;
+}
+
+int ListIndexes() {
+    int status = 0;
+    for (size_t i = 0; i < dk::Index.size(); ++i) {
+        const dk::IndexData& ix = dk::Index[i];
+        const std::string kind = ix.Type == '1' ? "numeric" : ix.Type == '3' ? "text" : "type " + std::string(1, ix.Type);
+        std::string terms;
+        if (dk::OpenTermWindow(static_cast<int>(i))) {
+            terms = std::to_string(dk::TW.tot_terms);
+        } else {
+            terms = "-";
+            status = Fail("index " + ix.Name + " is damaged: " + dk::TW.problem);
+        }
+        const bool has_field = ix.DataFieldNum >= 0 && static_cast<size_t>(ix.DataFieldNum) < dk::Fields.size();
+        const std::string field = has_field ? ShownTerm(dk::Fields[static_cast<size_t>(ix.DataFieldNum)].Name) : "-";
+        std::printf("%s\t%s\t%s\t%s\n", ShownTerm(ix.Name).c_str(), kind.c_str(), terms.c_str(), field.c_str());
     }
+    return status;
+}
+
+int ListTerms(const Options& opt) {
+    std::string index, prefix;
+    if (!ToCp437(opt.index, index) || !ToCp437(opt.prefix, prefix))
+        return Usage("--terms: a character that code page 437 does not have");
+    const int ndx = dk::FindIndexByName(index);
+    if (ndx < 0) return Usage("--terms: no index named " + opt.index);
+    if (!dk::OpenTermWindow(ndx)) return Fail("index " + dk::Index[ndx].Name + " is damaged: " + dk::TW.problem);
+    const bool text = dk::TW.type == '3';
+    prefix = dk::TermCapitals(prefix);
+    if (opt.have_prefix) {
+        if (dk::TW.type == '1' && prefix.find_first_not_of("0123456789.") != std::string::npos)
+            return Usage("--terms: index " + opt.index + " holds numbers: only digits and '.'");
+        const dk::Locate r = dk::LocateTerm(prefix);
+        if (r == dk::Locate::Failed) return Fail("index " + dk::Index[ndx].Name + " is damaged: " + dk::TW.problem);
+        if (r == dk::Locate::Beyond) return 0;
+    }
+    std::string out;
+    for (long shown = 0; opt.limit < 0 || shown < opt.limit; ++shown) {
+        const dk::LV2Struct& e = dk::LV2Info[static_cast<size_t>(dk::TW.termnum)];
+        const std::string_view term = dk::TermText(e.Term, sizeof e.Term);
+        if (opt.have_prefix && text && dk::CompareTerm(term, prefix) != 0) break;
+        out += ShownTerm(term);
+        out += '\t';
+        out += std::to_string(e.Count);
+        out += '\n';
+        if (out.size() > 60000) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+        const dk::Step s = dk::StepTermDown();
+        if (s == dk::Step::Failed) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            return Fail("index " + dk::Index[ndx].Name + " is damaged: " + dk::TW.problem);
+        }
+        if (s == dk::Step::Stayed) break;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+// The query from a search-set file, as File/Load reads it.
+int LoadSetFile(const Options& opt) {
     plat::File setfile;
     if (!OpenSetFile(setfile, opt.setfile)) return Fail("cannot open search-set file " + opt.setfile);
     switch (dk::ReadSetFile(setfile)) {
-        case dk::kSetFileLoaded: break;
+        case dk::kSetFileLoaded: return 0;
         case dk::kSetFileInvalid: return Fail(opt.setfile + ": not a valid search-set file");
         case dk::kSetFileMismatch:
             return Fail(opt.setfile + ": made for other database files (database info mismatch)");
         default: return Fail("cannot examine the database files named in " + opt.cfgbase + ".cfg");
     }
-    setfile.close();
+}
+
+// The query from --query, and --save.
+int MakeQuery(const Options& opt, const std::vector<dk::QuerySet>& sets) {
+    std::vector<std::string> notes;
+    dk::QueryProblem problem;
+    switch (dk::ResolveQuery(sets, notes, problem)) {
+        case dk::ResolveResult::Resolved: break;
+        case dk::ResolveResult::Usage: return QueryUsage(opt.query, problem);
+        case dk::ResolveResult::Damaged: return Fail(problem.message);
+    }
+    for (const auto& n : notes) Note(n);
+    if (!opt.save.empty()) {
+        plat::File file;
+        if (!file.open_host(opt.save, "w")) return Fail("cannot create search-set file " + opt.save);
+        if (dk::WriteSetFile(file) != 1 || !file.flush())
+            return Fail("could not write search-set file " + opt.save);
+    }
+    return 0;
+}
+
+// The layout of --format for the records.
+dk::RecordFormatter Formatter(Format format, std::vector<std::string>& names) {
+    names.clear();
+    for (const auto& f : dk::Fields) names.push_back(f.Name);
+    switch (format) {
+        case Format::Tsv:
+            return [&names](std::string& out, std::span<const uint8_t> r) { dk::fmt::AppendTsvRecord(out, r, names); };
+        case Format::Json:
+            return [&names](std::string& out, std::span<const uint8_t> r) { dk::fmt::AppendJsonRecord(out, r, names); };
+        case Format::Text: break;
+    }
+    return {};
+}
+
+int SearchAndReport(const Options& opt) {
     int32_t hits = 0;
     if (dk::NumSets > 0) {
         StderrReport report;
@@ -159,7 +371,11 @@ int Run(const Options& opt) {
     const bool listed = !opt.addresses || PrintAddresses(hits);
     std::fflush(stdout);
     if (!opt.output.empty()) {
-        const std::string failure = dk::WriteAllHitsToHostFile(opt.output);
+        std::vector<std::string> names;
+        const dk::RecordFormatter format = Formatter(opt.format, names);
+        std::string head;
+        if (opt.format == Format::Tsv) dk::fmt::AppendTsvHeader(head, names);
+        const std::string failure = dk::WriteAllHitsToHostFile(opt.output, format, head);
         if (!failure.empty()) {
             dk::DeleteTempFiles();
             return Fail(failure);
@@ -170,13 +386,47 @@ int Run(const Options& opt) {
     return 0;
 }
 
+int Run(const Options& opt) {
+    std::vector<dk::QuerySet> sets;
+    if (opt.mode == Mode::Query) {  // a wrong expression needs no database
+        std::string expr;
+        if (!ToCp437(opt.query, expr)) return Usage("--query: a character that code page 437 does not have");
+        dk::QueryProblem problem;
+        if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem);
+    }
+    dk::ResetSession();
+    dk::ExitMessages().clear();
+    plat::load_drive_environment();
+    try {
+        dk::StartUpBatch({"delvekit-search", opt.cfgbase, opt.drive});
+    } catch (const plat::ProgramExit& e) {
+        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
+        if (dk::ExitMessages().empty())
+            std::fprintf(stderr, "delvekit-search: cannot start a session on %s.cfg\n",
+                         plat::safe_text(opt.cfgbase).c_str());
+        return e.status == 2 ? 2 : 1;
+    }
+    switch (opt.mode) {
+        case Mode::ListIndexes: return ListIndexes();
+        case Mode::Terms: return ListTerms(opt);
+        case Mode::SetFile:
+            if (const int status = LoadSetFile(opt)) return status;
+            break;
+        case Mode::Query:
+            if (const int status = MakeQuery(opt, sets)) return status;
+            break;
+    }
+    return SearchAndReport(opt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options opt;
-    if (!ParseArgs(argc, argv, opt)) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    try {
+        opt = ParseArgs(argc, argv);
+    } catch (const UsageError& e) {
+        return Usage(e.message);
     }
     if (opt.help) {
         std::fputs(kUsage, stdout);

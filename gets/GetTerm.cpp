@@ -29,14 +29,6 @@ enum class Result { Continue, Accepted, Cancelled };
 
 std::string EntryTerm(const LV2Struct& e) { return std::string(TermText(e.Term, sizeof e.Term)); }
 
-// A count of postings from a lower to an upper entry: the upper term's count plus the
-// postings between their addresses.
-int32_t RunCount(const LV2Struct& lower, const LV2Struct& upper) {
-    const int64_t n = static_cast<int64_t>(upper.Count) +
-                      (static_cast<int64_t>(upper.LV1Addr) - static_cast<int64_t>(lower.LV1Addr)) / 8;
-    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX));
-}
-
 class TermBrowser {
 public:
     TermBrowser(int querynum, int ndx, const std::string& search_term, int opnum)
@@ -296,62 +288,13 @@ void TermBrowser::BackToFirst() {
 // Fills the slot with the kind of set chosen: at or above, at or below, single term,
 // range or adjacency pair.
 bool TermBrowser::Fill(const LV2Struct& x) {
+    const SetKind kind = more_ ? SetKind::AtOrAbove
+                         : less_ ? SetKind::AtOrBelow
+                         : range_ == 0 ? SetKind::Single
+                         : range_ == 1 ? SetKind::Range
+                                       : SetKind::Adjacency;
     SearchSetData s;
-    s.IndexName = ix_.Name;
-    s.DataFieldNum = ix_.DataFieldNum;
-    s.IndexNum = static_cast<int16_t>(ndx_);
-    s.Logic = static_cast<int16_t>(opnum_);
-    s.IndexType = ix_.Type;
-    s.AdjDist = 0;
-    s.Count2 = 0;
-    s.Address2 = 0;
-    bool pair_addresses = false;
-    uint32_t main_addr = 0, address2 = 0;
-    if (more_) {
-        LV2Struct last{};
-        if (!ReadLastTerm(last)) return false;
-        s.Term1 = EntryTerm(x);
-        s.Term2 = EntryTerm(last);
-        main_addr = x.LV1Addr;
-        s.Count = RunCount(x, last);
-        s.SearchType = static_cast<int16_t>(opnum_ + 10);
-    } else if (less_) {
-        LV2Struct first{};
-        if (!ReadFirstTerm(first)) return false;
-        s.Term1 = EntryTerm(first);
-        s.Term2 = EntryTerm(x);
-        main_addr = first.LV1Addr;
-        s.Count = RunCount(first, x);
-        s.SearchType = static_cast<int16_t>(opnum_ + 10);
-    } else if (range_ == 0) {
-        s.Term1 = EntryTerm(x);
-        main_addr = x.LV1Addr;
-        s.Count = static_cast<int32_t>(std::min<uint32_t>(x.Count, INT32_MAX));
-        s.SearchType = static_cast<int16_t>(opnum_);
-    } else if (range_ == 1) {
-        const bool x_first = x.LV1Addr < pending_.LV1Addr;
-        const LV2Struct& lower = x_first ? x : pending_;
-        const LV2Struct& upper = x_first ? pending_ : x;
-        s.Term1 = EntryTerm(lower);
-        s.Term2 = EntryTerm(upper);
-        main_addr = lower.LV1Addr;
-        address2 = upper.LV1Addr;
-        s.Count = RunCount(lower, upper);
-        s.SearchType = static_cast<int16_t>(opnum_ + 10);
-        pair_addresses = true;
-    } else {
-        s.Term1 = EntryTerm(pending_);
-        main_addr = pending_.LV1Addr;
-        s.Count = static_cast<int32_t>(std::min<uint32_t>(pending_.Count, INT32_MAX));
-        s.Term2 = EntryTerm(x);
-        address2 = x.LV1Addr;
-        s.Count2 = static_cast<int32_t>(std::min<uint32_t>(x.Count, INT32_MAX));
-        s.AdjDist = AdjDist;
-        s.SearchType = static_cast<int16_t>(opnum_);
-        pair_addresses = true;
-    }
-    s.MainAddr = static_cast<int32_t>(ix_.MainOffset + main_addr);
-    if (pair_addresses) s.Address2 = static_cast<int32_t>(ix_.MainOffset + address2);
+    if (!MakeSearchSet(kind, x, pending_, opnum_, AdjDist, s)) return false;
     SearchSet[static_cast<size_t>(querynum_)] = s;
     GetsMemory& mem = RunMemory();
     mem.last_term = EntryTerm(x);

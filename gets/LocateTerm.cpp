@@ -38,10 +38,9 @@ long double NumberValue(std::string_view s) {
     return v;
 }
 
-// Compares a stored term with the text being looked for: <0, 0 or >0 as the term lies
-// before, at or after it. Text terms compare by their first text.size() bytes (unsigned),
-// numeric terms by value.
-int Compare(std::string_view term, std::string_view text) {
+}  // namespace
+
+int CompareTerm(std::string_view term, std::string_view text) {
     if (TW.type == '1') {
         const long double a = NumberValue(term), b = NumberValue(text);
         return a < b ? -1 : a > b ? 1 : 0;
@@ -54,6 +53,8 @@ int Compare(std::string_view term, std::string_view text) {
     return 0;
 }
 
+namespace {
+
 bool Searched() { return TW.type == '1' || TW.type == '3'; }
 
 }  // namespace
@@ -62,7 +63,7 @@ Locate LocateTerm(std::string_view text) {
     const int32_t n = TW.num_blocks;
     int32_t k = 0;
     if (Searched()) {
-        while (k <= n && Compare(TermText(LV1Info[static_cast<size_t>(k)].Term, 26), text) < 0) ++k;
+        while (k <= n && CompareTerm(TermText(LV1Info[static_cast<size_t>(k)].Term, 26), text) < 0) ++k;
         if (k > n) return Locate::Beyond;
     }
     if (k == n) k = n - 1;
@@ -84,7 +85,7 @@ Locate LocateTerm(std::string_view text) {
     int32_t i = 0;
     if (Searched()) {
         while (i < TW.terms_in_mem &&
-               Compare(TermText(LV2Info[static_cast<size_t>(i)].Term, 24), text) < 0)
+               CompareTerm(TermText(LV2Info[static_cast<size_t>(i)].Term, 24), text) < 0)
             ++i;
         if (i == TW.terms_in_mem) i = TW.terms_in_mem - 1;
     }

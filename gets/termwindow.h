@@ -45,6 +45,20 @@ enum class Step { Moved, Stayed, Failed };
 [[nodiscard]] bool ReadFirstTerm(LV2Struct& out);
 [[nodiscard]] bool ReadLastTerm(LV2Struct& out);
 
+// The five kinds of search set (single term, range, at or above, at or below, adjacency).
+enum class SetKind { Single, Range, AtOrAbove, AtOrBelow, Adjacency };
+// Fills s as the term browser does for the index open in the window: x is the term chosen
+// last, pending the first term of a range or an adjacency pair; a range's terms go in
+// posting order, an at-or-above set runs to the index's last term and an at-or-below set
+// from its first (one read each). False when that read fails (TW.problem says why).
+[[nodiscard]] bool MakeSearchSet(SetKind kind, const LV2Struct& x, const LV2Struct& pending, int opnum,
+                                 int adj_dist, SearchSetData& s);
+
+// Compares a stored term with typed text (in capitals): <0, 0 or >0 as the term lies
+// before, at or after it. Text terms compare by their first text.size() bytes (unsigned),
+// numeric terms by value.
+int CompareTerm(std::string_view term, std::string_view text);
+
 // Reads count level-2 entries at byte offset addr of the level-2 file into out, after
 // checking that they lie inside the file, that every term ends inside its 24 bytes and
 // that every term's postings lie inside the posting file. One seek and one read.

@@ -53,7 +53,7 @@ void SelectAllOutputFields() {
 }
 
 OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
-                            const OutputProgress& progress) {
+                            const OutputProgress& progress, const RecordFormatter& format) {
     OutputCount count;
     count.total = tagged_only ? CountTaggedHits() : Hits;
     if (count.total == 0) return count;
@@ -81,7 +81,8 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
                 return count;
             }
             text.clear();
-            AppendOutputRecord(text, record);
+            if (format) format(text, record);
+            else AppendOutputRecord(text, record);
             if (!sink(text)) {
                 count.failure = OutputFailure::Write;
                 return count;
@@ -93,7 +94,8 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
     return count;
 }
 
-std::string WriteAllHitsToHostFile(const std::string& host_path) {
+std::string WriteAllHitsToHostFile(const std::string& host_path, const RecordFormatter& format,
+                                   std::string_view head) {
     SelectAllOutputFields();
     const bool to_stdout = host_path == "-";
     plat::File file;
@@ -102,7 +104,9 @@ std::string WriteAllHitsToHostFile(const std::string& host_path) {
     const OutputSink sink = [stream](std::string_view text) {
         return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     };
-    const OutputCount count = WriteHitRecords(false, sink, {});
+    const bool head_written = head.empty() || sink(head);
+    const OutputCount count = head_written ? WriteHitRecords(false, sink, {}, format)
+                                           : OutputCount{0, Hits, OutputFailure::Write};
     const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
     const std::string where = to_stdout ? std::string("standard output") : host_path;
     switch (count.failure) {

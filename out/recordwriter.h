@@ -37,11 +37,15 @@ using OutputSink = std::function<bool(std::string_view)>;
 // Told after each record: written so far, and the total.
 using OutputProgress = std::function<void(int64_t, int64_t)>;
 
+// Appends one record's text in some layout (the output layout is AppendOutputRecord).
+using RecordFormatter = std::function<void(std::string&, std::span<const uint8_t>)>;
+
 // Writes all hits (tagged_only false) or the tagged hits of the hit file "leftside.gbg"
 // in hit order: the hit list is read in blocks of 8000 entries, each record with one
-// positioning and one read of its length from the record file.
+// positioning and one read of its length from the record file. Each record is laid out
+// by format (the output layout when empty).
 OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
-                            const OutputProgress& progress);
+                            const OutputProgress& progress, const RecordFormatter& format = {});
 
 // Marks every field for output.
 void SelectAllOutputFields();
@@ -49,6 +53,8 @@ void SelectAllOutputFields();
 // All hits with all fields, as the program's output of all hits with all fields writes
 // them, to a host file (created or replaced) or, for "-", to standard output. Returns
 // an empty text on success, else what went wrong.
-std::string WriteAllHitsToHostFile(const std::string& host_path);
+// With format, each record is laid out by it instead, after the text head.
+std::string WriteAllHitsToHostFile(const std::string& host_path, const RecordFormatter& format = {},
+                                   std::string_view head = {});
 
 }  // namespace dk

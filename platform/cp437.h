@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace plat {
 
@@ -15,6 +16,9 @@ char32_t cp437_glyph(uint8_t byte);
 
 // The code page 437 byte of a Unicode character, if the code page has it.
 std::optional<uint8_t> unicode_to_cp437(char32_t ch);
+
+// Appends the UTF-8 form of a Unicode character.
+void append_utf8(std::string& out, char32_t ch);
 
 // The capital of a code page 437 letter where the code page has one (a -> A, é -> É,
 // ü -> Ü, ñ -> Ñ, σ -> Σ ...); every other byte unchanged. The builder makes its

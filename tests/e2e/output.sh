@@ -71,4 +71,8 @@ records=$(grep -c $'^\r$' "$WORK/OUTPUT.ASC")
 # The batch tool writes the same bytes from the saved file.
 (cd "$WORK" && "$BIN/delvekit-search" SMALL "E=$WORK" SEARCH.SET --output BATCH.ASC >/dev/null)
 cmp "$WORK/OUTPUT.ASC" "$WORK/BATCH.ASC" || { echo "delvekit-search --output differs from F8" >&2; exit 1; }
+# With "-" the records go to standard output and the count to standard error.
+(cd "$WORK" && "$BIN/delvekit-search" SMALL "E=$WORK" SEARCH.SET --output - >STDOUT.ASC 2>COUNT)
+cmp "$WORK/OUTPUT.ASC" "$WORK/STDOUT.ASC" || { echo "delvekit-search --output - differs from F8" >&2; exit 1; }
+[ "$(head -n1 "$WORK/COUNT")" = "$hits" ] || { echo "count not on standard error" >&2; exit 1; }
 echo PASS

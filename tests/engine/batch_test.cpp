@@ -370,3 +370,133 @@ TEST_F(BatchTest, FileSizeLimitIsReportedLikeAFullDisk) {
 
 }  // namespace
 }  // namespace et
+
+namespace et {
+namespace {
+
+std::string SearchExe() {
+    const char* bin = std::getenv("DELVEKIT_BIN");
+    return std::string(bin ? bin : "bin") + "/delvekit-search";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// A typed query counts what the same sets give when saved by the program, --save writes
+// a file that File/Load reads and that gives the count again, and the model agrees.
+TEST_F(BatchTest, TypedQueryMatchesTheSetsOfTheProgram) {
+    Build(2000, 120, 7);
+    const std::string w0 = Trim(terms_[1][0].term), w1 = Trim(terms_[1][1].term), w5 = Trim(terms_[1][5].term);
+    const std::string y_lo = Trim(terms_[2][3].term), y_hi = Trim(terms_[2][20].term);
+    const std::string query = "WORDS=" + w0 + " ADJ2 " + w1 + " AND YEAR>=" + y_lo + " OR words=" + w5 +
+                              " NOT YEAR=" + y_lo + ".." + y_hi;
+    const std::string base = SearchExe() + " DB " + Drive();
+    const auto typed = RunCommand(base + " --query '" + query + "' --save SAVED.SET --addresses");
+    ASSERT_EQ(typed.status, 0) << typed.out;
+    // The same sets as the term browser makes them.
+    SearchSetData adj = TermSet(1, 0, 0, 0);
+    adj.Term2 = terms_[1][1].term;
+    adj.Address2 = int32_t(dk::Index[1].MainOffset + terms_[1][1].addr);
+    adj.Count2 = int32_t(terms_[1][1].count);
+    adj.AdjDist = 2;
+    SearchSetData from = TermSet(2, 3, terms_[2].size() - 1, 1);
+    from.Address2 = 0;  // at or above: no second address
+    std::vector<SearchSetData> sets{adj, from, TermSet(1, 5, 5, 2), TermSet(2, 3, 20, 3)};
+    for (auto& s : sets) s.DataFieldNum = dk::Index[size_t(s.IndexNum)].DataFieldNum;
+    const auto saved = RunSearch(sets);
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    EXPECT_EQ(typed.out, saved.out);
+    const auto model = ModelAddresses(sets);
+    EXPECT_EQ(Lines(typed.out).size(), model.size() + 1);
+    EXPECT_EQ(std::stoul(typed.out), model.size());
+    // The saved file: loaded as File/Load loads it, the same sets; run, the same hits.
+    {
+        dk::NumSets = 0;
+        plat::File f;
+        ASSERT_TRUE(f.open_host((dir_->path() / "SAVED.SET").string(), "r"));
+        ASSERT_EQ(dk::ReadSetFile(f), dk::kSetFileLoaded);
+        ASSERT_EQ(dk::NumSets, 4);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(dk::FormatSetLine(dk::SearchSet[size_t(i)]), dk::FormatSetLine(sets[size_t(i)])) << i;
+    }
+    const auto again = RunCommand(base + " SAVED.SET --addresses");
+    EXPECT_EQ(again.out, typed.out);
+}
+
+TEST_F(BatchTest, RecordsAsJsonAndTsvAndTheIndexes) {
+    Build(400, 30, 8);
+    const std::string base = SearchExe() + " DB " + Drive();
+    const std::string word = Trim(terms_[1][2].term);
+    const std::vector<SearchSetData> sets{TermSet(1, 2, 2, 0)};
+    const auto model = ModelAddresses(sets);
+    ASSERT_GT(model.size(), 3u);
+    std::set<std::string> ids;
+    for (uint32_t a : model)
+        for (size_t r = 0; r < addr_of_.size(); ++r)
+            if (addr_of_[r] == a) {
+                char id[32];
+                std::snprintf(id, sizeof id, "R%06zu", r);
+                ids.insert(id);
+            }
+    const auto json = RunCommand(base + " --query 'WORDS=" + word + "' --format json --output - | jq -r .ID");
+    ASSERT_EQ(json.status, 0) << json.out;
+    const auto json_ids = Lines(json.out);
+    EXPECT_EQ(std::set<std::string>(json_ids.begin(), json_ids.end()), ids);
+    EXPECT_EQ(json_ids.size(), ids.size());  // one object per hit record
+    const auto count = RunCommand(base + " --query 'WORDS=" + word + "' --format json 2>&1 >/dev/null", "");
+    EXPECT_EQ(std::stoul(count.out), model.size());  // the count on standard error
+
+    const auto tsv = RunCommand(base + " --query 'WORDS=" + word + "' --format tsv --output OUT.TSV");
+    ASSERT_EQ(tsv.status, 0) << tsv.out;
+    std::ifstream in(dir_->path() / "OUT.TSV");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const auto rows = Lines(ss.str());
+    ASSERT_EQ(rows.size(), model.size() + 1);
+    EXPECT_EQ(rows[0], "ID\tText\tYear\tSpan");
+    EXPECT_TRUE(ids.count(rows[1].substr(0, 7))) << rows[1];
+
+    const auto indexes = RunCommand(base + " --list-indexes");
+    EXPECT_EQ(indexes.status, 0);
+    EXPECT_EQ(Lines(indexes.out)[1], "WORDS\ttext\t" + std::to_string(terms_[1].size()) + "\tText");
+    const auto terms = RunCommand(base + " --terms words --limit 3");
+    EXPECT_EQ(Lines(terms.out), (std::vector<std::string>{Trim(terms_[1][0].term) + "\t" + std::to_string(terms_[1][0].count),
+                                                          Trim(terms_[1][1].term) + "\t" + std::to_string(terms_[1][1].count),
+                                                          Trim(terms_[1][2].term) + "\t" + std::to_string(terms_[1][2].count)}));
+    const auto years = RunCommand(base + " --terms YEAR " + Trim(terms_[2].back().term));
+    EXPECT_EQ(Lines(years.out).size(), 1u);
+}
+
+TEST_F(BatchTest, UsageErrorsOfTheCommandLine) {
+    Build(50, 10, 9);
+    const std::string base = SearchExe() + " DB " + Drive();
+    const struct {
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {" --query 'WORDS=QA XOR WORDS=QB'", 2, "at character 10"},
+        {" --query 'NOSUCH=QA'", 2, "no index named NOSUCH"},
+        {" --query 'WORDS=QA ADJ12 QB'", 2, "1 to 9"},
+        {" --query 'WORDS=QZZZZ'", 0, "no such term in WORDS: QZZZZ"},
+        {" Q.SET --query 'WORDS=QA'", 2, "unexpected argument Q.SET"},
+        {"", 2, "one of SETFILE"},
+        {" --terms WORDS --limit x", 2, "--limit"},
+        {" --query WORDS=QA --format xml", 2, "text, tsv or json"},
+        {" --query WORDS=QA --count --addresses", 2, "--count"},
+        {" --list-indexes --save X.SET", 2, "--save"},
+        {" --terms NOSUCH", 2, "no index named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = RunCommand(base + c.args, "2>&1");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace et

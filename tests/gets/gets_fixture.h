@@ -110,6 +110,33 @@ public:
     std::string post, lv2, lv3;
 };
 
+// The indexes of the term browser tests: NUMBERED "T000".."T069" (six blocks, data field
+// 3), WORDS (short text terms with blanks and digits), YEAR (numeric "  1980".."  1999"),
+// after a little posting data so that MainOffset is not 0.
+struct BrowserIndexes {
+    WrittenIndex numbered, text, numeric;
+};
+inline BrowserIndexes AddBrowserIndexes(HandDb& db) {
+    IndexSpec numbered;
+    numbered.name = "NUMBERED";
+    numbered.terms = NumberedTerms("T", 70, 3);
+    numbered.data_field = 3;
+    IndexSpec text;
+    text.name = "WORDS";
+    text.terms = {"0ABC", "1",    "10",       "15",  "19",   "190",  "2",
+                  "A",    "APPLE PIE", "B", "NEW YORK", "NEWS", "ZETA"};
+    IndexSpec numeric;
+    numeric.name = "YEAR";
+    numeric.type = '1';
+    for (int y = 1980; y < 2000; ++y) numeric.terms.push_back("  " + std::to_string(y));
+    db.post.assign(64, '\0');
+    BrowserIndexes w;
+    w.numbered = db.add(numbered);
+    w.text = db.add(text);
+    w.numeric = db.add(numeric);
+    return w;
+}
+
 // A fresh session with the default colours and a headless screen.
 inline plat::HeadlessBackend& StartScreen(dkt::Script script, bool mouse = false) {
     auto& backend = dkt::install_headless(std::move(script), mouse);

@@ -16,23 +16,10 @@ class TermBrowserTest : public GetsTest {
 protected:
     void SetUp() override {
         GetsTest::SetUp();
-        IndexSpec numbered;
-        numbered.name = "NUMBERED";
-        numbered.terms = NumberedTerms("T", 70, 3);
-        numbered.data_field = 3;
-        IndexSpec text;
-        text.name = "WORDS";
-        text.terms = {"0ABC", "1",    "10",       "15",  "19",   "190",  "2",
-                      "A",    "APPLE PIE", "B", "NEW YORK", "NEWS", "ZETA"};
-        IndexSpec numeric;
-        numeric.name = "YEAR";
-        numeric.type = '1';
-        for (int y = 1980; y < 2000; ++y) numeric.terms.push_back("  " + std::to_string(y));
-        // A little posting data before the first index, so that MainOffset is not 0.
-        db.post.assign(64, '\0');
-        numbered_ = db.add(numbered);
-        text_ = db.add(text);
-        numeric_ = db.add(numeric);
+        const BrowserIndexes w = AddBrowserIndexes(db);
+        numbered_ = w.numbered;
+        text_ = w.text;
+        numeric_ = w.numeric;
         IndexSpec shortlist;
         shortlist.name = "SHORT";
         shortlist.terms = {"AA", "BB", "CC", "DD", "EE"};

@@ -176,6 +176,14 @@ TEST_F(OutputScreenTest, Printer) {
     Run(s);
     EXPECT_EQ(Slurp(printed), IdTexts({1, 2}));
 
+    // A print command that fails: said after the writing, whether or not it read.
+    setenv("DELVEKIT_PRINTER", "false", 1);
+    dkt::Script failing;
+    failing.key('a').key('a').key('p').key('x');
+    std::string last;
+    Run(failing, {}, 0, [&] { last = dkt::text(0, 16, 66, 9) + dkt::text(0, 17, 66, 10); });
+    EXPECT_EQ(last, " PRINTER  REPORTED ");
+
     setenv("DELVEKIT_PRINTER", "/nonexistent/printer-command", 1);
     dkt::Script fails;
     fails.key('a').key('a').key('p').key('x');
@@ -207,4 +215,20 @@ TEST_F(OutputScreenTest, CurrentRecordFromTheFullDisplay) {
     dkt::Script esc;
     esc.esc();  // Escape in DATA FIELDS leaves
     Run(esc, copy, 1);
+}
+
+TEST_F(OutputScreenTest, SelectedFieldsOnly) {
+    ot::SetFields({"ID", "TEXT"});
+    std::vector<ot::Record> records;
+    for (int i = 1; i <= 3; ++i) records.push_back({{0, "R" + std::to_string(i)}, {1, "text"}});
+    ot::HitFiles files(records);
+    dkt::Script s;
+    s.key('a').key('s').check([] { EXPECT_NE(Strip(6).find("SELECTION"), std::string::npos); });
+    s.key('n').ext(key::Down).ext(key::Ins).enter();  // a new selection: TEXT only
+    s.check([] { EXPECT_NE(Strip(10).find("DESTINATION"), std::string::npos); });
+    s.key('f').enter().key('x');
+    Run(s);
+    EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), std::string("TEXT        text\r\n\r\n") +
+                                                          "TEXT        text\r\n\r\n" +
+                                                          "TEXT        text\r\n\r\n");
 }

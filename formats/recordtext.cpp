@@ -1,0 +1,133 @@
+// Records as TSV and JSON lines.
+#include "formats/recordtext.h"
+
+#include <cstdio>
+
+#include "formats/record.h"
+#include "platform/cp437.h"
+
+namespace dk::fmt {
+
+namespace {
+
+std::string TrimmedName(const std::string& name) {
+    size_t end = name.size();
+    while (end > 0 && name[end - 1] == ' ') --end;
+    return name.substr(0, end);
+}
+
+// A field's text as UTF-8 with '\n' for its line breaks.
+std::string FieldText(std::span<const uint8_t> data) {
+    while (!data.empty() && data.back() == 0) data = data.first(data.size() - 1);
+    std::string out;
+    out.reserve(data.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+        const uint8_t b = data[i];
+        if (b == 0 || b == '\n') {
+            out += '\n';
+        } else if (b == '\r') {
+            out += '\n';
+            if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
+        } else if (b == '\t' || (b >= 0x20 && b < 0x7F)) {
+            out += static_cast<char>(b);
+        } else {
+            plat::append_utf8(out, plat::cp437_to_unicode(b));
+        }
+    }
+    return out;
+}
+
+// The texts of the record's fields, by field number (repeats joined by a line break).
+std::vector<std::string> FieldTexts(std::span<const uint8_t> record, size_t num_fields, std::vector<bool>& present) {
+    std::vector<std::string> texts(num_fields);
+    present.assign(num_fields, false);
+    const RecordLayout layout = DecodeRecord(record, num_fields);
+    for (const RecordField& f : layout.fields) {
+        std::string& t = texts[f.number];
+        if (present[f.number]) t += '\n';
+        t += FieldText(record.subspan(f.offset, f.length));
+        present[f.number] = true;
+    }
+    return texts;
+}
+
+void AppendTsvCell(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", u);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        plat::append_utf8(out, b >= 0x20 && b < 0x7F ? char32_t{b} : b == 0 ? char32_t{0} : plat::cp437_to_unicode(b));
+    }
+    return out;
+}
+
+void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_names) {
+    for (size_t i = 0; i < field_names.size(); ++i) {
+        if (i > 0) out += '\t';
+        AppendTsvCell(out, Cp437ToUtf8(TrimmedName(field_names[i])));
+    }
+    out += '\n';
+}
+
+void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names) {
+    std::vector<bool> present;
+    const auto texts = FieldTexts(record, field_names.size(), present);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += '\t';
+        AppendTsvCell(out, texts[i]);
+    }
+    out += '\n';
+}
+
+void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names) {
+    std::vector<bool> present;
+    const auto texts = FieldTexts(record, field_names.size(), present);
+    out += '{';
+    bool first = true;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!present[i]) continue;
+        if (!first) out += ", ";
+        first = false;
+        AppendJsonString(out, Cp437ToUtf8(TrimmedName(field_names[i])));
+        out += ": ";
+        AppendJsonString(out, texts[i]);
+    }
+    out += "}\n";
+}
+
+}  // namespace dk::fmt

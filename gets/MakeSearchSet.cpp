@@ -1,0 +1,95 @@
+// A search set from terms of the open term window: the one rule by which the term browser
+// and a typed query (delvekit-search --query) turn chosen terms into a set's counts and
+// posting addresses.
+#include <algorithm>
+#include <climits>
+
+#include "gets/termwindow.h"
+
+namespace dk {
+
+namespace {
+
+std::string EntryTerm(const LV2Struct& e) { return std::string(TermText(e.Term, sizeof e.Term)); }
+
+int32_t TermCount(const LV2Struct& e) { return static_cast<int32_t>(std::min<uint32_t>(e.Count, INT32_MAX)); }
+
+// A count of postings from a lower to an upper entry: the upper term's count plus the
+// postings between their addresses.
+int32_t RunCount(const LV2Struct& lower, const LV2Struct& upper) {
+    const int64_t n = static_cast<int64_t>(upper.Count) +
+                      (static_cast<int64_t>(upper.LV1Addr) - static_cast<int64_t>(lower.LV1Addr)) / 8;
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX));
+}
+
+}  // namespace
+
+bool MakeSearchSet(SetKind kind, const LV2Struct& x, const LV2Struct& pending, int opnum, int adj_dist,
+                   SearchSetData& s) {
+    const IndexData& ix = Index[static_cast<size_t>(TW.ndx)];
+    s = SearchSetData{};
+    s.IndexName = ix.Name;
+    s.DataFieldNum = ix.DataFieldNum;
+    s.IndexNum = static_cast<int16_t>(TW.ndx);
+    s.Logic = static_cast<int16_t>(opnum);
+    s.IndexType = ix.Type;
+    bool pair_addresses = false;
+    uint32_t main_addr = 0, address2 = 0;
+    switch (kind) {
+        case SetKind::AtOrAbove: {
+            LV2Struct last{};
+            if (!ReadLastTerm(last)) return false;
+            s.Term1 = EntryTerm(x);
+            s.Term2 = EntryTerm(last);
+            main_addr = x.LV1Addr;
+            s.Count = RunCount(x, last);
+            s.SearchType = static_cast<int16_t>(opnum + 10);
+            break;
+        }
+        case SetKind::AtOrBelow: {
+            LV2Struct first{};
+            if (!ReadFirstTerm(first)) return false;
+            s.Term1 = EntryTerm(first);
+            s.Term2 = EntryTerm(x);
+            main_addr = first.LV1Addr;
+            s.Count = RunCount(first, x);
+            s.SearchType = static_cast<int16_t>(opnum + 10);
+            break;
+        }
+        case SetKind::Single:
+            s.Term1 = EntryTerm(x);
+            main_addr = x.LV1Addr;
+            s.Count = TermCount(x);
+            s.SearchType = static_cast<int16_t>(opnum);
+            break;
+        case SetKind::Range: {  // the earlier term (by posting address) comes first
+            const bool x_first = x.LV1Addr < pending.LV1Addr;
+            const LV2Struct& lower = x_first ? x : pending;
+            const LV2Struct& upper = x_first ? pending : x;
+            s.Term1 = EntryTerm(lower);
+            s.Term2 = EntryTerm(upper);
+            main_addr = lower.LV1Addr;
+            address2 = upper.LV1Addr;
+            s.Count = RunCount(lower, upper);
+            s.SearchType = static_cast<int16_t>(opnum + 10);
+            pair_addresses = true;
+            break;
+        }
+        case SetKind::Adjacency:
+            s.Term1 = EntryTerm(pending);
+            main_addr = pending.LV1Addr;
+            s.Count = TermCount(pending);
+            s.Term2 = EntryTerm(x);
+            address2 = x.LV1Addr;
+            s.Count2 = TermCount(x);
+            s.AdjDist = static_cast<int16_t>(adj_dist);
+            s.SearchType = static_cast<int16_t>(opnum);
+            pair_addresses = true;
+            break;
+    }
+    s.MainAddr = static_cast<int32_t>(ix.MainOffset + main_addr);
+    if (pair_addresses) s.Address2 = static_cast<int32_t>(ix.MainOffset + address2);
+    return true;
+}
+
+}  // namespace dk
