@@ -236,6 +236,7 @@ void BrowseList::HandleExtended(int key) {
                 ShowErrorMessage(msg::NoMemoryForTags, 0);
                 break;
             }
+            NumInMem = static_cast<int16_t>(std::clamp<int>(CurRec - TopRec + MinRec, 0, kWindowSlots - 1));
             Output(0, RecAddr[static_cast<size_t>(NumInMem)].bytes);
             if (Mouse) {
                 plat::delay_ms(200);
