@@ -1,16 +1,28 @@
 #!/bin/sh
-# Build benchmark: build time and peak resident memory of delvekit-build for synthetic
-# corpora of 10,000, 100,000 and 1,000,000 records, reported as postings per second.
-# Usage: bench/build_bench.sh BUILD_DIR [WORK_DIR] [MEMORY_MB]
-# The corpora are generated (deterministic, seed 1) in WORK_DIR (default a temporary
-# directory, removed afterwards). MEMORY_MB is the builder's postings budget (default 64),
-# so the larger corpora are sorted externally and peak memory should stay flat.
+# Build benchmark, side by side in one run: delvekit-build against SQLite FTS5 indexing the
+# same text, for synthetic corpora of 10,000, 100,000 and 1,000,000 records.
+# Usage: bench/build_bench.sh BUILD_DIR [WORK_DIR] [MEMORY_MB] [SIZES]
+#   BUILD_DIR  a build of the project (its bin/delvekit-build is measured)
+#   WORK_DIR   where the corpora go (default: a temporary directory, removed afterwards)
+#   MEMORY_MB  the builder's --memory (default 64), so the larger corpora are sorted on disk
+#   SIZES      the corpus sizes (default "10000 100000 1000000")
+# Needs sqlite3 (Debian package sqlite3, with FTS5) and /usr/bin/time (package time); the
+# test command needs neither.
+#
+# For each size: the corpus (deterministic, seed 1, no year table) is generated as tagged
+# text for delvekit-build and, outside the timing, as a tab-separated file of the same
+# fields for SQLite. Timed: `delvekit-build build` of the tagged text (records, postings,
+# index levels, configuration, help); `sqlite3` importing the tab-separated file into a
+# table, indexing the indexed fields (Title, Author, Category, Year, Abstract) in an FTS5
+# table over it, and merging the FTS5 index into one segment ('optimize'). Reported: wall
+# seconds, peak resident set, postings per second, and how many times longer FTS5 takes.
 set -eu
 
-BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [MEMORY_MB]}" && pwd)
+BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [MEMORY_MB] [SIZES]}" && pwd)
 TOOL="$BUILD_DIR/bin/delvekit-build"
 MEMORY=${3:-64}
-if [ $# -ge 2 ]; then
+SIZES=${4:-"10000 100000 1000000"}
+if [ $# -ge 2 ] && [ -n "$2" ]; then
     WORK=$2
     mkdir -p "$WORK"
     CLEAN=
@@ -19,26 +31,73 @@ else
     CLEAN=$WORK
 fi
 TIME=/usr/bin/time
-if [ ! -x "$TIME" ]; then
-    echo "build_bench: $TIME is missing (Debian package: time)" >&2
-    exit 1
-fi
+for tool in "$TIME" sqlite3; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "build_bench: $tool is missing (Debian packages: time, sqlite3)" >&2
+        exit 1
+    fi
+done
 
-printf '%-10s %12s %10s %14s %12s %10s\n' records postings seconds postings/s peak_RSS_MB db_MB
-for N in 10000 100000 1000000; do
+# The tagged corpus as tab-separated lines: Title, Author, Category, Year, Abstract, Table;
+# continuation lines joined by blanks.
+to_tsv() {
+    awk 'function flush() { if (have) print t "\t" a "\t" c "\t" y "\t" ab "\t" tb; have = 0; t = a = c = y = ab = tb = ""; key = "" }
+         /^$/ { flush(); next }
+         /^[ \t]/ { v = substr($0, 2); if (v == ".") v = ""; gsub(/[\t"]/, " ", v)
+                    if (key == "Abstract") ab = ab " " v; else if (key == "Table") tb = tb " " v; next }
+         { have = 1; i = index($0, ":"); key = substr($0, 1, i - 1); v = substr($0, i + 2); gsub(/[\t"]/, " ", v)
+           if (key == "Title") t = v; else if (key == "Author") a = v; else if (key == "Category") c = v
+           else if (key == "Year") y = v; else if (key == "Abstract") ab = v; else if (key == "Table") tb = v }
+         END { flush() }' "$1"
+}
+
+# measure NAME COMMAND...: runs the command under time; sets SECS and RSS_MB.
+measure() {
+    name=$1
+    shift
+    "$TIME" -f "%e %M" -o "$D/time.$name" "$@" >"$D/out.$name" 2>"$D/err.$name" || {
+        echo "build_bench: $name failed:" >&2
+        cat "$D/err.$name" >&2
+        exit 1
+    }
+    set -- $(tail -n 1 "$D/time.$name")
+    SECS=$1
+    RSS_MB=$(awk -v k="$2" 'BEGIN { printf "%.1f", k / 1024 }')
+}
+
+echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+printf '%-9s %11s | %8s %8s %12s | %8s %8s | %7s\n' records postings dk_s dk_MB postings/s fts_s fts_MB fts/dk
+for N in $SIZES; do
     D="$WORK/c$N"
+    rm -rf "$D"
     mkdir -p "$D"
     "$TOOL" generate --records "$N" --seed 1 --no-year-table --base BENCH -o "$D/corpus.txt" --definition "$D/corpus.def"
-    "$TIME" -v -o "$D/time.txt" "$TOOL" build --quiet --memory "$MEMORY" --def "$D/corpus.def" "$D/corpus.txt" -o "$D/db" \
-        >/dev/null 2>"$D/build.log"
-    POSTINGS=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/build.log")
-    SECS=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$D/time.txt" |
-        awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')
-    RSS=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$D/time.txt")
-    SIZE=$(du -sk "$D/db" | cut -f1)
-    awk -v n="$N" -v p="$POSTINGS" -v s="$SECS" -v r="$RSS" -v z="$SIZE" 'BEGIN {
-        printf "%-10d %12d %10.2f %14.0f %12.1f %10.1f\n", n, p, s, (s > 0 ? p / s : 0), r / 1024, z / 1024 }'
-    rm -rf "$D/corpus.txt" "$D/db"
+    to_tsv "$D/corpus.txt" >"$D/corpus.tsv"
+    cat >"$D/load.sql" <<SQL
+PRAGMA journal_mode = OFF;
+PRAGMA synchronous = OFF;
+CREATE TABLE recs(rowid INTEGER PRIMARY KEY, title TEXT, author TEXT, category TEXT, year TEXT, abstract TEXT, tab TEXT);
+CREATE TABLE raw(title TEXT, author TEXT, category TEXT, year TEXT, abstract TEXT, tab TEXT);
+.mode tabs
+.import $D/corpus.tsv raw
+INSERT INTO recs(title, author, category, year, abstract, tab) SELECT * FROM raw;
+DROP TABLE raw;
+CREATE VIRTUAL TABLE fts USING fts5(title, author, category, year, abstract, content='recs', content_rowid='rowid');
+INSERT INTO fts(rowid, title, author, category, year, abstract) SELECT rowid, title, author, category, year, abstract FROM recs;
+INSERT INTO fts(fts) VALUES('optimize');
+SQL
+    sync
+    measure dk "$TOOL" build --quiet --memory "$MEMORY" --def "$D/corpus.def" "$D/corpus.txt" -o "$D/db"
+    DK_S=$SECS
+    DK_MB=$RSS_MB
+    POSTINGS=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/err.dk")
+    measure fts sqlite3 "$D/fts.db" ".read $D/load.sql"
+    FTS_S=$SECS
+    FTS_MB=$RSS_MB
+    awk -v n="$N" -v p="$POSTINGS" -v ds="$DK_S" -v dm="$DK_MB" -v fs="$FTS_S" -v fm="$FTS_MB" 'BEGIN {
+        printf "%-9d %11d | %8.2f %8.1f %12.0f | %8.2f %8.1f | %7.1f\n", n, p, ds, dm, (ds > 0 ? p / ds : 0), fs, fm, (ds > 0 ? fs / ds : 0) }'
+    rm -rf "$D/corpus.txt" "$D/corpus.tsv" "$D/db" "$D/fts.db"
 done
+echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 [ -n "$CLEAN" ] && rm -rf "$CLEAN"
 exit 0

@@ -18,13 +18,15 @@ int main(int argc, char** argv) {
         std::error_code ec;
         if (fs::is_directory(argv[i], ec)) {
             for (const auto& e : fs::recursive_directory_iterator(argv[i], ec))
-                if (e.is_regular_file() && e.path().filename().string()[0] != '.') inputs.push_back(e.path().string());
+                if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+                    inputs.push_back(fs::absolute(e.path()).string());
         } else if (fs::exists(argv[i], ec)) {
-            inputs.push_back(argv[i]);
+            inputs.push_back(fs::absolute(argv[i]).string());
         } else {
             std::printf("%s: no inputs there\n", argv[i]);
         }
     }
+    // Absolute: a harness works in a directory of its own.
     std::sort(inputs.begin(), inputs.end());
     LLVMFuzzerTestOneInput(nullptr, 0);  // the empty input, always
     for (const auto& path : inputs) {

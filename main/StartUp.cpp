@@ -15,12 +15,23 @@ namespace {
 
 constexpr size_t kMaxCommand = fmt::kCfgMaxCommand;
 
-[[noreturn]] void UsageExit() {
+// The usage help; problem, when given, says what was wrong with the command line and is
+// left for the shell after the help's text.
+[[noreturn]] void UsageExit(const std::string& problem = {}) {
     BEEP();
     HelpScreens(0, 0);
+    if (!problem.empty()) ExitMessages().push_back(problem);
     CUR_SET(0, 23, 0);
     CUR_TYPE(0, 2);
     throw plat::ProgramExit{2};
+}
+
+// What is wrong with a command word of the command line, naming the word.
+std::string CommandRefusal(const std::string& word) {
+    std::string why;
+    if (word.size() > kMaxCommand) why = "it is longer than 79 characters";
+    else fmt::ParseCommand(word, &why);
+    return "the command \"" + word + "\" is not accepted: " + why;
 }
 
 // Allocates a table of n entries within the start-up memory limit; false when the memory
@@ -43,9 +54,17 @@ void ApplyMonochrome() {
     Color11 = 0x70; Color12 = 0x70; Color13 = 0x70; Color14 = 0x70;
 }
 
-std::string HelpPathBeside(const std::string& program) {
+// The program's help file: beside the program; for an installed program (PREFIX\bin)
+// whose directory holds none, PREFIX\share\delvekit\DELVEKIT.HLP where that exists.
+std::string ProgramHelpPath(const std::string& program) {
     const size_t cut = program.rfind('\\');
-    return (cut == std::string::npos ? std::string() : program.substr(0, cut)) + "\\DELVEKIT.HLP";
+    const std::string dir = cut == std::string::npos ? std::string() : program.substr(0, cut);
+    const std::string beside = dir + "\\DELVEKIT.HLP";
+    if (plat::file_exists(beside)) return beside;
+    const size_t up = dir.rfind('\\');
+    if (up == std::string::npos) return beside;
+    const std::string installed = dir.substr(0, up) + "\\share\\delvekit\\DELVEKIT.HLP";
+    return plat::file_exists(installed) ? installed : beside;
 }
 
 // The configuration file's bytes; one byte more than the format allows is enough to refuse it.
@@ -174,7 +193,7 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     W_CLEAR(0, 0, 0, 23, 79, 0x07);
     SetDefaultSettings();
     Mouse = interactive ? static_cast<int16_t>(M_EXIST()) : 0;
-    QKHelp = HelpPathBeside(plat::program_dos_path());
+    QKHelp = ProgramHelpPath(plat::program_dos_path());
     if (args.size() < 3) {
         if (!interactive) throw plat::ProgramExit{2};
         UsageExit();
@@ -219,8 +238,12 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     TakeCommands(cfg);
     for (size_t i = 3; i < args.size(); ++i) {
         if (args[i].size() > kMaxCommand || !TestCommand(args[i])) {
-            if (!interactive) throw plat::ProgramExit{2};
-            UsageExit();
+            const std::string problem = CommandRefusal(args[i]);
+            if (!interactive) {
+                ExitMessages().push_back(problem);
+                throw plat::ProgramExit{2};
+            }
+            UsageExit(problem);
         }
     }
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs (asks before using sudo when not root).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev zlib1g-dev tmux jq dict-foldoc)
+          libbenchmark-dev zlib1g-dev tmux jq)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -18,8 +18,4 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq || true
-# dict-foldoc is the sample corpus: without it the sample falls back to a synthetic one.
-"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" || {
-  rest=(); for p in "${missing[@]}"; do [ "$p" = dict-foldoc ] || rest+=("$p"); done
-  [ ${#rest[@]} -eq 0 ] || "${sudo_cmd[@]}" apt-get install -y -qq "${rest[@]}"
-}
+"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"

@@ -2,8 +2,11 @@
 # Builds the sample database FOLDOC into OUT_DIR and prints, as its last line, the command
 # that opens it. Usage: scripts/make-sample.sh BUILD_DIR OUT_DIR
 #
-# The data is the Free On-line Dictionary of Computing from the Debian package dict-foldoc
-# (installed here when possible). Without it a synthetic corpus takes its place.
+# The data is the Free On-line Dictionary of Computing from the Debian package dict-foldoc.
+# The package is not installed (it would bring in a dictionary server): its files are
+# fetched with "apt-get download" and unpacked with "dpkg-deb -x" into BUILD_DIR, which
+# needs no root. An installed copy (/usr/share/dictd) is used as it is. When neither
+# works, a synthetic corpus takes its place, and the script says so.
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -15,28 +18,50 @@ mkdir -p "$2"
 OUT_DIR=$(cd "$2" && pwd)
 SRC_DIR=$(cd "$(dirname "$0")/.." && pwd)
 TOOL="$BUILD_DIR/bin/delvekit-build"
-DICT=/usr/share/dictd/foldoc.index
+PKG_DIR="$BUILD_DIR/dict-foldoc"
+UNPACKED="$PKG_DIR/usr/share/dictd/foldoc.index"
 
 if [ ! -x "$TOOL" ]; then
     echo "make-sample: $TOOL not found; build the project first (cmake --build $BUILD_DIR)" >&2
     exit 1
 fi
 
-if [ ! -f "$DICT" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "make-sample: installing the Debian package dict-foldoc" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y dict-foldoc >/dev/null 2>&1 ||
-        { apt-get update >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y dict-foldoc >/dev/null 2>&1; } || true
+# Fetches and unpacks the package into PKG_DIR; false when that is not possible.
+fetch_foldoc() {
+    command -v apt-get >/dev/null 2>&1 && command -v dpkg-deb >/dev/null 2>&1 || return 1
+    tmp=$(mktemp -d)
+    ok=1
+    (cd "$tmp" && apt-get download dict-foldoc >/dev/null 2>&1) ||
+        { [ "$(id -u)" -eq 0 ] && apt-get update >/dev/null 2>&1 &&
+              (cd "$tmp" && apt-get download dict-foldoc >/dev/null 2>&1); } || ok=0
+    if [ $ok -eq 1 ]; then
+        rm -rf "$PKG_DIR"
+        dpkg-deb -x "$tmp"/dict-foldoc_*.deb "$PKG_DIR" || ok=0
+    fi
+    rm -rf "$tmp"
+    [ $ok -eq 1 ] && [ -f "$UNPACKED" ]
+}
+
+DICT=
+if [ -f /usr/share/dictd/foldoc.index ]; then
+    DICT=/usr/share/dictd/foldoc.index
+elif [ -f "$UNPACKED" ]; then
+    DICT=$UNPACKED
+else
+    echo "make-sample: fetching the Debian package dict-foldoc (its files only, into $PKG_DIR)" >&2
+    fetch_foldoc && DICT=$UNPACKED
 fi
 
-if [ -f "$DICT" ]; then
-    COMMAND=$("$TOOL" build --def "$SRC_DIR/data/sample/FOLDOC.def" "$DICT" -o "$OUT_DIR" | tail -n 1)
+if [ -n "$DICT" ]; then
+    echo "make-sample: building FOLDOC from $DICT into $OUT_DIR" >&2
+    COMMAND=$("$TOOL" build --quiet --def "$SRC_DIR/data/sample/FOLDOC.def" "$DICT" -o "$OUT_DIR" | tail -n 1)
 else
-    echo "make-sample: the FOLDOC dictionary ($DICT) is not installed and could not be;" >&2
+    echo "make-sample: the package dict-foldoc could not be fetched (no network or package lists?);" >&2
     echo "make-sample: building a synthetic corpus of 5000 records as FOLDOC instead" >&2
     "$TOOL" generate --records 5000 --seed 1 --base FOLDOC -o "$OUT_DIR/corpus.txt" --definition "$OUT_DIR/corpus.def"
-    COMMAND=$("$TOOL" build --def "$OUT_DIR/corpus.def" "$OUT_DIR/corpus.txt" -o "$OUT_DIR" | tail -n 1)
+    COMMAND=$("$TOOL" build --quiet --def "$OUT_DIR/corpus.def" "$OUT_DIR/corpus.txt" -o "$OUT_DIR" | tail -n 1)
     rm -f "$OUT_DIR/corpus.txt"
 fi
 
-"$TOOL" check "$OUT_DIR/FOLDOC.cfg" >&2
+"$TOOL" check "$OUT_DIR/FOLDOC.cfg" >/dev/null
 echo "$COMMAND"

@@ -3,14 +3,22 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <unordered_set>
 
 #include "dkbuild.h"
 #include "formats/config.h"
 #include "formats/entries.h"
 #include "formats/yeartable.h"
 #include "internal.h"
+#include "platform/cp437.h"
 #include "sorter.h"
 
 namespace dkbuild {
@@ -28,18 +36,6 @@ constexpr uint64_t kMaxPostingBytes = 0x7FFFFFFFu;  // posting offsets are signe
 constexpr size_t kMaxNumberLength = 20;  // 3 leading blanks + 20 characters = 23
 constexpr int kMaxYears = 492;
 constexpr long kMaxYearRecords = 32767;
-
-// A text term: upper case, cut to 23 characters; terms of other types than '3' carry three
-// leading blanks because some screens show them from their third or fourth character.
-std::string text_term(std::string_view raw, char type) {
-    std::string t = upper_cp437(raw);
-    const bool pad = type != '3';
-    const size_t room = pad ? 20 : 23;
-    if (t.size() > room) t.resize(room);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (t.empty()) return t;
-    return pad ? "   " + t : t;
-}
 
 // Whole-value text: control bytes and paragraph marks become blanks, blank runs collapse.
 std::string whole_value(std::string_view v) { return squeeze_blanks(v, 0xFF); }
@@ -84,6 +80,67 @@ struct YearRecord {
     std::vector<std::pair<int, int>> ranges;
 };
 
+// The code page 437 capital of every byte.
+const std::array<uint8_t, 256>& upper_table() {
+    static const std::array<uint8_t, 256> table = [] {
+        std::array<uint8_t, 256> t{};
+        for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = plat::cp437_upper(static_cast<uint8_t>(b));
+        return t;
+    }();
+    return table;
+}
+
+// One term occurrence of a prepared record; its text is in Prepared::text.
+struct Token {
+    uint64_t hash;
+    uint32_t offset;
+    uint16_t index, pos;
+    uint8_t length;
+};
+
+// A record made ready to write: its bytes, its terms, its years; or the limit it breaks.
+struct Prepared {
+    std::string origin;
+    std::string error;    // "" when the record can be written
+    std::string warning;  // fields cut to fit
+    std::string bytes;
+    std::vector<Token> tokens;
+    std::string text;
+    uint16_t year_pos = 0;
+    std::vector<std::pair<int, int>> years;
+    void add_token(uint16_t index, std::string_view term, uint32_t pos);
+};
+
+// What preparing records found per index, added up by the writing thread.
+struct IndexTally {
+    long long skipped = 0;  // values that gave no number or year
+    size_t max_len = 0;     // longest canonical number
+};
+
+// Turns records into their bytes and terms; reads only the definition, so that several
+// threads can prepare records at once.
+class RecordPreparer {
+public:
+    RecordPreparer(const DbDefinition& def, const std::vector<IndexDef>& indexes,
+                   const std::vector<std::unordered_set<std::string>>& stop)
+        : def_(def), indexes_(indexes), stop_(stop) {}
+    // False (with out.error) when the record breaks a limit. number counts records from 1.
+    bool prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const;
+
+private:
+    bool refuse(Prepared& out, const std::string& msg) const;
+    static void group_tokens(Prepared& out);
+    void add_text_term(Prepared& out, uint16_t ix, std::string_view upper_text, uint32_t pos) const;
+    void index_words(Prepared& out, uint16_t ix, const std::vector<Word>& words, const std::string& value,
+                     std::string& scratch) const;
+    bool index_values(Prepared& out, std::vector<IndexTally>& tally, uint16_t ix, const std::vector<Word>& words,
+                      const std::string& value, uint32_t field_pos) const;
+
+    const DbDefinition& def_;
+    const std::vector<IndexDef>& indexes_;
+    const std::vector<std::unordered_set<std::string>>& stop_;
+};
+
 struct IndexState {
     TermOrder order = TermOrder::Bytes;
     bool numeric = false;    // terms are canonical numbers, right-aligned when written
@@ -109,14 +166,13 @@ private:
     }
     std::string path(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
     bool open_outputs();
-    bool add_record(Record& rec);
     void note_progress(const std::string& what, bool force = false);
-    bool index_words(size_t ix, uint32_t addr, uint16_t len, const std::vector<Word>& words, const std::string& value);
-    bool index_values(size_t ix, uint32_t addr, uint16_t len, const std::vector<Word>& words,
-                      const std::string& value, uint32_t field_pos, const std::string& origin);
-    bool add_posting(size_t ix, std::string_view term, uint32_t addr, uint32_t pos, uint16_t len);
+    bool commit(Prepared& p);
+    void add_tally(const std::vector<IndexTally>& tally);
+    bool read_records_here(const std::function<bool(Record&)>& next);
+    bool read_records_threaded(const std::function<bool(Record&)>& next, unsigned workers);
     bool write_indexes();
-    bool consume(const PostingItem& item);
+    bool consume(const TermPostings& group);
     bool close_term();
     bool close_index(size_t ix);
     bool open_index(size_t ix);
@@ -131,9 +187,10 @@ private:
     BuildResult result_;
     std::vector<IndexDef> indexes_;  // the definition's, plus the year-table index when missing
     std::vector<IndexState> state_;
-    std::vector<std::set<std::string>> stop_;
+    std::vector<std::unordered_set<std::string>> stop_;
+    std::unique_ptr<RecordPreparer> preparer_;
     std::vector<long> field_max_;
-    std::unique_ptr<ExternalSorter> sorter_;
+    std::unique_ptr<PostingCollector> postings_;
     FilePtr rec_, pst_, lv2_, lv3_;
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
     std::vector<YearRecord> years_;
@@ -145,8 +202,6 @@ private:
     std::string cur_term_;
     bool have_term_ = false;
     uint32_t cur_count_ = 0, cur_addr_ = 0;
-    uint32_t last_rec_ = 0, last_pos_ = 0;
-    bool have_last_ = false;
 };
 
 void Builder::note_progress(const std::string& what, bool force) {
@@ -174,33 +229,47 @@ bool Builder::open_outputs() {
            open(lv2_, names_.level2, "w+b") && open(lv3_, names_.level3, "wb");
 }
 
-bool Builder::add_posting(size_t ix, std::string_view term, uint32_t addr, uint32_t pos, uint16_t len) {
-    if (term.empty()) return true;
-    PostingItem item;
-    item.addr = addr;
-    item.pos = static_cast<uint16_t>(pos);
-    item.reclen = len;
-    item.index = static_cast<uint16_t>(ix);
-    item.set_term(term);
-    if (!sorter_->add(item)) return fail(sorter_->error());
-    return true;
+void Prepared::add_token(uint16_t index, std::string_view term, uint32_t pos) {
+    if (term.empty()) return;
+    tokens.push_back({PostingCollector::hash(index, term), static_cast<uint32_t>(text.size()), index,
+                      static_cast<uint16_t>(pos), static_cast<uint8_t>(term.size())});
+    text.append(term);
 }
 
-bool Builder::index_words(size_t ix, uint32_t addr, uint16_t len, const std::vector<Word>& words,
-                          const std::string& value) {
-    const char type = indexes_[ix].type;
+bool RecordPreparer::refuse(Prepared& out, const std::string& msg) const {
+    if (out.error.empty()) out.error = msg;
+    return false;
+}
+
+// A text term: upper case, cut to 23 characters; terms of other types than '3' carry three
+// leading blanks because some screens show them from their third or fourth character.
+void RecordPreparer::add_text_term(Prepared& out, uint16_t ix, std::string_view upper_text, uint32_t pos) const {
+    const bool pad = indexes_[ix].type != '3';
+    const size_t room = pad ? 20 : 23;
+    std::string_view t = upper_text.substr(0, std::min(room, upper_text.size()));
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.empty()) return;
+    if (!pad) return out.add_token(ix, t, pos);
+    char buf[24] = {' ', ' ', ' '};
+    std::memcpy(buf + 3, t.data(), t.size());
+    out.add_token(ix, std::string_view(buf, t.size() + 3), pos);
+}
+
+void RecordPreparer::index_words(Prepared& out, uint16_t ix, const std::vector<Word>& words, const std::string& value,
+                                 std::string& scratch) const {
+    const auto& stops = stop_[ix];
     for (const Word& w : words) {
-        const std::string u = upper_cp437(std::string_view(value).substr(w.offset, w.length));
-        if (stop_[ix].count(u)) continue;
-        if (!add_posting(ix, text_term(u, type), addr, w.pos, len)) return false;
+        scratch.assign(value, w.offset, w.length);
+        for (char& c : scratch) c = static_cast<char>(upper_table()[static_cast<unsigned char>(c)]);
+        if (!stops.empty() && stops.count(scratch)) continue;
+        add_text_term(out, ix, scratch, w.pos);
     }
-    return true;
 }
 
-bool Builder::index_values(size_t ix, uint32_t addr, uint16_t len, const std::vector<Word>& words,
-                           const std::string& value, uint32_t field_pos, const std::string& origin) {
+bool RecordPreparer::index_values(Prepared& out, std::vector<IndexTally>& tally, uint16_t ix, const std::vector<Word>& words,
+                                  const std::string& value, uint32_t field_pos) const {
     const IndexDef& d = indexes_[ix];
-    IndexState& st = state_[ix];
+    IndexTally& st = tally[ix];
     size_t start = 0;
     while (start <= value.size()) {
         size_t stop = d.split.empty() ? std::string::npos : value.find_first_of(d.split, start);
@@ -214,7 +283,7 @@ bool Builder::index_values(size_t ix, uint32_t addr, uint16_t len, const std::ve
                 break;
             }
         if (d.mode == TermMode::Whole) {
-            if (!add_posting(ix, text_term(whole_value(part), d.type), addr, pos, len)) return false;
+            add_text_term(out, ix, upper_cp437(whole_value(part)), pos);
         } else if (d.mode == TermMode::Number) {
             const std::string trimmed = trim(part);
             if (!trimmed.empty()) {
@@ -223,22 +292,23 @@ bool Builder::index_values(size_t ix, uint32_t addr, uint16_t len, const std::ve
                     ++st.skipped;
                 } else {
                     if (num->size() > kMaxNumberLength)
-                        return fail(origin + ": the number " + *num + " for index \"" + d.name + "\" has " +
-                                    std::to_string(num->size()) + " characters; the limit is " +
-                                    std::to_string(kMaxNumberLength));
+                        return refuse(out, out.origin + ": the number " + *num + " for index \"" + d.name + "\" has " +
+                                               std::to_string(num->size()) + " characters; the limit is " +
+                                               std::to_string(kMaxNumberLength));
                     st.max_len = std::max(st.max_len, num->size());
-                    if (!add_posting(ix, *num, addr, pos, len)) return false;
+                    out.add_token(ix, *num, pos);
                 }
             }
         } else {  // Years
             const auto ranges = find_years(part);
             if (ranges.empty() && !trim(part).empty()) ++st.skipped;
             for (const auto& [lo, hi] : ranges) {
-                if (hi - lo >= 10000) return fail(origin + ": the year range " + std::to_string(lo) + "-" + std::to_string(hi) + " is too long");
+                if (hi - lo >= 10000)
+                    return refuse(out, out.origin + ": the year range " + std::to_string(lo) + "-" + std::to_string(hi) + " is too long");
                 for (int y = lo; y <= hi; ++y) {
                     const std::string t = std::to_string(y);
                     st.max_len = std::max(st.max_len, t.size());
-                    if (!add_posting(ix, t, addr, pos, len)) return false;
+                    out.add_token(ix, t, pos);
                 }
             }
         }
@@ -248,16 +318,28 @@ bool Builder::index_values(size_t ix, uint32_t addr, uint16_t len, const std::ve
     return true;
 }
 
-bool Builder::add_record(Record& rec) {
-    const std::string origin = rec.origin.empty() ? "record " + std::to_string(result_.records + 1) : rec.origin;
+// Puts the occurrences of one term next to each other, each term's in their order, so that
+// the writing thread looks a term up once per record.
+void RecordPreparer::group_tokens(Prepared& out) {
+    auto& t = out.tokens;
+    const std::string& text = out.text;
+    std::stable_sort(t.begin(), t.end(), [&](const Token& a, const Token& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        if (a.index != b.index) return a.index < b.index;
+        return std::string_view(text.data() + a.offset, a.length) < std::string_view(text.data() + b.offset, b.length);
+    });
+}
+
+bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const {
+    out.origin = rec.origin.empty() ? "record " + std::to_string(number) : std::move(rec.origin);
     const int nf = static_cast<int>(def_.fields.size());
     // Ascending field numbers, repeated fields joined, no empty fields.
     std::stable_sort(rec.fields.begin(), rec.fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<int, std::string>> fields;
     for (auto& [num, value] : rec.fields) {
         if (num < 0 || num >= nf)
-            return fail(origin + ": field number " + std::to_string(num) + " does not exist (the database has " +
-                        std::to_string(nf) + " fields)");
+            return refuse(out, out.origin + ": field number " + std::to_string(num) + " does not exist (the database has " +
+                                   std::to_string(nf) + " fields)");
         for (char& c : value)
             if (c != 0 && static_cast<unsigned char>(c) < 0x20) c = ' ';
         if (value.empty()) continue;
@@ -269,32 +351,27 @@ bool Builder::add_record(Record& rec) {
     for (const auto& [num, value] : fields) total += value.size();
     if (total > kMaxRecordBytes) {
         if (!def_.cut_long_fields || 2 + 4 * fields.size() > kMaxRecordBytes)
-            return fail(origin + ": the record takes " + std::to_string(total) + " bytes; a record holds at most " +
-                        std::to_string(kMaxRecordBytes) + (def_.cut_long_fields ? "" : " (--cut-long-fields cuts its longest fields to fit)"));
-        result_.warnings.push_back(origin + ": the record took " + std::to_string(total) + " bytes; " +
-                                   cut_to_fit(fields, total - kMaxRecordBytes, def_.fields) + " to fit " + std::to_string(kMaxRecordBytes));
+            return refuse(out, out.origin + ": the record takes " + std::to_string(total) + " bytes; a record holds at most " +
+                                   std::to_string(kMaxRecordBytes) +
+                                   (def_.cut_long_fields ? "" : " (--cut-long-fields cuts its longest fields to fit)"));
+        out.warning = out.origin + ": the record took " + std::to_string(total) + " bytes; " +
+                      cut_to_fit(fields, total - kMaxRecordBytes, def_.fields) + " to fit " + std::to_string(kMaxRecordBytes);
     }
-    std::string bytes;
+    std::string& bytes = out.bytes;
     put16(bytes, static_cast<uint32_t>(fields.size()));
     for (const auto& [num, value] : fields) {
         put16(bytes, static_cast<uint32_t>(num));
         put16(bytes, static_cast<uint32_t>(value.size()));
-        field_max_[num] = std::max<long>(field_max_[num], static_cast<long>(value.size()));
     }
     for (const auto& [num, value] : fields) bytes += value;
-    if (rec_size_ + bytes.size() > kMaxRecordEnd)
-        return fail(origin + ": the record file would pass " + std::to_string(kMaxRecordEnd) + " bytes, the limit of record addresses");
-    const auto addr = static_cast<uint32_t>(rec_size_);
-    const auto len = static_cast<uint16_t>(bytes.size());
-    if (std::fwrite(bytes.data(), 1, bytes.size(), rec_.get()) != bytes.size())
-        return fail("cannot write " + path(names_.records) + " (is the disk full?)");
-    rec_size_ += bytes.size();
 
     // Word positions over the whole record, with a gap between fields so that words of
     // different fields are never within an adjacency distance.
     uint32_t pos = 1;
+    std::vector<Word> words;
+    std::string scratch;
     for (const auto& [num, value] : fields) {
-        std::vector<Word> words;
+        words.clear();
         for (size_t i = 0; i < value.size();) {
             if (!is_word_byte(static_cast<unsigned char>(value[i]))) {
                 ++i;
@@ -305,29 +382,198 @@ bool Builder::add_record(Record& rec) {
             words.push_back({i, j - i, pos++});
             i = j;
         }
-        if (pos > 65535) return fail(origin + ": the record has more word positions than 65535");
+        if (pos > 65535) return refuse(out, out.origin + ": the record has more word positions than 65535");
         const uint32_t field_pos = words.empty() ? pos : words.front().pos;
         for (size_t ix = 0; ix < indexes_.size(); ++ix) {
             const IndexDef& d = indexes_[ix];
             if (std::find(d.fields.begin(), d.fields.end(), num) == d.fields.end()) continue;
-            const bool ok = d.mode == TermMode::Words ? index_words(ix, addr, len, words, value)
-                                                      : index_values(ix, addr, len, words, value, field_pos, origin);
-            if (!ok) return false;
+            const auto x = static_cast<uint16_t>(ix);
+            if (d.mode == TermMode::Words) index_words(out, x, words, value, scratch);
+            else if (!index_values(out, tally, x, words, value, field_pos)) return false;
         }
         if (def_.year_table && def_.year_table->field == num) {
             auto ranges = find_years(value);
             if (!ranges.empty()) {
-                if (static_cast<long>(years_.size()) >= kMaxYearRecords)
-                    return fail(origin + ": more than " + std::to_string(kMaxYearRecords) +
-                                " records hold years; the year table holds at most " + std::to_string(kMaxYearRecords));
-                years_.push_back({addr, static_cast<uint16_t>(field_pos), len, std::move(ranges)});
+                out.year_pos = static_cast<uint16_t>(field_pos);
+                out.years = std::move(ranges);
             }
         }
         if (!words.empty()) pos += kFieldGap;
     }
+    group_tokens(out);
+    return true;
+}
+
+bool Builder::commit(Prepared& p) {
+    if (!p.error.empty()) return fail(p.error);
+    if (!p.warning.empty()) result_.warnings.push_back(std::move(p.warning));
+    const std::string& bytes = p.bytes;
+    if (rec_size_ + bytes.size() > kMaxRecordEnd)
+        return fail(p.origin + ": the record file would pass " + std::to_string(kMaxRecordEnd) + " bytes, the limit of record addresses");
+    const auto addr = static_cast<uint32_t>(rec_size_);
+    const auto len = static_cast<uint16_t>(bytes.size());
+    if (std::fwrite(bytes.data(), 1, bytes.size(), rec_.get()) != bytes.size())
+        return fail("cannot write " + path(names_.records) + " (is the disk full?)");
+    rec_size_ += bytes.size();
+    const auto* table = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t k = 0, n = get16(table); k < n; ++k) {
+        const uint16_t num = get16(table + 2 + 4 * k);
+        field_max_[num] = std::max<long>(field_max_[num], get16(table + 4 + 4 * k));
+    }
+    const Token* prev = nullptr;
+    uint32_t id = 0;
+    for (size_t k = 0; k < p.tokens.size(); ++k) {
+        const Token& t = p.tokens[k];
+        const std::string_view term(p.text.data() + t.offset, t.length);
+        if (!prev || prev->hash != t.hash || prev->index != t.index ||
+            term != std::string_view(p.text.data() + prev->offset, prev->length)) {
+            for (size_t ahead = k + 1; ahead < p.tokens.size() && ahead < k + 4; ++ahead)
+                if (p.tokens[ahead].hash != t.hash) {
+                    postings_->prefetch(p.tokens[ahead].hash);
+                    break;
+                }
+            id = postings_->term_id(t.index, term, t.hash);
+        }
+        postings_->add(id, addr, t.pos, len);
+        prev = &t;
+    }
+    if (!p.years.empty()) {
+        if (static_cast<long>(years_.size()) >= kMaxYearRecords)
+            return fail(p.origin + ": more than " + std::to_string(kMaxYearRecords) +
+                        " records hold years; the year table holds at most " + std::to_string(kMaxYearRecords));
+        years_.push_back({addr, p.year_pos, len, std::move(p.years)});
+    }
+    if (!postings_->end_record()) return fail(postings_->error());
     ++result_.records;
     if ((result_.records & 1023) == 0) note_progress("records read: " + std::to_string(result_.records));
     return true;
+}
+
+void Builder::add_tally(const std::vector<IndexTally>& tally) {
+    for (size_t ix = 0; ix < tally.size(); ++ix) {
+        state_[ix].skipped += tally[ix].skipped;
+        state_[ix].max_len = std::max(state_[ix].max_len, tally[ix].max_len);
+    }
+}
+
+bool Builder::read_records_here(const std::function<bool(Record&)>& next) {
+    std::vector<IndexTally> tally(indexes_.size());
+    bool ok = true;
+    try {
+        Record rec;
+        while (ok && next(rec)) {
+            Prepared p;
+            preparer_->prepare(rec, result_.records + 1, p, tally);
+            ok = commit(p);
+            rec = Record{};
+        }
+    } catch (const InputError& e) {
+        ok = fail(e.what());
+    }
+    add_tally(tally);
+    return ok;
+}
+
+// Reading, preparing and writing side by side: one thread reads the input into batches
+// of records, the workers prepare batches (record bytes, terms), and this thread writes
+// them in input order, so the database is the same whatever the number of threads. At most
+// a few batches per worker are under way at a time.
+bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, unsigned workers) {
+    constexpr size_t kBatch = 256;
+    struct Batch {
+        std::vector<Record> in;
+        std::vector<Prepared> out;
+        std::vector<IndexTally> tally;
+    };
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<std::pair<long long, Batch>> todo;
+    std::map<long long, Batch> done;
+    long long read = 0, taken = 0;  // batches read, batches written
+    bool input_over = false, stop = false;
+    std::string input_error;
+    std::exception_ptr input_failure;
+    const long long window = 2LL * workers + 2;
+
+    std::thread reader([&] {
+        try {
+            for (;;) {
+                Batch b;
+                Record rec;
+                while (b.in.size() < kBatch && next(rec)) {
+                    b.in.push_back(std::move(rec));
+                    rec = Record{};
+                }
+                const bool last = b.in.size() < kBatch;
+                std::unique_lock<std::mutex> hold(m);
+                changed.wait(hold, [&] { return stop || read - taken < window; });
+                if (stop) break;
+                if (!b.in.empty()) todo.emplace_back(read++, std::move(b));
+                if (last) break;
+                changed.notify_all();
+            }
+        } catch (const InputError& e) {
+            const std::lock_guard<std::mutex> hold(m);
+            input_error = e.what();
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(m);
+            input_failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(m);
+        input_over = true;
+        changed.notify_all();
+    });
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (;;) {
+                std::pair<long long, Batch> job;
+                {
+                    std::unique_lock<std::mutex> hold(m);
+                    changed.wait(hold, [&] { return stop || !todo.empty() || input_over; });
+                    if (stop || todo.empty()) return;
+                    job = std::move(todo.front());
+                    todo.pop_front();
+                }
+                Batch& b = job.second;
+                b.tally.assign(indexes_.size(), {});
+                b.out.resize(b.in.size());
+                for (size_t k = 0; k < b.in.size(); ++k)
+                    preparer_->prepare(b.in[k], job.first * static_cast<long long>(kBatch) + static_cast<long long>(k) + 1,
+                                       b.out[k], b.tally);
+                b.in.clear();
+                const std::lock_guard<std::mutex> hold(m);
+                done.emplace(job.first, std::move(b));
+                changed.notify_all();
+            }
+        });
+    bool ok = true;
+    for (;;) {
+        Batch b;
+        {
+            std::unique_lock<std::mutex> hold(m);
+            changed.wait(hold, [&] { return done.count(taken) || (input_over && taken >= read); });
+            if (!done.count(taken)) break;
+            b = std::move(done[taken]);
+            done.erase(taken);
+            ++taken;
+            changed.notify_all();
+        }
+        add_tally(b.tally);
+        for (Prepared& p : b.out)
+            if (!(ok = commit(p))) break;
+        if (!ok) break;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(m);
+        stop = true;
+        changed.notify_all();
+    }
+    reader.join();
+    for (auto& t : pool) t.join();
+    if (input_failure) std::rethrow_exception(input_failure);
+    if (ok && !input_error.empty()) ok = fail(input_error);
+    return ok;
 }
 
 std::string Builder::final_term(size_t ix, std::string_view t) const {
@@ -405,48 +651,40 @@ bool Builder::close_index(size_t ix) {
     return true;
 }
 
-bool Builder::consume(const PostingItem& item) {
-    if (static_cast<long>(item.index) != cur_index_) {
+bool Builder::consume(const TermPostings& group) {
+    if (static_cast<long>(group.index) != cur_index_) {
         if (!close_term()) return false;
         if (cur_index_ >= 0 && !close_index(static_cast<size_t>(cur_index_))) return false;
-        for (long k = cur_index_ + 1; k < item.index; ++k)
+        for (long k = cur_index_ + 1; k < group.index; ++k)
             if (!open_index(static_cast<size_t>(k)) || !close_index(static_cast<size_t>(k))) return false;
-        cur_index_ = item.index;
-        if (!open_index(item.index)) return false;
-        have_last_ = false;
+        cur_index_ = group.index;
+        if (!open_index(group.index)) return false;
     }
-    const std::string_view term = item.term_view();
-    if (!have_term_ || term != cur_term_) {
+    if (!have_term_ || group.term != cur_term_) {
         if (!close_term()) return false;
-        cur_term_ = std::string(term);
+        cur_term_ = std::string(group.term);
         have_term_ = true;
         cur_count_ = 0;
-        cur_addr_ = static_cast<uint32_t>(pst_size_ - state_[item.index].main);
-        have_last_ = false;
-    } else if (have_last_ && last_rec_ == item.addr && last_pos_ == item.pos) {
-        return true;  // the same occurrence twice (a value repeated in a split field)
+        cur_addr_ = static_cast<uint32_t>(pst_size_ - state_[group.index].main);
     }
-    have_last_ = true;
-    last_rec_ = item.addr;
-    last_pos_ = item.pos;
-    if (pst_size_ + 8 > kMaxPostingBytes)
+    const uint64_t bytes = 8 * static_cast<uint64_t>(group.count);
+    if (pst_size_ + bytes > kMaxPostingBytes)
         return fail("the posting file would pass " + std::to_string(kMaxPostingBytes) + " bytes, the limit of posting offsets");
-    std::string p;
-    put32(p, item.addr);
-    put16(p, item.pos);
-    put16(p, item.reclen);
-    if (std::fwrite(p.data(), 1, 8, pst_.get()) != 8) return fail("cannot write " + path(names_.postings) + " (is the disk full?)");
-    pst_size_ += 8;
-    ++cur_count_;
-    ++state_[item.index].postings;
-    if ((++result_.postings & 0xFFFFF) == 0) note_progress("postings written: " + std::to_string(result_.postings));
+    if (std::fwrite(group.entries, 8, group.count, pst_.get()) != group.count)
+        return fail("cannot write " + path(names_.postings) + " (is the disk full?)");
+    pst_size_ += bytes;
+    cur_count_ += static_cast<uint32_t>(group.count);
+    state_[group.index].postings += static_cast<long long>(group.count);
+    const long long before = result_.postings;
+    result_.postings += static_cast<long long>(group.count);
+    if ((before >> 20) != (result_.postings >> 20)) note_progress("postings written: " + std::to_string(result_.postings));
     return true;
 }
 
 bool Builder::write_indexes() {
     note_progress("sorting postings", true);
-    if (!sorter_->finish([this](const PostingItem& it) { return consume(it); }))
-        return fail(sorter_->error().empty() ? "sorting the postings failed" : sorter_->error());
+    if (!postings_->finish([this](const TermPostings& g) { return consume(g); }))
+        return fail(postings_->error().empty() ? "sorting the postings failed" : postings_->error());
     if (!close_term()) return false;
     if (cur_index_ >= 0 && !close_index(static_cast<size_t>(cur_index_))) return false;
     for (long k = cur_index_ + 1; k < static_cast<long>(indexes_.size()); ++k)
@@ -605,24 +843,17 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         state_[ix].numeric = d.mode == TermMode::Number || d.mode == TermMode::Years;
         state_[ix].order = !state_[ix].numeric ? TermOrder::Bytes : d.type == '1' ? TermOrder::Numeric : TermOrder::LengthBytes;
         orders.push_back(state_[ix].order);
-        std::set<std::string> stops;
+        std::unordered_set<std::string> stops;
         for (const auto& w : d.stop_words) stops.insert(upper_cp437(utf8_to_cp437(w)));
         stop_.push_back(std::move(stops));
     }
     field_max_.assign(def_.fields.size(), 0);
     const size_t budget = def_.memory_budget ? def_.memory_budget : kDefaultBudget;
-    sorter_ = std::make_unique<ExternalSorter>(dir_, budget, orders);
+    postings_ = std::make_unique<PostingCollector>(dir_, budget, orders);
 
-    bool ok = open_outputs();
-    try {
-        Record rec;
-        while (ok && next(rec)) {
-            ok = add_record(rec);
-            rec = Record{};
-        }
-    } catch (const InputError& e) {
-        ok = fail(e.what());
-    }
+    preparer_ = std::make_unique<RecordPreparer>(def_, indexes_, stop_);
+    const unsigned workers = def_.threads ? def_.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+    bool ok = open_outputs() && (workers == 0 ? read_records_here(next) : read_records_threaded(next, workers));
     ok = ok && write_indexes();
     if (ok && std::all_of(state_.begin(), state_.end(), [](const IndexState& st) { return st.terms == 0; }))
         ok = fail(result_.records == 0 ? "the input holds no records, so no index has a term (the program refuses such a database)"
@@ -637,7 +868,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         lv3_.reset();
     }
     ok = ok && write_year_table() && write_help() && write_config();
-    sorter_.reset();
+    postings_.reset();
     if (!ok) {
         rec_.reset();
         pst_.reset();

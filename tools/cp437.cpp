@@ -165,9 +165,7 @@ bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use) {
     return true;
 }
 
-std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use, std::u32string* lost) {
-    std::string out;
-    out.reserve(text.size());
+void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use) {
     size_t i = 0;
     while (i < text.size()) {
         const size_t at = i;
@@ -178,10 +176,18 @@ std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use, st
         const long cp = decode_utf8(text, i);
         if (cp < 0 || !unicode_to_cp437(static_cast<char32_t>(cp), out, use)) {
             out.push_back('?');
-            if (replaced) ++*replaced;
             if (lost) lost->push_back(cp < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
         }
     }
+}
+
+std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use, std::u32string* lost) {
+    std::string out;
+    out.reserve(text.size());
+    std::u32string missing;
+    append_cp437(out, text, &missing, use);
+    if (replaced) *replaced += static_cast<int>(missing.size());
+    if (lost) lost->append(missing);
     return out;
 }
 

@@ -66,6 +66,7 @@ struct DbDefinition {
     // Build settings, not part of the database.
     char csv_delimiter = 0;    // CSV value separator; 0: found from the header row (, ; tab |)
     bool cut_long_fields = false;  // cut the longest fields of a record over 65,535 bytes to fit
+    unsigned threads = 0;      // threads that read, prepare and write records (0: chosen from the CPUs)
     size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
                                // (0: 256 MB)
     std::function<void(const std::string&)> progress;  // called now and then with a status line
@@ -123,6 +124,8 @@ enum class Cp437Use { Text, Help };
 // *replaced and appended to *lost (invalid UTF-8 as U+FFFD).
 std::string utf8_to_cp437(std::string_view text, int* replaced = nullptr,
                           Cp437Use use = Cp437Use::Text, std::u32string* lost = nullptr);
+// The same, appended to out; each character that became "?" is appended to *lost.
+void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use = Cp437Use::Text);
 bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use);
 std::string cp437_to_utf8(std::string_view bytes);
 std::string utf8_encode(char32_t cp);

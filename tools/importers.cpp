@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 
 #include <zlib.h>
 
@@ -43,7 +44,7 @@ struct Loss {
 // (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
 // each ended by a zero byte but the last. `where` names the input line for the warning
 // about characters that became "?".
-std::string field_value(const std::vector<std::string>& lines, bool preformatted, Loss& loss, const std::string& where) {
+std::string field_value(std::span<const std::string> lines, bool preformatted, Loss& loss, const std::string& where) {
     std::string out;
     std::u32string lost;
     if (preformatted) {
@@ -60,12 +61,12 @@ std::string field_value(const std::vector<std::string>& lines, bool preformatted
             }
             while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
             if (k > first) out.push_back('\0');
-            out += utf8_to_cp437(l, nullptr, Cp437Use::Text, &lost);
+            append_cp437(out, l, &lost);
         }
     } else {
         bool pending_break = false;
         for (const auto& raw : lines) {
-            const std::string l = trim(raw);
+            const std::string_view l = trim_view(raw);
             if (l.empty()) {
                 pending_break = !out.empty();
                 continue;
@@ -73,7 +74,7 @@ std::string field_value(const std::vector<std::string>& lines, bool preformatted
             if (pending_break) out.push_back('\xFF');
             else if (!out.empty()) out.push_back(' ');
             pending_break = false;
-            out += utf8_to_cp437(l, nullptr, Cp437Use::Text, &lost);
+            append_cp437(out, l, &lost);
         }
     }
     for (char& c : out)
@@ -137,8 +138,9 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
     auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, std::move(warn)});
     auto reader = std::make_shared<StanzaReader>(
         [in](std::string& line) { return static_cast<bool>(std::getline(*in, line)); }, path, false);
-    return [common, reader](Record& rec) {
-        Stanza s;
+    auto stanza = std::make_shared<Stanza>();
+    return [common, reader, stanza](Record& rec) {
+        Stanza& s = *stanza;
         std::string err;
         if (!reader->next(s, &err)) {
             if (!err.empty()) throw InputError(err);
@@ -154,8 +156,8 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
                 continue;
             }
             const FieldDef& f = common->def.fields[static_cast<size_t>(it->second)];
-            std::vector<std::string> lines = e.lines;
-            if (f.preformatted && !lines.empty() && lines[0].empty()) lines.erase(lines.begin());
+            std::span<const std::string> lines = e.lines;
+            if (f.preformatted && !lines.empty() && lines[0].empty()) lines = lines.subspan(1);
             rec.fields.emplace_back(it->second, field_value(lines, f.preformatted, common->loss, "line " + std::to_string(e.line)));
         }
         return true;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 
 #include "dkbuild.h"
 #include "internal.h"
@@ -190,8 +191,14 @@ int cmd_build(const Args& a) {
         def.memory_budget = static_cast<size_t>(mb) << 20;
     }
     Progress progress(!a.has("--quiet"));
-    def.progress = [&](const std::string& s) { progress.show(s); };
+    // The input is read on a thread of its own: its warnings and the progress line take turns.
+    std::mutex terminal;
+    def.progress = [&](const std::string& s) {
+        const std::lock_guard<std::mutex> hold(terminal);
+        progress.show(s);
+    };
     auto warn = [&](const std::string& w) {
+        const std::lock_guard<std::mutex> hold(terminal);
         progress.clear();
         std::cerr << "delvekit-build: warning: " << safe_text(w) << "\n";
     };

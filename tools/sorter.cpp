@@ -1,9 +1,11 @@
-// External sort of postings.
+// Postings grouped by term, in memory and in runs on disk.
 #include "sorter.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <queue>
 #include <random>
 
@@ -30,150 +32,277 @@ int compare_terms(TermOrder order, std::string_view a, std::string_view b) {
     return 0;
 }
 
-bool ItemLess::operator()(const PostingItem& a, const PostingItem& b) const {
-    if (a.index != b.index) return a.index < b.index;
-    const int c = compare_terms((*orders)[a.index], a.term_view(), b.term_view());
-    if (c != 0) return c < 0;
-    if (a.addr != b.addr) return a.addr < b.addr;
-    return a.pos < b.pos;
-}
-
 namespace {
+
 constexpr size_t kFanIn = 64;
+constexpr size_t kEntryCost = sizeof(uint32_t) * 3 + 8;  // an entry in memory and its place in the output
+constexpr size_t kTermCost = 64;                         // a term's record and its table slots
+constexpr size_t kChunkEntries = 1 << 17;                // postings read from a run at a time (1 MB)
+
+
+void put_entry(unsigned char* p, uint32_t addr, uint16_t pos, uint16_t reclen) {
+    p[0] = static_cast<unsigned char>(addr);
+    p[1] = static_cast<unsigned char>(addr >> 8);
+    p[2] = static_cast<unsigned char>(addr >> 16);
+    p[3] = static_cast<unsigned char>(addr >> 24);
+    p[4] = static_cast<unsigned char>(pos);
+    p[5] = static_cast<unsigned char>(pos >> 8);
+    p[6] = static_cast<unsigned char>(reclen);
+    p[7] = static_cast<unsigned char>(reclen >> 8);
 }
 
-ExternalSorter::ExternalSorter(std::string tmp_dir, size_t budget_bytes, std::vector<TermOrder> orders)
-    : dir_(std::move(tmp_dir)), orders_(std::move(orders)) {
-    capacity_ = std::max<size_t>(budget_bytes / sizeof(PostingItem), 256);
-    buffer_.reserve(std::min<size_t>(capacity_, 1 << 20));
+// A run file: groups of [index u16][term length u8][term][count u32][count x 8 bytes].
+class RunWriter {
+public:
+    explicit RunWriter(const std::string& path) : f_(open_file(path, "wb")) {
+        if (f_) std::setvbuf(f_.get(), nullptr, _IOFBF, 1 << 20);
+    }
+    bool ok() const { return static_cast<bool>(f_) && good_; }
+    bool write(const TermPostings& g) {
+        unsigned char head[3 + 255 + 4];
+        head[0] = static_cast<unsigned char>(g.index);
+        head[1] = static_cast<unsigned char>(g.index >> 8);
+        head[2] = static_cast<unsigned char>(g.term.size());
+        std::memcpy(head + 3, g.term.data(), g.term.size());
+        unsigned char* c = head + 3 + g.term.size();
+        const auto n = static_cast<uint32_t>(g.count);
+        c[0] = static_cast<unsigned char>(n);
+        c[1] = static_cast<unsigned char>(n >> 8);
+        c[2] = static_cast<unsigned char>(n >> 16);
+        c[3] = static_cast<unsigned char>(n >> 24);
+        const size_t hl = 3 + g.term.size() + 4;
+        good_ = good_ && std::fwrite(head, 1, hl, f_.get()) == hl &&
+                (g.count == 0 || std::fwrite(g.entries, 8, g.count, f_.get()) == g.count);
+        return good_;
+    }
+    bool close() {
+        good_ = good_ && std::fflush(f_.get()) == 0;
+        f_.reset();
+        return good_;
+    }
+
+private:
+    FilePtr f_;
+    bool good_ = true;
+};
+
+class RunReader {
+public:
+    explicit RunReader(const std::string& path) : f_(open_file(path, "rb")) {
+        if (f_) std::setvbuf(f_.get(), nullptr, _IOFBF, 1 << 20);
+    }
+    bool ok() const { return static_cast<bool>(f_) && !bad_; }
+    // Reads the next group's head; false at the end (or on a damaged run: bad()).
+    bool next() {
+        unsigned char head[3];
+        const size_t got = std::fread(head, 1, 3, f_.get());
+        if (got == 0) return false;
+        char term[255];
+        unsigned char cnt[4];
+        if (got != 3 || std::fread(term, 1, head[2], f_.get()) != head[2] || std::fread(cnt, 1, 4, f_.get()) != 4) {
+            bad_ = true;
+            return false;
+        }
+        index_ = static_cast<uint16_t>(head[0] | (head[1] << 8));
+        term_.assign(term, head[2]);
+        left_ = get32(cnt);
+        return true;
+    }
+    uint16_t index() const { return index_; }
+    const std::string& term() const { return term_; }
+    // Passes the group's postings to sink in chunks.
+    bool copy_to(const PostingSink& sink) {
+        while (left_ > 0) {
+            const size_t n = std::min<size_t>(left_, kChunkEntries);
+            buf_.resize(n * 8);
+            if (std::fread(buf_.data(), 8, n, f_.get()) != n) {
+                bad_ = true;
+                return false;
+            }
+            left_ -= n;
+            if (!sink({index_, term_, buf_.data(), n})) return false;
+        }
+        return true;
+    }
+
+private:
+    FilePtr f_;
+    bool bad_ = false;
+    uint16_t index_ = 0;
+    std::string term_;
+    size_t left_ = 0;
+    std::vector<unsigned char> buf_;
+};
+
+}  // namespace
+
+uint64_t PostingCollector::hash(uint16_t index, std::string_view term) {
+    uint64_t h = 1469598103934665603ull ^ index;
+    for (unsigned char c : term) h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+PostingCollector::PostingCollector(std::string tmp_dir, size_t budget_bytes, std::vector<TermOrder> orders)
+    : dir_(std::move(tmp_dir)), budget_(std::max<size_t>(budget_bytes, 4096)), orders_(std::move(orders)) {
+    table_.assign(1 << 12, Slot{0, 0});
+    entries_.reserve(budget_ / kEntryCost + 1);  // no growth by doubling past the budget
     std::random_device rd;
     stem_ = ".dkbuild-" + std::to_string(rd()) + "-";
 }
 
-ExternalSorter::~ExternalSorter() {
+PostingCollector::~PostingCollector() {
     std::error_code ec;
     for (const auto& f : all_files_) std::filesystem::remove(f, ec);
 }
 
-std::string ExternalSorter::new_run_name() {
+std::string PostingCollector::new_run_name() {
     std::string name = (std::filesystem::path(dir_) / (stem_ + std::to_string(all_files_.size()) + ".run")).string();
     all_files_.push_back(name);
     return name;
 }
 
-bool ExternalSorter::add(const PostingItem& item) {
-    buffer_.push_back(item);
-    if (buffer_.size() >= capacity_) return spill();
+void PostingCollector::grow_table() {
+    std::vector<Slot> bigger(table_.size() * 2, Slot{0, 0});
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : table_) {
+        if (!slot.term_plus_one) continue;
+        const Term& t = terms_[slot.term_plus_one - 1];
+        size_t i = hash(t.index, term_text(t)) & mask;
+        while (bigger[i].term_plus_one) i = (i + 1) & mask;
+        bigger[i] = slot;
+    }
+    table_.swap(bigger);
+}
+
+uint32_t PostingCollector::find_or_add(uint16_t index, std::string_view term, uint64_t h) {
+    const size_t mask = table_.size() - 1;
+    const auto high = static_cast<uint32_t>(h >> 32);
+    size_t i = h & mask;
+    for (; table_[i].term_plus_one; i = (i + 1) & mask) {
+        if (table_[i].hash_high != high) continue;
+        const Term& t = terms_[table_[i].term_plus_one - 1];
+        if (t.index == index && t.length == term.size() && std::memcmp(t.text, term.data(), term.size()) == 0)
+            return table_[i].term_plus_one - 1;
+    }
+    const auto id = static_cast<uint32_t>(terms_.size());
+    Term t;
+    t.length = static_cast<uint8_t>(std::min(term.size(), kMaxTerm));
+    std::memcpy(t.text, term.data(), t.length);
+    t.index = index;
+    terms_.push_back(t);
+    table_[i] = {id + 1, high};
+    if (terms_.size() * 2 > table_.size()) grow_table();
+    return id;
+}
+
+void PostingCollector::add(uint32_t id, uint32_t addr, uint16_t pos, uint16_t reclen) {
+    Term& t = terms_[id];
+    if (t.count > 0 && t.last_addr == addr && t.last_pos == pos) return;  // the same occurrence twice
+    t.last_addr = addr;
+    t.last_pos = pos;
+    ++t.count;
+    entries_.push_back({id, addr, pos, reclen});
+}
+
+size_t PostingCollector::memory_used() const {
+    return entries_.size() * kEntryCost + terms_.size() * kTermCost;
+}
+
+bool PostingCollector::end_record() {
+    if (memory_used() < budget_) return true;
+    return spill();
+}
+
+bool PostingCollector::emit(const PostingSink& sink) {
+    // The distinct terms in order: by index, then as the index's terms compare.
+    std::vector<uint32_t> order(terms_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        const Term& x = terms_[a];
+        const Term& y = terms_[b];
+        if (x.index != y.index) return x.index < y.index;
+        return compare_terms(orders_[x.index], term_text(x), term_text(y)) < 0;
+    });
+    // Counting sort of the postings by term; each term's keep their arrival order.
+    std::vector<size_t> next(terms_.size());
+    size_t at = 0;
+    for (uint32_t id : order) {
+        next[id] = at;
+        at += terms_[id].count;
+    }
+    std::vector<unsigned char> out(entries_.size() * 8);
+    for (const Entry& e : entries_) put_entry(out.data() + 8 * next[e.term]++, e.addr, e.pos, e.reclen);
+    entries_.clear();
+    for (uint32_t id : order) {
+        const Term& t = terms_[id];
+        if (!sink({t.index, term_text(t), out.data() + 8 * (next[id] - t.count), t.count})) return false;
+    }
+    terms_.clear();
+    std::fill(table_.begin(), table_.end(), Slot{0, 0});
     return true;
 }
 
-bool ExternalSorter::spill() {
-    std::sort(buffer_.begin(), buffer_.end(), ItemLess{&orders_});
+bool PostingCollector::spill() {
     const std::string name = new_run_name();
-    FilePtr f = open_file(name, "wb");
-    if (!f || (!buffer_.empty() &&
-               std::fwrite(buffer_.data(), sizeof(PostingItem), buffer_.size(), f.get()) != buffer_.size()) ||
-        std::fflush(f.get()) != 0) {
-        error_ = "cannot write the sort file " + name + " (is the disk full?)";
+    RunWriter w(name);
+    if (!w.ok() || !emit([&](const TermPostings& g) { return w.write(g); }) || !w.close()) {
+        if (error_.empty()) error_ = "cannot write the sort file " + name + " (is the disk full?)";
         return false;
     }
     runs_.push_back(name);
     ++runs_total_;
-    buffer_.clear();
     return true;
 }
 
-namespace {
-
-// Reads a run file in chunks.
-class RunReader {
-public:
-    RunReader(const std::string& path, size_t chunk) : f_(open_file(path, "rb")), chunk_(chunk) {}
-    bool ok() const { return static_cast<bool>(f_); }
-    // The current item, or nullptr at the end.
-    const PostingItem* current() {
-        if (pos_ < buf_.size()) return &buf_[pos_];
-        if (!f_) return nullptr;
-        buf_.resize(chunk_);
-        const size_t n = std::fread(buf_.data(), sizeof(PostingItem), chunk_, f_.get());
-        buf_.resize(n);
-        pos_ = 0;
-        if (n == 0) {
-            f_.reset();
-            return nullptr;
-        }
-        return &buf_[0];
-    }
-    void advance() { ++pos_; }
-
-private:
-    FilePtr f_;
-    size_t chunk_;
-    std::vector<PostingItem> buf_;
-    size_t pos_ = 0;
-};
-
-}  // namespace
-
-bool ExternalSorter::merge(const std::vector<std::string>& inputs,
-                           const std::function<bool(const PostingItem&)>& sink) {
-    const size_t chunk = std::max<size_t>(1024, capacity_ / (2 * kFanIn));
+bool PostingCollector::merge(const std::vector<std::string>& inputs, const PostingSink& sink) {
     std::vector<RunReader> readers;
     readers.reserve(inputs.size());
     for (const auto& in : inputs) {
-        readers.emplace_back(in, chunk);
+        readers.emplace_back(in);
         if (!readers.back().ok()) {
             error_ = "cannot read the sort file " + in;
             return false;
         }
     }
-    const ItemLess less{&orders_};
-    auto greater = [&](size_t a, size_t b) { return less(*readers[b].current(), *readers[a].current()); };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(greater)> heap(greater);
+    // Smallest term first; of equal terms the earlier run first, so a term's postings stay
+    // in record order.
+    auto later = [&](size_t a, size_t b) {
+        const RunReader& x = readers[a];
+        const RunReader& y = readers[b];
+        if (x.index() != y.index()) return x.index() > y.index();
+        const int c = compare_terms(orders_[x.index()], x.term(), y.term());
+        return c != 0 ? c > 0 : a > b;
+    };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
     for (size_t i = 0; i < readers.size(); ++i)
-        if (readers[i].current()) heap.push(i);
+        if (readers[i].next()) heap.push(i);
     while (!heap.empty()) {
         const size_t i = heap.top();
         heap.pop();
-        if (!sink(*readers[i].current())) return false;
-        readers[i].advance();
-        if (readers[i].current()) heap.push(i);
+        if (!readers[i].copy_to(sink)) break;
+        if (readers[i].next()) heap.push(i);
     }
-    return true;
+    for (size_t i = 0; i < readers.size(); ++i)
+        if (!readers[i].ok()) {
+            error_ = "cannot read the sort file " + inputs[i];
+            return false;
+        }
+    return heap.empty();
 }
 
-bool ExternalSorter::finish(const std::function<bool(const PostingItem&)>& sink) {
-    if (runs_.empty()) {
-        std::sort(buffer_.begin(), buffer_.end(), ItemLess{&orders_});
-        for (const auto& item : buffer_)
-            if (!sink(item)) return false;
-        buffer_.clear();
-        return true;
-    }
-    if (!buffer_.empty() && !spill()) return false;
-    buffer_.shrink_to_fit();
-    // Merge passes until one pass can take every run.
+bool PostingCollector::finish(const PostingSink& sink) {
+    if (runs_.empty()) return emit(sink);
+    if (!entries_.empty() && !spill()) return false;
+    // Merge passes of consecutive runs until one pass can take every run.
     while (runs_.size() > kFanIn) {
         std::vector<std::string> next;
         for (size_t start = 0; start < runs_.size(); start += kFanIn) {
             const std::vector<std::string> group(runs_.begin() + static_cast<long>(start),
                                                  runs_.begin() + static_cast<long>(std::min(runs_.size(), start + kFanIn)));
             const std::string out_name = new_run_name();
-            FilePtr out = open_file(out_name, "wb");
-            if (!out) {
-                error_ = "cannot write the sort file " + out_name;
-                return false;
-            }
-            bool write_ok = true;
-            if (!merge(group, [&](const PostingItem& it) {
-                    write_ok = std::fwrite(&it, sizeof it, 1, out.get()) == 1;
-                    return write_ok;
-                })) {
-                if (!write_ok) error_ = "cannot write the sort file " + out_name + " (is the disk full?)";
-                return false;
-            }
-            if (std::fflush(out.get()) != 0) {
-                error_ = "cannot write the sort file " + out_name + " (is the disk full?)";
+            RunWriter w(out_name);
+            if (!w.ok() || !merge(group, [&](const TermPostings& g) { return w.write(g); }) || !w.close()) {
+                if (error_.empty()) error_ = "cannot write the sort file " + out_name + " (is the disk full?)";
                 return false;
             }
             std::error_code ec;

@@ -1,9 +1,12 @@
-// External sort of postings: held in memory up to a budget, then sorted runs on disk that
-// are merged (in several passes when there are many) into one ordered stream.
+// Postings grouped by term: each posting is filed under its term as it arrives (a hash
+// table of the terms seen), held in memory up to a budget, and delivered term by term in
+// the program's term order. Postings arrive record by record, so the postings of one term
+// are already in (record address, word position) order: ordering them is a counting sort
+// by term, with a comparison sort of the distinct terms only. Past the budget, the groups
+// go to sorted runs on disk that are merged group by group.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,50 +21,79 @@ enum class TermOrder {
     LengthBytes,  // canonical numbers right-aligned later: shorter first, then bytes
 };
 
-struct PostingItem {
-    uint32_t addr = 0;
-    uint16_t pos = 0;
-    uint16_t reclen = 0;
-    uint16_t index = 0;
-    uint8_t len = 0;
-    char term[23] = {};
-    std::string_view term_view() const { return {term, len}; }
-    void set_term(std::string_view t) {
-        len = static_cast<uint8_t>(t.size() < sizeof term ? t.size() : sizeof term);
-        std::memcpy(term, t.data(), len);
-    }
-};
-
 int compare_terms(TermOrder order, std::string_view a, std::string_view b);
 
-struct ItemLess {
-    const std::vector<TermOrder>* orders = nullptr;
-    bool operator()(const PostingItem& a, const PostingItem& b) const;
+// One stretch of postings of a term: `count` hit entries of 8 bytes (record address,
+// word position, record length, little-endian) at `entries`. A term may come in several
+// consecutive stretches.
+struct TermPostings {
+    uint16_t index;
+    std::string_view term;
+    const unsigned char* entries;
+    size_t count;
 };
+using PostingSink = std::function<bool(const TermPostings&)>;
 
-class ExternalSorter {
+class PostingCollector {
 public:
-    ExternalSorter(std::string tmp_dir, size_t budget_bytes, std::vector<TermOrder> orders);
-    ~ExternalSorter();
-    ExternalSorter(const ExternalSorter&) = delete;
-    ExternalSorter& operator=(const ExternalSorter&) = delete;
+    static constexpr size_t kMaxTerm = 23;  // longest term of the level-2 entries
 
-    // Adds one posting; false (with error()) when a run cannot be written.
-    bool add(const PostingItem& item);
-    // Delivers every posting in order; stops early when sink returns false.
-    bool finish(const std::function<bool(const PostingItem&)>& sink);
+    PostingCollector(std::string tmp_dir, size_t budget_bytes, std::vector<TermOrder> orders);
+    ~PostingCollector();
+    PostingCollector(const PostingCollector&) = delete;
+    PostingCollector& operator=(const PostingCollector&) = delete;
+
+    // The hash of a term of an index, for add.
+    static uint64_t hash(uint16_t index, std::string_view term);
+    // The number of a term (at most kMaxTerm bytes, hash from hash()) until the next run.
+    uint32_t term_id(uint16_t index, std::string_view term, uint64_t hash) { return find_or_add(index, term, hash); }
+    // Brings the table slot of a hash into the cache ahead of its look-up.
+    void prefetch(uint64_t hash) const { __builtin_prefetch(&table_[hash & (table_.size() - 1)]); }
+    // Files one posting of a term; the same term, record and position again is dropped.
+    void add(uint32_t term, uint32_t addr, uint16_t pos, uint16_t reclen);
+    // Called between records: writes a run when the budget is used up. False (error())
+    // when the run cannot be written.
+    bool end_record();
+    // Delivers every term's postings in order; stops early when sink returns false.
+    bool finish(const PostingSink& sink);
     const std::string& error() const { return error_; }
     size_t runs_written() const { return runs_total_; }
 
 private:
+    // A term with its text inline (terms are at most 23 bytes), so that a look-up touches
+    // one table slot and one term.
+    struct Term {
+        char text[kMaxTerm];
+        uint8_t length;
+        uint16_t index;
+        uint32_t count = 0;
+        uint32_t last_addr = 0;
+        uint16_t last_pos = 0;
+    };
+    struct Slot {
+        uint32_t term_plus_one;  // 0: free
+        uint32_t hash_high;      // the upper half of the term's hash, to pass over others
+    };
+    struct Entry {
+        uint32_t term;
+        uint32_t addr;
+        uint16_t pos, reclen;
+    };
+    static std::string_view term_text(const Term& t) { return {t.text, t.length}; }
+    uint32_t find_or_add(uint16_t index, std::string_view term, uint64_t hash);
+    void grow_table();
+    size_t memory_used() const;
+    bool emit(const PostingSink& sink);  // the groups in memory, in order, then cleared
     bool spill();
-    bool merge(const std::vector<std::string>& inputs, const std::function<bool(const PostingItem&)>& sink);
+    bool merge(const std::vector<std::string>& inputs, const PostingSink& sink);
     std::string new_run_name();
 
     std::string dir_;
-    size_t capacity_;
+    size_t budget_;
     std::vector<TermOrder> orders_;
-    std::vector<PostingItem> buffer_;
+    std::vector<Term> terms_;
+    std::vector<Slot> table_;  // open addressing; size a power of two
+    std::vector<Entry> entries_;
     std::vector<std::string> runs_;
     std::vector<std::string> all_files_;
     size_t runs_total_ = 0;

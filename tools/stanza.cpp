@@ -6,34 +6,36 @@
 namespace dkbuild::detail {
 
 bool StanzaReader::next(Stanza& out, std::string* error) {
-    out = Stanza{};
-    std::string line;
+    // The entries and lines of `out` are reused (cleared, not freed), so that reading a
+    // long input into one Stanza allocates little.
+    size_t used = 0;
+    out.line = 0;
+    std::string& line = line_;
     auto fetch = [&]() {
-        if (have_pending_) {
-            have_pending_ = false;
-            line = std::move(pending_);
-            return true;
-        }
         if (!next_line_(line)) return false;
         ++line_no_;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     };
+    auto finish = [&]() {
+        out.entries.resize(used);
+        return used > 0;
+    };
     while (fetch()) {
         const bool blank = line.find_first_not_of(" \t") == std::string::npos;
         if (comments_ && !line.empty() && line[0] == '#') continue;
         if (blank) {
-            if (out.entries.empty()) continue;
-            return true;
+            if (used == 0) continue;
+            return finish();
         }
         if (line[0] == ' ' || line[0] == '\t') {
-            if (out.entries.empty()) {
+            if (used == 0) {
                 *error = origin_ + ":" + std::to_string(line_no_) + ": a continuation line (beginning with white space) has no field before it";
                 return false;
             }
-            std::string cont = line.substr(1);
-            if (trim(cont) == ".") cont.clear();
-            out.entries.back().lines.push_back(std::move(cont));
+            std::string_view cont = std::string_view(line).substr(1);
+            if (trim_view(cont) == ".") cont = {};
+            out.entries[used - 1].lines.emplace_back(cont);
             continue;
         }
         const size_t colon = line.find(':');
@@ -41,14 +43,15 @@ bool StanzaReader::next(Stanza& out, std::string* error) {
             *error = origin_ + ":" + std::to_string(line_no_) + ": expected \"Field: value\"";
             return false;
         }
-        StanzaEntry e;
-        e.key = trim(line.substr(0, colon));
-        e.lines.push_back(trim(line.substr(colon + 1)));
+        if (used == out.entries.size()) out.entries.emplace_back();
+        StanzaEntry& e = out.entries[used++];
+        e.key.assign(trim_view(std::string_view(line).substr(0, colon)));
+        e.lines.resize(1);
+        e.lines[0].assign(trim_view(std::string_view(line).substr(colon + 1)));
         e.line = line_no_;
-        if (out.entries.empty()) out.line = line_no_;
-        out.entries.push_back(std::move(e));
+        if (used == 1) out.line = line_no_;
     }
-    return !out.entries.empty();
+    return finish();
 }
 
 }  // namespace dkbuild::detail

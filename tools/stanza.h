@@ -34,8 +34,7 @@ private:
     std::string origin_;
     bool comments_;
     long line_no_ = 0;
-    bool have_pending_ = false;
-    std::string pending_;
+    std::string line_;
 };
 
 }  // namespace dkbuild::detail

@@ -47,12 +47,14 @@ std::string clean_name(std::string_view name) { return squeeze_blanks(name, 0x7F
 
 std::string name_key(std::string_view name) { return upper(clean_name(name)); }
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return std::string(s.substr(b, e - b));
+std::string_view trim_view(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
 }
+
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
 std::optional<std::string> canonical_number(std::string_view s) {
     size_t i = 0;

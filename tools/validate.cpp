@@ -51,6 +51,9 @@ std::string validate_definition(const DbDefinition& def) {
         if (static_cast<unsigned char>(ix.type) <= 0x20 || ix.type == '~' || static_cast<unsigned char>(ix.type) >= 0x7F)
             return "the type of index \"" + ix.name + "\" must be one visible character";
         if (ix.fields.empty()) return "index \"" + ix.name + "\" has no source fields";
+        // The program takes an index named year_table... for the year table's index.
+        if (!def.year_table && upper(ix.name.substr(0, 10)) == "YEAR_TABLE")
+            return "the index name \"" + ix.name + "\" is kept for the year table's index, and the database has no year table";
         for (int f : ix.fields)
             if (f < 0 || f >= nf) return "index \"" + ix.name + "\" names field number " + std::to_string(f) + ", which does not exist";
         if (ix.type == '1' && ix.mode != TermMode::Number && ix.mode != TermMode::Years)

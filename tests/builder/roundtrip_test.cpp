@@ -195,22 +195,31 @@ TEST(RoundTrip, TermsCountsPostingsAndRecordsMatchTheInput) {
     EXPECT_TRUE(check_database(r.cfg_path, out).ok());
 }
 
-TEST(RoundTrip, ExternalSortGivesTheSameFilesAsTheInMemorySort) {
-    // A budget of one byte sorts runs of 256 postings: more runs than one merge pass takes.
+TEST(RoundTrip, ExternalSortAndThreadsGiveTheSameFilesAsOneThreadInMemory) {
+    // A budget of one byte (4 KB at least) writes a run every record or two: more runs than
+    // one merge pass takes.
     auto c = make_corpus(900, 5);
+    DbDefinition one = c->def;
+    one.threads = 1;
     DbDefinition small = c->def;
     small.memory_budget = 1;
-    const BuildResult a = build_database(c->def, c->records, c->dir.file("a"));
-    const BuildResult b = build_database(small, c->records, c->dir.file("b"));
-    ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
-    ASSERT_GT(a.postings, 64 * 256) << "the corpus must need a second merge pass";
-    for (const char* f : {"SYN.PST", "SYN.LV2", "SYN.LV3", "SYN.REC", "SYN.cfg", "SYN.HLP"}) {
-        std::ifstream fa(c->dir.file(std::string("a/") + f), std::ios::binary), fb(c->dir.file(std::string("b/") + f), std::ios::binary);
-        const std::string sa((std::istreambuf_iterator<char>(fa)), {}), sb((std::istreambuf_iterator<char>(fb)), {});
-        EXPECT_EQ(sa, sb) << f;
+    small.threads = 4;
+    DbDefinition threaded = c->def;
+    threaded.threads = 6;
+    const BuildResult a = build_database(one, c->records, c->dir.file("a"));
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_GT(a.postings, 64 * 300) << "the corpus must need a second merge pass";
+    for (const auto& [def, dir] : {std::pair{small, "b"}, std::pair{threaded, "c"}}) {
+        SCOPED_TRACE(dir);
+        const BuildResult b = build_database(def, c->records, c->dir.file(dir));
+        ASSERT_TRUE(b.ok) << b.error;
+        for (const char* f : {"SYN.PST", "SYN.LV2", "SYN.LV3", "SYN.REC", "SYN.cfg", "SYN.HLP", "SYN.YRS"}) {
+            const std::string name = std::string("/") + f;
+            EXPECT_EQ(buildertest::read_file(c->dir.file("a") + name), buildertest::read_file(c->dir.file(dir) + name)) << f;
+        }
+        for (const auto& e : std::filesystem::directory_iterator(c->dir.file(dir)))
+            EXPECT_NE(e.path().extension(), ".run") << "sort files left behind";
     }
-    for (const auto& e : std::filesystem::directory_iterator(c->dir.file("b")))
-        EXPECT_NE(e.path().extension(), ".run") << "sort files left behind";
 }
 
 TEST(RoundTrip, TheGeneratorIsDeterministic) {

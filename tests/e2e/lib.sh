@@ -14,8 +14,10 @@ make_db() {
   : > "$WORK/POST.DAT"; : > "$WORK/LV2.DAT"; : > "$WORK/LV3.DAT"; : > "$WORK/RECS.DAT"
 }
 
+# The shell runs with TERM=$1 (xterm-256color when not given).
 start_shell() {
-  tmux_ -f /dev/null new-session -d -x 80 -y 25 -s e2e "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='READY$ ' bash --norc --noprofile"
+  local term=${1:-xterm-256color}
+  tmux_ -f /dev/null new-session -d -x 80 -y 25 -s e2e "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null TERM=$term LANG=C.UTF-8 PS1='READY$ ' bash --norc --noprofile"
   tmux_ set-option -g escape-time 0
   wait_for 'READY\$'
 }

@@ -176,6 +176,14 @@ TEST_F(OutputScreenTest, Printer) {
     Run(s);
     EXPECT_EQ(Slurp(printed), IdTexts({1, 2}));
 
+    // A print command that fails: said after the writing, whether or not it read.
+    setenv("DELVEKIT_PRINTER", "false", 1);
+    dkt::Script failing;
+    failing.key('a').key('a').key('p').key('x');
+    std::string last;
+    Run(failing, {}, 0, [&] { last = dkt::text(0, 16, 66, 9) + dkt::text(0, 17, 66, 10); });
+    EXPECT_EQ(last, " PRINTER  REPORTED ");
+
     setenv("DELVEKIT_PRINTER", "/nonexistent/printer-command", 1);
     dkt::Script fails;
     fails.key('a').key('a').key('p').key('x');
@@ -223,4 +231,19 @@ TEST_F(OutputScreenTest, SelectedFieldsOnly) {
     EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), std::string("TEXT        text\r\n\r\n") +
                                                           "TEXT        text\r\n\r\n" +
                                                           "TEXT        text\r\n\r\n");
+}
+
+TEST_F(OutputScreenTest, AFullDiskIsSaidWithTheCountWritten) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ot::HitFiles files(IdRecords(5));
+    FileName = "C:\\dev\\full";  // every write fails as on a full disk
+    dkt::Script s;
+    s.key('a').key('a').key('f').enter().enter().key('x');  // overwrite "the existing file"
+    std::vector<std::string> notices;
+    Run(s, {}, 0, [&] {
+        notices.push_back(dkt::text(0, 16, 66, 7) + dkt::text(0, 17, 66, 10) + "|" +
+                          dkt::text(0, 22, 65, 15));
+    });
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.front(), " CANNOT WRITE THE| RECORD 0      ");
 }

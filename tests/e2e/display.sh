@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Reading the hits as a new user would on the sample database: search WORD = PARSER,
+# Display lists the hits, PgDn pages, Enter shows the record with the term highlighted,
+# Esc returns to the list, F10 to the main menu.
+source "$(dirname "$0")/lib.sh"
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+sh "$SRC/scripts/make-sample.sh" "$BIN/.." "$WORK" >"$WORK/sample.log" 2>&1
+term=parser
+grep -q synthetic "$WORK/sample.log" && term=b  # without the dictionary: the first term from B
+start_shell
+keys "cd $WORK && $BIN/delvekit FOLDOC E=$WORK; echo EXIT=\$?" Enter
+wait_for 'No current query conditions'
+keys a
+wait_for 'SELECT INDEX'
+keys w
+wait_for '║ w +║'
+keys Enter
+wait_for 'ENTER SEARCH TERM'
+keys "$term"
+wait_for "║ $term"
+keys Enter
+wait_for '║     ║ WORDS? +║ [A-Z]'
+keys s
+wait_for 'HITS: +[0-9]+'
+hits=$(screen | sed -n 's/.*HITS: *\([0-9][0-9]*\).*/\1/p')
+[ "$hits" -gt 0 ] || { echo "no hits for $term" >&2; exit 1; }
+wait_for 'Display the current hits'
+keys d
+wait_for "RECORD 1 +OF $hits +RETRIEVED"
+wait_for '<G>  Goto Rec'
+keys PageDown
+if [ "$hits" -gt 15 ]; then wait_for 'RECORD 16 '; fi
+keys Enter
+wait_for 'Display Opts'
+# The search term stands highlighted (white on red) in the record.
+for i in $(seq 1 100); do
+  tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m' && break
+  sleep 0.05
+done
+tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m' || { echo "no highlighted term" >&2; screen >&2; exit 1; }
+if [ "$term" = parser ]; then
+  tmux_ capture-pane -p -e -t e2e | grep -qi $'\e\\[41mparser' || { echo "PARSER not highlighted" >&2; exit 1; }
+fi
+keys Escape
+wait_for '<G>  Goto Rec'
+keys F10
+wait_for 'Display the current hits'
+keys q
+wait_for 'EXIT=0'
+echo PASS

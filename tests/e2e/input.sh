@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Keys and attributes as a terminal user meets them: the keypad's digits type digits in the
+# term browser; on a terminal without colour (vt100) the selection bar is the one reversed
+# line of the term list, and Quit's cleared screen reaches a terminal without an alternate
+# screen.
+source "$(dirname "$0")/lib.sh"
+"$BIN/delvekit-build" generate --records 300 --seed 7 --base SMALL -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null
+"$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
+
+open_term_browser() {
+  keys "cd $WORK && $BIN/delvekit SMALL E=$WORK; echo EXIT=\$?" Enter
+  wait_for 'No current query conditions'
+  keys a
+  wait_for 'SELECT INDEX'
+  keys w
+  wait_for '║ w +║'
+  keys Enter
+  wait_for 'ENTER SEARCH TERM'
+}
+
+start_shell xterm-256color
+open_term_browser
+keys KP1 KP2 KP7 KP0 KP+ KP.
+wait_for '║ 1270\+\. +║'
+keys Escape Escape
+wait_for 'Add a set to the current query'
+keys q
+wait_for 'EXIT=0'
+tmux_ kill-session -t e2e
+
+start_shell vt100
+open_term_browser
+wait_for '[A-Z]{2,} +[0-9]+ +[║█]'
+attrs=$(tmux_ capture-pane -p -e -t e2e)
+# A term line: its attributes, blanks, the term, blanks, its count.
+reversed=$(grep -cE $'7m(\e\\[[0-9;]*m)* +[A-Z]{2,} +[0-9]+' <<<"$attrs" || true)
+plain=$(grep -cE $'\e\\[0m(\e\\[[0-9;]*m)* +[A-Z]{2,} +[0-9]+' <<<"$attrs" || true)
+if [ "$reversed" != 1 ] || [ "$plain" -lt 5 ]; then
+  echo "vt100: $reversed reversed and $plain plain term lines (want 1 and the rest)" >&2
+  cat -v <<<"$attrs" >&2
+  exit 1
+fi
+keys Escape Escape
+wait_for 'Add a set to the current query'
+keys q
+wait_for 'EXIT=0'
+if screen | grep -q 'SEARCH AND RETRIEVAL\|Add a set'; then echo "program text left on a vt100" >&2; screen >&2; exit 1; fi
+echo PASS
