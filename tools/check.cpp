@@ -323,6 +323,12 @@ void Checker::check_year_table() {
         std::string why;
         if (k > 0 && e.RecordAddr <= prev) ++bad, problem("year table: entry " + std::to_string(k) + " is not in ascending record order");
         if (!record_ok(e.RecordAddr, e.RecordLen, why)) ++bad, problem("year table: entry " + std::to_string(k) + ": " + why);
+        // The builder marks a year with "*" and leaves the others blank.
+        const size_t odd = r.find_first_not_of("* ", sizeof(dk::HitEntry));
+        if (odd != std::string::npos)
+            ++bad, problem("year table: entry " + std::to_string(k) + " marks year " +
+                           std::to_string(header->start_year + static_cast<int>(odd - sizeof(dk::HitEntry))) +
+                           " with a byte that is neither \"*\" nor a blank");
         prev = e.RecordAddr;
     }
 }
