@@ -75,15 +75,12 @@ int CfgReader::line() const {
 // ---------------------------------------------------------------- commands
 namespace {
 
-// The decimal number after "/X=" (at most 9 digits, nothing else).
-std::optional<long> CommandNumber(std::string_view word) {
-    const std::string_view digits = word.substr(3);
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
+// The number after "/X=": its leading decimal digits, as the program has always read it, so
+// that "/N=3" directly followed by the end-of-file byte or "/M=100x" give 3 and 100; no
+// digit at all reads as 0. Values past 9 digits are held there (they are out of every range).
+long CommandNumber(std::string_view word) {
     long n = 0;
-    for (char c : digits) {
-        if (!IsDigit(c)) return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
+    for (size_t i = 3; i < word.size() && IsDigit(word[i]); ++i) n = std::min(n * 10 + (word[i] - '0'), 999999999L);
     return n;
 }
 
@@ -102,13 +99,12 @@ std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why) 
     if (word.size() < 3 || word[2] != '=')
         return Refuse(why, "the third character of a command must be \"=\"");
     auto number_in = [&](CfgCommand::Kind kind, long lo, long hi) -> std::optional<CfgCommand> {
-        const auto n = CommandNumber(word);
-        if (!n) return Refuse(why, "a decimal number must follow");
-        if (*n < lo || *n > hi)
+        const long n = CommandNumber(word);
+        if (n < lo || n > hi)
             return Refuse(why, "the number must be from " + std::to_string(lo) + " to " +
                                    std::to_string(hi));
         cmd.kind = kind;
-        cmd.number = static_cast<int16_t>(*n);
+        cmd.number = static_cast<int16_t>(n);
         return cmd;
     };
     switch (letter) {

@@ -78,6 +78,8 @@ struct CfgCommand {
 // The command a word gives, or nothing when the program refuses it (then *why, when
 // given, says why). "/B" followed by anything; "/M=" 1..1000; "/D=" and at most one
 // character; "/P=" and "/G=" any path; "/L=" 0..7; "/N=" 0..12; the letter in either case.
+// A number is the word's leading decimal digits after "=" (none reads as 0), anything
+// after them is ignored.
 std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why = nullptr);
 // A word that begins with the end-of-file byte 0x1A: accepted and ignored.
 bool IsEndOfFileWord(std::string_view word);

@@ -88,12 +88,20 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // "text" after optional ignored text: the ignored part, the quote, the text, the quote.
+// Nothing when a quote is missing or the text is longer than the field holds.
 std::optional<std::string> QuotedAfterJunk(Scanner& in, size_t max_len) {
     in.skip_space();
     if (!in.until_quote() || !in.take('"')) return std::nullopt;
     const auto text = in.until_quote();
-    if (!text || !in.take('"')) return std::nullopt;
-    return std::string(text->substr(0, max_len));
+    if (!text || !in.take('"') || text->size() > max_len) return std::nullopt;
+    return std::string(*text);
+}
+
+// Values the program never writes: negative counts, addresses or distances, an operator
+// other than none, AND, OR, NOT.
+bool InRange(const SearchSetData& s) {
+    return s.Count >= 0 && s.Count2 >= 0 && s.MainAddr >= 0 && s.Address2 >= 0 && s.AdjDist >= 0 &&
+           s.Logic >= 0 && s.Logic <= 3;
 }
 
 // One set line; nothing when the line cannot be read.
@@ -101,8 +109,8 @@ std::optional<SearchSetData> ReadSetLine(Scanner& in) {
     SearchSetData set;
     if (in.any_char() != '"') return std::nullopt;
     const auto name = in.until_quote();
-    if (!name || !in.take('"')) return std::nullopt;
-    set.IndexName = std::string(name->substr(0, kIndexNameMax));
+    if (!name || !in.take('"') || name->size() > kIndexNameMax) return std::nullopt;
+    set.IndexName = std::string(*name);
     const auto index_num = Integer<int16_t>(in), field_num = Integer<int16_t>(in);
     if (!index_num || !field_num) return std::nullopt;
     set.IndexNum = *index_num;
@@ -131,6 +139,7 @@ std::optional<SearchSetData> ReadSetLine(Scanner& in) {
     set.Address2 = *address2;
     set.Logic = *logic;
     set.AdjDist = *adj_dist;
+    if (!InRange(set)) return std::nullopt;
     in.skip_space();
     return set;
 }
@@ -177,7 +186,10 @@ SetFileText ParseSetFile(std::string_view text, size_t max_sets) {
     in.skip_space();
     while (out.sets.size() < max_sets && !in.at_end()) {
         auto set = ReadSetLine(in);
-        if (!set) break;
+        if (!set) {
+            out.malformed = true;
+            break;
+        }
         out.sets.push_back(std::move(*set));
     }
     return out;
@@ -202,6 +214,14 @@ std::string FormatSetLine(const SearchSetData& set) {
                   static_cast<long>(set.Count), static_cast<long>(set.Count2), static_cast<long>(set.MainAddr),
                   static_cast<long>(set.Address2), set.Logic, set.AdjDist);
     return line + tail;
+}
+
+bool SetLineWritable(const SearchSetData& set) {
+    const auto quoted = [](const std::string& t, size_t max_len) {
+        return t.size() <= max_len && t.find('"') == std::string::npos;
+    };
+    return quoted(set.IndexName, kIndexNameMax) && quoted(set.Term1, kTermMax) &&
+           quoted(set.Term2, kTermMax) && InRange(set);
 }
 
 }  // namespace dk::fmt

@@ -60,11 +60,15 @@ struct SetFileId {
 
 // A file as read: the label, then identification lines as long as they can be read (at
 // most four), then, after four of them, the set lines up to the first that cannot be read
-// (at most max_sets).
+// (at most max_sets). A set line cannot be read when a quote is missing, a quoted text is
+// longer than its field (14 characters for the index name, 23 for a term), a number is
+// missing or outside its type, or a value is one the program never writes (a negative
+// count, address or distance, an operator outside 0-3): the file is then malformed.
 struct SetFileText {
     bool labelled = false;
     std::vector<SetFileId> ids;
     std::vector<SearchSetData> sets;
+    bool malformed = false;
 };
 SetFileText ParseSetFile(std::string_view text, size_t max_sets);
 
@@ -72,5 +76,8 @@ SetFileText ParseSetFile(std::string_view text, size_t max_sets);
 std::string FormatSetFileLabel();
 std::string FormatSetFileId(std::string_view db_path, const FileStamp& stamp);
 std::string FormatSetLine(const SearchSetData& set);
+// Whether a set can be written so that it reads back the same: no double quote in its
+// quoted texts, no text longer than its field, values in range.
+bool SetLineWritable(const SearchSetData& set);
 
 }  // namespace dk::fmt

@@ -32,10 +32,18 @@ bool CheckShape(const IndexData& ix) {
     TW.end = ix.LV2EndBlkSize;
     if (n < 1) return Damaged("IT HAS NO TERM BLOCKS");
     if (n > kLV1Entries - 1) return Damaged("MORE THAN 2169 TERM BLOCKS");
-    if (TW.top < 13) return Damaged("TERM BLOCKS OF FEWER THAN 13 TERMS");
-    if (2 * TW.top > kLV2Entries || TW.top + TW.end > kLV2Entries)
-        return Damaged("TERM BLOCKS TOO LARGE FOR THE TERM WINDOW");
     if (TW.end < 1) return Damaged("ITS LAST TERM BLOCK IS EMPTY");
+    if (n == 1) {
+        // The one block is held whole, however few terms it has: its size stands for the
+        // block size in the window's arithmetic.
+        TW.top = TW.end;
+        if (TW.end > kLV2Entries) return Damaged("TERM BLOCKS TOO LARGE FOR THE TERM WINDOW");
+    } else {
+        // A page of 13 terms must lie within the two blocks held.
+        if (TW.top < 13) return Damaged("TERM BLOCKS OF FEWER THAN 13 TERMS");
+        if (2 * TW.top > kLV2Entries || TW.top + TW.end > kLV2Entries)
+            return Damaged("TERM BLOCKS TOO LARGE FOR THE TERM WINDOW");
+    }
     TW.tot_terms = (n - 1) * TW.top + TW.end;
     if (static_cast<int64_t>(ix.LV2Addr) + static_cast<int64_t>(TW.tot_terms) * static_cast<int64_t>(fmt::kLevel2EntryBytes) >
         TW.lv2_size)

@@ -41,6 +41,7 @@ int ReadSetFile(plat::File& file) {
         if (i >= text.ids.size()) return kSetFileInvalid;
         if (!text.ids[i].matches(db_path, *stamp)) return kSetFileMismatch;
     }
+    if (text.malformed) return kSetFileInvalid;
     const bool joined_to_query = NumSets > 0;
     bool first = true;
     for (SearchSetData set : text.sets) {

@@ -22,13 +22,20 @@ void SaveMessage(const std::string& text) {
     STRK_ANY(0, 22, 4, Color1);
 }
 
-// A text between double quotes cannot hold one: such a set would load wrongly.
 bool QueryHasQuote() {
     for (int i = 0; i < NumSets; ++i) {
         const SearchSetData& s = SearchSet[static_cast<size_t>(i)];
         if ((s.IndexName + s.Term1 + s.Term2).find('"') != std::string::npos) return true;
     }
     return false;
+}
+
+// A text between double quotes cannot hold one, nor be longer than its field: such a set
+// would load wrongly or not at all.
+bool QueryWritable() {
+    for (int i = 0; i < NumSets; ++i)
+        if (!fmt::SetLineWritable(SearchSet[static_cast<size_t>(i)])) return false;
+    return true;
 }
 
 // Writes the whole file under a temporary name, then renames it over name: 1 done,
@@ -51,8 +58,9 @@ int WriteInPlace(const std::string& name) {
 
 int SaveSetFile() {
     ScreenBlock saved = W_SAVE(0, 21, 0, 24, 79);
-    if (QueryHasQuote()) {
-        SaveMessage(" A TERM CONTAINS A DOUBLE QUOTE: IT CANNOT BE SAVED ");
+    if (!QueryWritable()) {
+        SaveMessage(QueryHasQuote() ? " A TERM CONTAINS A DOUBLE QUOTE: IT CANNOT BE SAVED "
+                                    : " A SEARCH SET CANNOT BE WRITTEN TO A SET FILE ");
         W_RESTOR(0, 21, 0, 24, 79, saved, 1);
         return 0;
     }

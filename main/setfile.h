@@ -21,8 +21,8 @@ constexpr int kSetFileMismatch = -2;   // made for other database files (message
 // current directory data of DbName[1..4], the path without regard to case) and the set
 // lines, which are appended to SearchSet while the query holds fewer than 14 sets. The
 // first set of a file loaded into a non-empty query is joined by OR. A set line that
-// cannot be read ends the reading; the sets before it stay loaded. The query is
-// unchanged unless the result is kSetFileLoaded.
+// cannot be read (formats/setfile.h) makes the file invalid. The query is unchanged
+// unless the result is kSetFileLoaded.
 int ReadSetFile(plat::File& file);
 
 // Writes the label, the identification lines of DbName[1..4] and one line per set of the

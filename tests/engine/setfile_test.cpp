@@ -198,14 +198,40 @@ TEST_F(SetFileTest, MissingDatabaseFileLoadsNothing) {
     EXPECT_EQ(dk::WriteSetFile(f), 0);
 }
 
-TEST_F(SetFileTest, UnreadableSetLineEndsTheLoad) {
+TEST_F(SetFileTest, UnreadableSetLineMakesTheFileInvalid) {
     Save({Set("A", "", 0, 0), Set("B", "", 1, 1)});
-    std::string text = Slurp("Q.SET");
-    text += "\"C\" 2 -1 \"C\" \"NULL\" 3 1 notanumber 0 8 0 1 0 \n\"D\" 2 -1 \"D\" \"NULL\" 3 1 5 0 8 0 1 0 \n";
-    dir_->write("Q.SET", text);
-    dk::NumSets = 0;
-    ASSERT_EQ(Load(), dk::kSetFileLoaded);
-    EXPECT_EQ(dk::NumSets, 2);
+    const std::string good = Slurp("Q.SET");
+    const std::string t23(23, 'T'), t24(24, 'T');
+    struct Case {
+        const char* name;
+        std::string line;
+        int expected;
+    } cases[] = {
+        {"a sound line", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileLoaded},
+        {"a term of 23 characters", "\"C\" 2 -1 \"" + t23 + "\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileLoaded},
+        {"not a number", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 notanumber 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"a term of 24 characters", "\"C\" 2 -1 \"" + t24 + "\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"an index name of 15", "\"ABCDEFGHIJKLMNO\" 2 -1 \"C\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"an unterminated term", "\"C\" 2 -1 \"C \n", dk::kSetFileInvalid},
+        {"a 16-bit number out of range", "\"C\" 40000 -1 \"C\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"a 32-bit number out of range", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 5000000000 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"a negative count", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 -5 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"an operator beyond NOT", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 5 0 8 0 7 0 \n", dk::kSetFileInvalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_->write("T.SET", good + c.line + "\"D\" 2 -1 \"D\" \"NULL\" 3 1 5 0 8 0 1 0 \n");
+        SetQuery({Set("KEEP", "", 0, 0)});
+        EXPECT_EQ(Load("T.SET"), c.expected);
+        EXPECT_EQ(dk::NumSets, c.expected == dk::kSetFileLoaded ? 5 : 1);  // refused: unchanged
+    }
+}
+
+TEST_F(SetFileTest, WhatCannotBeWritten) {
+    EXPECT_TRUE(dk::fmt::SetLineWritable(Set("A", "B", 1, 1)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Set("SAY \"HI\"", "", 1, 1)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Set("A", "\"", 1, 1)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Set(std::string(24, 'A'), "", 1, 1)));
 }
 
 TEST_F(SetFileTest, DirectoryDataOfADirectory) {

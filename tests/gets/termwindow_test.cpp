@@ -66,6 +66,28 @@ TEST_F(TermWindowTest, OneBlockIsBrowsedFromMemory) {
     }
 }
 
+TEST_F(TermWindowTest, OneBlockOfFewerThanThirteenTermsOpens) {
+    for (const int stated_top : {5, 0, 12, 400}) {  // one block: its stated block size does not matter
+        SCOPED_TRACE(stated_top);
+        dk::Index.clear();
+        db = HandDb{};
+        IndexSpec s;
+        s.terms = {"APPLE", "BANANA", "CHERRY", "DATE", "ELDER"};
+        s.blocks = 1;
+        s.top_size = stated_top;
+        s.end_size = 5;
+        Make(s);
+        ASSERT_TRUE(OpenTermWindow(0)) << TW.problem;
+        EXPECT_EQ(TW.tot_terms, 5);
+        EXPECT_EQ(LocateTerm("D"), Locate::Found);
+        EXPECT_EQ(Current(), "DATE");
+        EXPECT_EQ(StepTermDown(), Step::Moved);
+        EXPECT_EQ(StepTermDown(), Step::Stayed);
+        ASSERT_TRUE(GoToLastTerm());
+        EXPECT_EQ(Current(), "ELDER");
+    }
+}
+
 TEST_F(TermWindowTest, TwoBlocksNeverReadOnLocateOrStep) {
     IndexSpec s;
     s.terms = NumberedTerms("T", 20, 3);  // 13 + 7

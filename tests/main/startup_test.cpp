@@ -153,7 +153,8 @@ TEST(StartUp, CommandsFromTheFileAndTheCommandLine) {
     const Case cases[] = {{"/M=0", false},  {"/M=1001", false}, {"/L=8", false},  {"/N=13", false},
                           {"/X=1", false},  {"-B", false},      {"/M=", false},   {"/b", true},
                           {"/Bxyz", true},  {"/M=250", true},   {"/L=7", true},   {"/N=0", true},
-                          {"/D=;", true},   {"/P=C:\\OUT", true}, {"/g=x", true}};
+                          {"/D=;", true},   {"/P=C:\\OUT", true}, {"/g=x", true},
+                          {"/M=100x", true}, {"/N=3\x1A", true}, {"/L=", true},   {"/M=x", false}};
     for (const auto& c : cases) {
         dkt::TempDir dir;
         dkt::CfgSpec layout;
@@ -179,6 +180,30 @@ TEST(StartUp, SettingsAfterCommands) {
     EXPECT_EQ(Color4, 0x07);
     EXPECT_EQ(OutPath, "C:\\OUT");
     EXPECT_EQ(DelimChar, ';');
+    EXPECT_EQ(FD_NameLen, 3);
+}
+
+TEST(StartUp, ARefusedCommandWordIsNamedForTheShell) {
+    dkt::TempDir dir;
+    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::Script leave_help;
+    leave_help.esc();
+    EXPECT_EQ(start({"DB", dkt::drive_arg(dir), "/B", "/Q"}, leave_help), 2);
+    ASSERT_FALSE(ExitMessages().empty());
+    EXPECT_EQ(ExitMessages().back(), "the command \"/Q\" is not accepted: the third character of a command must be \"=\"");
+    dkt::Script again;
+    again.esc();
+    EXPECT_EQ(start({"DB", dkt::drive_arg(dir), "/M=0"}, again), 2);
+    EXPECT_EQ(ExitMessages().back(), "the command \"/M=0\" is not accepted: the number must be from 1 to 1000");
+}
+
+TEST(StartUp, NumbersAreTheirLeadingDigits) {
+    dkt::TempDir dir;
+    dkt::CfgSpec layout;
+    layout.commands = "/M=100x /N=3\x1A";  // the file ends with the end-of-file byte
+    dkt::write_cfg(dir, "DB", layout);
+    ASSERT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
+    EXPECT_EQ(MouseDelay, 100);
     EXPECT_EQ(FD_NameLen, 3);
 }
 

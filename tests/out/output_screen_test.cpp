@@ -176,6 +176,14 @@ TEST_F(OutputScreenTest, Printer) {
     Run(s);
     EXPECT_EQ(Slurp(printed), IdTexts({1, 2}));
 
+    // A print command that fails: said after the writing, whether or not it read.
+    setenv("DELVEKIT_PRINTER", "false", 1);
+    dkt::Script failing;
+    failing.key('a').key('a').key('p').key('x');
+    std::string last;
+    Run(failing, {}, 0, [&] { last = dkt::text(0, 16, 66, 9) + dkt::text(0, 17, 66, 10); });
+    EXPECT_EQ(last, " PRINTER  REPORTED ");
+
     setenv("DELVEKIT_PRINTER", "/nonexistent/printer-command", 1);
     dkt::Script fails;
     fails.key('a').key('a').key('p').key('x');
