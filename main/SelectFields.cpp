@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gets/gets_internal.h"
+#include "help/help.h"
 #include "main/main.h"
 #include "platform/pckeys.h"
 #include "utils/utils.h"
@@ -219,6 +220,20 @@ bool FieldPanel::Event(int extent, int key, bool& move) {
             for (auto& f : Fields) f.Selected[static_cast<size_t>(offset_)] = key == key::CtrlIns ? kChosen : kNotChosen;
             for (int r = 0; r < kFpp && Top() + r < n_; ++r)
                 SHOWCHAR(0, kRowT + r, 66, Color2, static_cast<uint8_t>(Mark(Top() + r)));
+            break;
+        case key::F1:
+        case key::AltS:
+            // Help on the screen that opened the panel (the display's options, or output).
+            move = false;
+            if (Mouse) M_CURSHO(0);
+            if (key == key::F1) HelpScreens(offset_ == 0 ? 6 : 7, 0);
+            else ExchangeMainWindow();
+            if (Mouse) {
+                M_RESET();
+                M_SETLIM(65, 79, 0, 24);
+                M_CURSHO(1);
+                buttons_.start();
+            }
             break;
         default: move = false; break;
     }

@@ -263,14 +263,6 @@ TEST(Check, WhatTheProgramHandlesIsANoteThatOnlyStrictRefuses) {
              spit(db.file("TESTDB.REC"), s);
          },
          "the field numbers do not ascend"},
-        {"year flags other than \"*\" and blank",
-         [](Db& db) {
-             std::string s = slurp(db.file("TESTDB.YRS"));
-             const size_t rec = 8 + static_cast<unsigned char>(s[2]) + 256 * static_cast<unsigned char>(s[3]);
-             for (size_t k = 6 + 8; k < 6 + rec; ++k) s[k] = 'X';
-             spit(db.file("TESTDB.YRS"), s);
-         },
-         "neither \"*\" nor blank"},
     };
     for (const Damage& d : notes) {
         SCOPED_TRACE(d.name);

@@ -118,7 +118,7 @@ Layout write_mini(const std::string& dir, int block, bool shuffle, uint32_t seed
         put32(yrs, lay.records[static_cast<size_t>(r)].addr);
         put16(yrs, 0);
         put16(yrs, lay.records[static_cast<size_t>(r)].len);
-        std::string flags(12, '\0');  // absent years as zero bytes, not blanks
+        std::string flags(12, ' ');
         flags[static_cast<size_t>(r % 12)] = '*';
         yrs += flags;
     }

@@ -232,3 +232,18 @@ TEST_F(OutputScreenTest, SelectedFieldsOnly) {
                                                           "TEXT        text\r\n\r\n" +
                                                           "TEXT        text\r\n\r\n");
 }
+
+TEST_F(OutputScreenTest, AFullDiskIsSaidWithTheCountWritten) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ot::HitFiles files(IdRecords(5));
+    FileName = "C:\\dev\\full";  // every write fails as on a full disk
+    dkt::Script s;
+    s.key('a').key('a').key('f').enter().enter().key('x');  // overwrite "the existing file"
+    std::vector<std::string> notices;
+    Run(s, {}, 0, [&] {
+        notices.push_back(dkt::text(0, 16, 66, 7) + dkt::text(0, 17, 66, 10) + "|" +
+                          dkt::text(0, 22, 65, 15));
+    });
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.front(), " CANNOT WRITE THE| RECORD 0      ");
+}
