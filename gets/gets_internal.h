@@ -87,6 +87,17 @@ struct RepeatPacing {
     [[nodiscard]] unsigned wait_ms() const { return static_cast<unsigned>(delay > 0 ? delay : 0); }
 };
 
+// One poll of the buttons for a screen with repeat pacing: a left-button click to handle
+// (cell in row, col), a new right-button press (Esc), or nothing, which starts the
+// pacing again.
+enum class Press { None, Esc, Left };
+inline Press PollButtons(ButtonTracker& buttons, RepeatPacing& pacing, int& row, int& col) {
+    bool esc = false;
+    if (buttons.poll(row, col, esc)) return Press::Left;
+    pacing.reset();
+    return esc ? Press::Esc : Press::None;
+}
+
 // A click that is the second on the same cell within 1.5 s of the first.
 constexpr uint32_t kDoubleClick = 150;
 

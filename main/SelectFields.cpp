@@ -254,13 +254,11 @@ void FieldPanel::ClickField(int line, int elem) {
 
 bool FieldPanel::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    bool esc = false;
-    if (!buttons_.poll(line, elem, esc)) {
-        pacing_.reset();
-        if (!esc) return false;
+    const Press press = PollButtons(buttons_, pacing_, line, elem);
+    if (press != Press::Left) {
         extent = 0;
         key = key::Esc;
-        return true;
+        return press == Press::Esc;
     }
     Memory().c_line = line;
     Memory().c_elem = elem;
