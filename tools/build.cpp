@@ -804,6 +804,11 @@ bool Builder::write_config() {
     }
     cfg.commands = def_.commands;
     const std::string c = dk::fmt::FormatConfig(cfg);
+    // The program's start-up reads the configuration with the same reader: what it would
+    // refuse (every index dropped, a command out of range, ...) is a failed build.
+    const dk::fmt::CfgParse startup = dk::fmt::ParseConfig(c);
+    if (!startup.ok())
+        return fail("the program would refuse the database it was given: " + startup.error->text);
     FilePtr f = open_file(path(names_.cfg), "wb");
     if (!f) return fail("cannot create " + path(names_.cfg));
     created_.push_back(path(names_.cfg));
