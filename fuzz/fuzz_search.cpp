@@ -3,9 +3,10 @@
 // of up to six sets (terms, ranges, adjacency pairs, year ranges). The model computes the
 // hit records from the sets' postings by the rules of the query alone.
 //
-// Postings name real records of the sound database. With DKFUZZ_DAMAGED_POSTINGS=1 in the
-// environment some postings name records beyond the record file; the search must then say
-// so, and count only the records that exist.
+// Postings name real records of the sound database, and some name records beyond the end
+// of the record file (all 0xFF bytes among them): the search must then say so, and never
+// count a record that does not exist. DKFUZZ_SOUND_POSTINGS=1 in the environment leaves
+// the damaged ones out.
 #include <algorithm>
 #include <set>
 
@@ -37,7 +38,7 @@ bool Sound(const Entry& e, uint64_t record_file_size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dkfuzz;
-    static const bool damaged_postings = std::getenv("DKFUZZ_DAMAGED_POSTINGS") != nullptr;
+    static const bool damaged_postings = std::getenv("DKFUZZ_SOUND_POSTINGS") == nullptr;
     const auto& records = SoundRecordAddresses();
     auto files = SoundFiles();
     const uint64_t record_file_size = files[kRecords].size();
@@ -142,8 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 set.Address2 = static_cast<int32_t>(base + 8 * first2);
                 set.Count2 = static_cast<int32_t>(count2);
                 set.AdjDist = static_cast<int16_t>(in.byte() % 9 + 1);
-                term_records(first, count, result);
-                term_records(first2, count2, result);
+                // A pair with an empty side has no hits, and its postings are not read.
+                if (count > 0 && count2 > 0) {
+                    term_records(first, count, result);
+                    term_records(first2, count2, result);
+                }
                 for (size_t a = first; a < first + count; ++a)
                     for (size_t b = first2; b < first2 + count2; ++b)
                         if (postings[a].addr == postings[b].addr && Sound(postings[a], record_file_size) &&

@@ -339,6 +339,16 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
     const auto& first = SoundRecordAddresses().front();
     seeds["record"] = {std::string(1, '\x05') + sound.at(kRecords).substr(first.first, first.second),
                        std::string(1, '\x03') + dk::fmt::EncodeRecord({{0, "abc"}, {2, ""}, {1, "x"}})};
+    const std::string rec = sound.at(kRecords).substr(first.first, first.second);
+    const std::string rec_len{static_cast<char>(rec.size() & 0xFF), static_cast<char>(rec.size() >> 8)};
+    seeds["fullrecord"] = {rec_len + rec + keys_b, rec_len + rec + Lit("\x80\x80\x81\x8a\x01\x8b")};
+    seeds["output"] = {Lit("\xff") + rec, Lit("\x05") + rec};
+    const std::string help = sound.at(kHelp);
+    const std::string help_len{static_cast<char>(help.size() & 0xFF), static_cast<char>((help.size() >> 8) & 0xFF),
+                               static_cast<char>((help.size() >> 16) & 0xFF), '\0'};
+    seeds["textviewer"] = {help_len + help + keys_b, Lit("\x0b\0\0\0line one\r\nx") + keys_b};
+    seeds["fileselect"] = {Lit("A.SET/b.set/SUB\\/long name.txt/\x82t\xe9.SET\0*.*\0") + keys_b,
+                           Lit("X.SET/Y.SET/DIR\\\0*.SET\0\x81\x00\x81\x00")};
     return seeds;
 }
 

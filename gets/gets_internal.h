@@ -31,6 +31,10 @@ GetsMemory& RunMemory();
 // last (erased first) and receives the new one.
 void ShowListScrollBar(int top, int bottom, int col, int32_t n, int32_t cur, int r,
                        int& thumb);
+// The key a click on the scroll bar's column gives (rows top..bottom): the end rows Up and
+// Down, above the thumb PgUp, below it PgDn; the thumb nothing. The end rows scroll even
+// when the list is short and no bar is drawn (shown == false); the other rows then do nothing.
+bool ListScrollBarKey(int line, int top, int bottom, int thumb, bool shown, int& key);
 
 // A one-line message about an index file in the form of the numbered messages: row 0,
 // blinking white on red, a beep, a key wait; row 0 is restored afterwards.
@@ -86,6 +90,17 @@ struct RepeatPacing {
     }
     [[nodiscard]] unsigned wait_ms() const { return static_cast<unsigned>(delay > 0 ? delay : 0); }
 };
+
+// One poll of the buttons for a screen with repeat pacing: a left-button click to handle
+// (cell in row, col), a new right-button press (Esc), or nothing, which starts the
+// pacing again.
+enum class Press { None, Esc, Left };
+inline Press PollButtons(ButtonTracker& buttons, RepeatPacing& pacing, int& row, int& col) {
+    bool esc = false;
+    if (buttons.poll(row, col, esc)) return Press::Left;
+    pacing.reset();
+    return esc ? Press::Esc : Press::None;
+}
 
 // A click that is the second on the same cell within 1.5 s of the first.
 constexpr uint32_t kDoubleClick = 150;

@@ -1,7 +1,9 @@
 // The main screen and the main menu loop, until Quit.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "gets/gets.h"
 #include "help/help.h"
@@ -203,23 +205,40 @@ void DrawChoice(int opt, int& oldopt) {
     oldopt = opt;
 }
 
-// The next event; mouse motion becomes Left or Right (without wrapping), the left
-// button Enter.
-void NextEvent(int& extent, int& key, int opt) {
+// The option whose label is under the mouse (row 22), or -1.
+int OptionUnderMouse() {
+    int row = 0, col = 0;
+    M_WHERE(row, col);
+    if (row != 22) return -1;
+    for (size_t i = 0; i < menu.size(); ++i) {
+        const std::string_view label = menu[i].opt;
+        const int width = static_cast<int>(label.size()) - static_cast<int>(std::count(label.begin(), label.end(), '\001'));
+        if (col >= menu[i].col && col < menu[i].col + width) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The next event. The terminal's pointer is absolute: moving it onto an option's label
+// selects that option, and a click on a label runs it. Elsewhere mouse motion becomes Left
+// or Right (without wrapping) and the left button Enter, as with the PC's relative mouse.
+void NextEvent(int& extent, int& key, int& opt) {
     int x_move = 0, y_move = 0;
     GETINPUT(key, extent, x_move, y_move, 2 * MouseSense);
     if (extent == 0 && key == 0 && (x_move != 0 || y_move != 0)) {
-        if (x_move < 0 && opt != 0) {
+        const int under = OptionUnderMouse();
+        extent = -1;
+        if (under >= 0) {
+            opt = under;
+        } else if (x_move < 0 && opt != 0) {
             extent = 1;
             key = key::Left;
         } else if (x_move > 0 && opt != 6) {
             extent = 1;
             key = key::Right;
-        } else {
-            extent = -1;
         }
     } else if (extent == 2) {
         if (key == 0) {
+            if (const int under = OptionUnderMouse(); under >= 0) opt = under;
             extent = 0;
             key = key::Enter;
         } else {

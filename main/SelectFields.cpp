@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gets/gets_internal.h"
+#include "help/help.h"
 #include "main/main.h"
 #include "runstate.h"
 #include "platform/pckeys.h"
@@ -213,6 +214,20 @@ bool FieldPanel::Event(int extent, int key, bool& move) {
             for (int r = 0; r < kFpp && Top() + r < n_; ++r)
                 SHOWCHAR(0, kRowT + r, 66, Color2, static_cast<uint8_t>(Mark(Top() + r)));
             break;
+        case key::F1:
+        case key::AltS:
+            // Help on the screen that opened the panel (the display's options, or output).
+            move = false;
+            if (Mouse) M_CURSHO(0);
+            if (key == key::F1) HelpScreens(offset_ == 0 ? 6 : 7, 0);
+            else ExchangeMainWindow();
+            if (Mouse) {
+                M_RESET();
+                M_SETLIM(65, 79, 0, 24);
+                M_CURSHO(1);
+                buttons_.start();
+            }
+            break;
         default: move = false; break;
     }
     return false;
@@ -232,13 +247,11 @@ void FieldPanel::ClickField(int line, int elem) {
 
 bool FieldPanel::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    bool esc = false;
-    if (!buttons_.poll(line, elem, esc)) {
-        pacing_.reset();
-        if (!esc) return false;
+    const Press press = PollButtons(buttons_, pacing_, line, elem);
+    if (press != Press::Left) {
         extent = 0;
         key = key::Esc;
-        return true;
+        return press == Press::Esc;
     }
     Memory().c_line = line;
     Memory().c_elem = elem;

@@ -15,12 +15,23 @@ namespace {
 
 constexpr size_t kMaxCommand = fmt::kCfgMaxCommand;
 
-[[noreturn]] void UsageExit() {
+// The usage help; problem, when given, says what was wrong with the command line and is
+// left for the shell after the help's text.
+[[noreturn]] void UsageExit(const std::string& problem = {}) {
     BEEP();
     HelpScreens(0, 0);
+    if (!problem.empty()) ExitMessages().push_back(problem);
     CUR_SET(0, 23, 0);
     CUR_TYPE(0, 2);
     throw plat::ProgramExit{2};
+}
+
+// What is wrong with a command word of the command line, naming the word.
+std::string CommandRefusal(const std::string& word) {
+    std::string why;
+    if (word.size() > kMaxCommand) why = "it is longer than 79 characters";
+    else fmt::ParseCommand(word, &why);
+    return "the command \"" + word + "\" is not accepted: " + why;
 }
 
 // Allocates a table of n entries within the start-up memory limit; false when the memory
@@ -227,8 +238,12 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     TakeCommands(cfg);
     for (size_t i = 3; i < args.size(); ++i) {
         if (args[i].size() > kMaxCommand || !TestCommand(args[i])) {
-            if (!interactive) throw plat::ProgramExit{2};
-            UsageExit();
+            const std::string problem = CommandRefusal(args[i]);
+            if (!interactive) {
+                ExitMessages().push_back(problem);
+                throw plat::ProgramExit{2};
+            }
+            UsageExit(problem);
         }
     }
 

@@ -20,10 +20,7 @@ constexpr uint32_t kBrowseDoubleClick = 200;  // hundredths of a second
 constexpr const char* kNoData = "--- NO DISPLAYABLE DATA FOR THIS BROWSE FORMAT ---";
 constexpr const char* kDamagedMark = "\xAE""DAMAGED RECORD\xAF";  // «DAMAGED RECORD»
 
-struct BrowseArea {
-    int x1, x2, y, ext, key;
-};
-constexpr BrowseArea kBrowseAreas[] = {
+constexpr ClickArea kBrowseAreas[] = {
     {0, 15, 21, 1, key::F1},     {0, 15, 22, 0, key::Enter},   {0, 15, 23, 0, key::Esc},
     {0, 15, 24, 1, key::AltS},   {17, 24, 22, 1, key::Up},     {17, 24, 23, 1, key::PgUp},
     {17, 24, 24, 1, key::Home},  {25, 32, 22, 1, key::Down},   {25, 32, 23, 1, key::PgDn},
@@ -361,13 +358,11 @@ bool BrowseList::ClickList(int line, int elem, int& extent, int& key) {
 
 bool BrowseList::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    bool esc = false;
-    if (!buttons_.poll(line, elem, esc)) {
-        pacing_.reset();
-        if (!esc) return false;
+    const Press press = PollButtons(buttons_, pacing_, line, elem);
+    if (press != Press::Left) {
         extent = 0;
         key = key::Esc;
-        return true;
+        return press == Press::Esc;
     }
     ShowMemory& mem = ShowRunMemory();
     mem.browse_line = line;
@@ -379,15 +374,7 @@ bool BrowseList::PollMouse(int& extent, int& key) {
             plat::delay_ms(static_cast<unsigned>(MouseDelay));
             return true;
         }
-        for (const BrowseArea& a : kBrowseAreas) {
-            if (line == a.y && elem >= a.x1 && elem <= a.x2) {
-                extent = a.ext;
-                key = a.key;
-                plat::delay_ms(static_cast<unsigned>(MouseDelay));
-                return true;
-            }
-        }
-        return false;
+        return LegendKey(kBrowseAreas, line, elem, extent, key);
     }
     const bool have = line < 20 && ClickList(line, elem, extent, key);
     pacing_.step(line, elem, 20);

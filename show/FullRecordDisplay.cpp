@@ -21,10 +21,7 @@ namespace {
 constexpr int kTop = 4, kBottom = 19;  // text rows
 constexpr int kPageLines = 15;
 
-struct FullArea {
-    int x1, x2, y, ext, key;
-};
-constexpr FullArea kFullAreas[] = {
+constexpr ClickArea kFullAreas[] = {
     {0, 15, 21, 1, key::F1},     {0, 15, 22, 1, key::F10},       {0, 15, 23, 0, key::Esc},
     {0, 15, 24, 1, key::AltS},   {17, 24, 22, 1, key::Up},       {17, 24, 23, 1, key::PgUp},
     {17, 24, 24, 1, key::Home},  {25, 32, 22, 1, key::Down},     {25, 32, 23, 1, key::PgDn},
@@ -425,27 +422,17 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
 
 bool FullDisplay::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    bool esc = false;
-    if (!buttons_.poll(line, elem, esc)) {
-        pacing_.reset();
-        if (!esc) return false;
+    const Press press = PollButtons(buttons_, pacing_, line, elem);
+    if (press != Press::Left) {
         extent = 0;
         key = key::Esc;
-        return true;
+        return press == Press::Esc;
     }
     ShowMemory& mem = ShowRunMemory();
     mem.full_line = line;
     mem.full_elem = elem;
     if (line > 20) {
-        for (const FullArea& a : kFullAreas) {
-            if (line == a.y && elem >= a.x1 && elem <= a.x2) {
-                extent = a.ext;
-                key = a.key;
-                plat::delay_ms(static_cast<unsigned>(MouseDelay));
-                return true;
-            }
-        }
-        return false;
+        return LegendKey(kFullAreas, line, elem, extent, key);
     }
     bool have = false;
     if (elem == 79 && line >= kTop && line <= kBottom && last_ > kPageLines) {

@@ -21,6 +21,18 @@ void ShowRecordBox() {
     ShowNumber(3, 61, Color7, Hits);
 }
 
+bool LegendKey(std::span<const ClickArea> areas, int line, int elem, int& extent, int& key) {
+    for (const ClickArea& a : areas) {
+        if (line == a.y && elem >= a.x1 && elem <= a.x2) {
+            extent = a.ext;
+            key = a.key;
+            plat::delay_ms(static_cast<unsigned>(MouseDelay));
+            return true;
+        }
+    }
+    return false;
+}
+
 uint8_t TagOf(int32_t hit) {
     if (hit < 0 || static_cast<size_t>(hit) >= RecTag.size()) return 0;
     return RecTag[static_cast<size_t>(hit)];

@@ -2,8 +2,10 @@
 // and the attributes and geometry they share.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "gets/gets_internal.h"
 #include "show/show.h"
 
 namespace dk {
@@ -25,6 +27,10 @@ constexpr uint8_t kTagged = 0x10, kUntagged = 0xBA;
 void ShowNumber(int row, int col, int attr, int64_t n);
 // The double box over rows 3-20 with the record title and the number of hits.
 void ShowRecordBox();
+// The key of the first legend area that holds the cell; after a hit the screen waits
+// MouseDelay, as a held button repeats the key at that pace.
+bool LegendKey(std::span<const ClickArea> areas, int line, int elem, int& extent, int& key);
+
 // A hit's tag byte, or 0 without a tag table.
 uint8_t TagOf(int32_t hit);
 

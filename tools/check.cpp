@@ -1,15 +1,23 @@
-// Database checker: reads a database through its configuration file and reports every
-// inconsistency between the configuration, the index files, the postings, the records,
-// the year table and the help file. Every read is bounds-checked against the file.
+// Database checker: reads a database through its configuration file, by the program's own
+// rules (the shared format readers), and reports errors: what would make the program read
+// outside a file or show a wrong result (the configuration it refuses, terms or directory
+// out of order, counts and addresses that leave their files or their places, records
+// reached from postings or the year table that do not decode, a malformed year table).
+// What the program handles correctly but this builder would not write (unsorted
+// postings, term forms, terms without postings, records the field numbers of which do
+// not ascend) is a note. Records are checked where postings and the year table point:
+// nothing in the record file delimits records, so gaps and unreferenced bytes are sound.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <unordered_map>
 
 #include "dkbuild.h"
 #include "formats/config.h"
 #include "formats/entries.h"
 #include "formats/helpfile.h"
+#include "formats/record.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "sorter.h"
@@ -72,13 +80,14 @@ public:
     CheckReport run();
 
 private:
-    void problem(const std::string& m) {
-        if (report_.problems.size() < kMaxReported) report_.problems.push_back(m);
-        else if (report_.problems.size() == kMaxReported) report_.problems.push_back("... further problems not listed");
+    static void add(std::vector<std::string>& to, const std::string& m) {
+        if (to.size() < kMaxReported) to.push_back(m);
+        else if (to.size() == kMaxReported) to.push_back("... further ones not listed");
     }
+    void problem(const std::string& m) { add(report_.problems, m); }
+    void note(const std::string& m) { add(report_.notes, m); }
     void check_config();
-    void walk_records();
-    bool record_ok(uint32_t addr, uint16_t len, std::string& why) const;
+    bool record_ok(uint32_t addr, uint16_t len, std::string& why);
     void check_index(size_t k);
     void check_year_table();
     void check_help();
@@ -87,25 +96,35 @@ private:
     CheckReport report_;
     DbConfig cfg_;
     Blob files_[5];
-    std::vector<std::pair<uint32_t, uint16_t>> records_;  // start and length of every record, ascending
+    // Records checked so far, by address and length: "" when sound, else the error.
+    std::unordered_map<uint64_t, std::string> records_;
+    size_t record_notes_ = 0;
+    dk::fmt::RecordLayout layout_;
+};
+
+// Notes of one kind on the terms of an index: how many, and the first one.
+struct TermNotes {
+    long long count = 0;
+    std::string first;
+    void add(const std::string& term) {
+        if (count++ == 0) first = term;
+    }
 };
 
 // What the program refuses, read_config has refused already (the same reader); these are
 // faults the program accepts but a sound database does not have.
 void Checker::check_config() {
     const long nf = static_cast<long>(cfg_.fields.size());
-    if (cfg_.help_path.find('.') == std::string::npos)
-        problem("configuration: the help file path " + cfg_.help_path + " has no \".\", so no year-table path can be formed");
     for (const auto& ix : cfg_.indexes) {
         const std::string who = "index \"" + ix.name + "\": ";
-        if (ix.numbers < 7) problem(who + "the line ends after " + std::to_string(ix.numbers) + " of its 7 numbers");
+        if (ix.numbers < 7) note(who + "the line ends after " + std::to_string(ix.numbers) + " of its 7 numbers");
         if (ix.data_field < -1 || ix.data_field >= nf)
-            problem(who + "DataFieldNum " + std::to_string(ix.data_field) + " names no field");
+            note(who + "DataFieldNum " + std::to_string(ix.data_field) + " names no field (no field help, no field highlighted)");
     }
     for (size_t k = 0; k < cfg_.formats.size(); ++k) {
         const auto& fm = cfg_.formats[k];
         const std::string who = "browse format " + std::to_string(k + 1) + ": ";
-        if (fm.triples.empty()) problem(who + "it shows no field");
+        if (fm.triples.empty()) note(who + "it shows no field");
         for (const auto& t : fm.triples) {
             if (t[0] < 1 || t[0] > nf) problem(who + "field number " + std::to_string(t[0]) + " (counted from 1) does not exist");
             if (t[1] < 0 || t[2] < 0 || t[1] + t[2] > 78) problem(who + "a field's column and width reach past the 78 visible characters");
@@ -113,69 +132,45 @@ void Checker::check_config() {
     }
 }
 
-void Checker::walk_records() {
-    Blob& rec = files_[4];
-    uint64_t at = 0;
-    const long nf = static_cast<long>(cfg_.fields.size());
-    std::string head, table;
-    while (at < rec.size()) {
-        const std::string where = "record file at " + std::to_string(at) + ": ";
-        if (at >= 0xFFFF0000u) {
-            problem(where + "a record address whose high 16 bits are all ones");
-            return;
-        }
-        if (!rec.read(at, 2, head)) {
-            problem(where + "a record is cut off by the end of the file");
-            return;
-        }
-        const size_t n = get16(reinterpret_cast<const unsigned char*>(head.data()));
-        if (!rec.read(at + 2, 4 * n, table)) {
-            problem(where + "the field table of " + std::to_string(n) + " fields passes the end of the file");
-            return;
-        }
-        uint64_t len = 2 + 4 * n;
-        long prev = -1;
-        bool ascending = true, known = true;
-        for (size_t k = 0; k < n; ++k) {
-            const auto* p = reinterpret_cast<const unsigned char*>(table.data()) + 4 * k;
-            const long num = get16(p);
-            if (num <= prev) ascending = false;
-            if (num >= nf) known = false;
-            prev = num;
-            len += get16(p + 2);
-        }
-        if (!ascending) problem(where + "the field numbers do not ascend");
-        if (!known) problem(where + "a field number names no field of the configuration");
-        if (len > 65535) problem(where + "the record is " + std::to_string(len) + " bytes long; the limit is 65535");
-        if (at + len > rec.size()) {
-            problem(where + "the record's data passes the end of the file");
-            return;
-        }
-        records_.emplace_back(static_cast<uint32_t>(at), static_cast<uint16_t>(len));
-        at += len;
+// The record a posting or the year table points at: inside the record file, its field
+// table and data inside its length, which they fill exactly, its fields those of the
+// configuration. Field numbers that do not ascend are a note (the record display allows
+// for them).
+bool Checker::record_ok(uint32_t addr, uint16_t len, std::string& why) {
+    const uint64_t key = (static_cast<uint64_t>(addr) << 16) | len;
+    if (const auto it = records_.find(key); it != records_.end()) {
+        why = it->second;
+        return why.empty();
     }
-    report_.records = static_cast<long long>(records_.size());
-}
-
-bool Checker::record_ok(uint32_t addr, uint16_t len, std::string& why) const {
+    std::string& verdict = records_[key];
+    std::string bytes;
     if ((addr >> 16) == 0xFFFF) {
-        why = "its record address has all ones in the high 16 bits (the end marker of hit lists)";
-        return false;
+        verdict = "its record address has all ones in the high 16 bits (the end marker of hit lists)";
+    } else if (!files_[4].read(addr, len, bytes)) {
+        verdict = "its record at " + std::to_string(addr) + " (length " + std::to_string(len) + ") passes the end of the record file";
+    } else {
+        dk::fmt::DecodeRecord(as_bytes(bytes), cfg_.fields.size(), layout_);
+        const std::string at = "its record at " + std::to_string(addr) + " (length " + std::to_string(len) + ")";
+        uint64_t used = 2 + 4 * static_cast<uint64_t>(layout_.count);
+        for (size_t k = 0; k < layout_.count && 2 + 4 * k + 4 <= bytes.size(); ++k)
+            used += *dk::fmt::Get16(as_bytes(bytes), 4 + 4 * k);
+        if (layout_.damage & (dk::fmt::kRecordTooShort | dk::fmt::kTableCut))
+            verdict = at + ": the field table of " + std::to_string(layout_.count) + " fields passes the record's length";
+        else if (layout_.damage & dk::fmt::kDataCut)
+            verdict = at + ": the fields' data pass the record's length (the table asks for " + std::to_string(used) + " bytes)";
+        else if (layout_.damage & dk::fmt::kUnknownField)
+            verdict = at + ": a field number names no field of the configuration";
+        else if (used != len)
+            verdict = at + ": its field table accounts for " + std::to_string(used) + " bytes, not " + std::to_string(len) +
+                      ", so it is not the start of a record or the length is wrong";
+        else {
+            ++report_.records;
+            if (!layout_.ascending() && record_notes_++ < 5)
+                note("record at " + std::to_string(addr) + ": the field numbers do not ascend (the record display allows for it)");
+        }
     }
-    if (static_cast<uint64_t>(addr) + len > files_[4].size()) {
-        why = "its record at " + std::to_string(addr) + " (length " + std::to_string(len) + ") passes the end of the record file";
-        return false;
-    }
-    const auto it = std::lower_bound(records_.begin(), records_.end(), std::make_pair(addr, uint16_t{0}));
-    if (it == records_.end() || it->first != addr) {
-        why = "its record address " + std::to_string(addr) + " is not the start of a record";
-        return false;
-    }
-    if (it->second != len) {
-        why = "its record length " + std::to_string(len) + " differs from the record's length " + std::to_string(it->second);
-        return false;
-    }
-    return true;
+    why = verdict;
+    return why.empty();
 }
 
 void Checker::check_index(size_t k) {
@@ -204,6 +199,7 @@ void Checker::check_index(size_t k) {
     report_.terms += tot;
     std::vector<TermEntry> terms(static_cast<size_t>(tot));
     bool terms_ok = true;
+    TermNotes empty, unpadded, repeated, no_postings, unsorted;
     for (long long i = 0; i < tot; ++i) {
         const auto e = dk::fmt::DecodeLevel2(as_bytes(lv2), static_cast<size_t>(i));
         TermEntry& t = terms[static_cast<size_t>(i)];
@@ -216,21 +212,23 @@ void Checker::check_index(size_t k) {
         t.term.assign(term.substr(0, terminated ? term.size() : dk::fmt::kLevel2TermBytes - 1));
         t.count = e->Count;
         t.addr = e->LV1Addr;
-        if (t.term.empty()) problem(who + "level-2 entry " + std::to_string(i) + " has an empty term");
+        if (t.term.empty()) empty.add(std::to_string(i));
         if (t.count > 0x7FFFFFFFu || t.addr > 0x7FFFFFFFu) problem(who + "term " + show(t.term) + " has a negative count or address");
-        if (ix.type != '3' && t.term.size() >= 3 && t.term.compare(0, 3, "   ") != 0)
-            problem(who + "term " + show(t.term) + " does not begin with three blanks; screens show terms of type " +
-                    std::string(1, ix.type) + " from their third or fourth character");
+        if (ix.type != '3' && t.term.compare(0, 3, "   ") != 0) unpadded.add(t.term);
     }
-    // Order as the program compares.
+    // Order as the program compares: the term browser's look-up needs ascending terms; a
+    // term given twice only repeats a line of the list.
     for (size_t i = 1; i < terms.size(); ++i) {
         const std::string& a = terms[i - 1].term;
         const std::string& b = terms[i].term;
-        bool ordered = true;
-        if (ix.type == '1') ordered = term_value(a) < term_value(b);
-        else if (ix.type == '3') ordered = compare_terms(TermOrder::Bytes, a, b) < 0;
-        if (!ordered) problem(who + "terms " + show(a) + " and " + show(b) + " (entries " + std::to_string(i - 1) + ", " +
-                              std::to_string(i) + ") are not in ascending order");
+        int order = 0;
+        if (ix.type == '1') order = term_value(a) < term_value(b) ? -1 : term_value(a) > term_value(b) ? 1 : 0;
+        else if (ix.type == '3') order = compare_terms(TermOrder::Bytes, a, b);
+        else order = -1;
+        if (order > 0)
+            problem(who + "terms " + show(a) + " and " + show(b) + " (entries " + std::to_string(i - 1) + ", " +
+                    std::to_string(i) + ") are not in ascending order");
+        else if (order == 0) repeated.add(b);
     }
     // Directory.
     std::string lv3;
@@ -251,47 +249,53 @@ void Checker::check_index(size_t k) {
                 problem(who + what + " holds " + show(term) + " instead of " + show(terms[static_cast<size_t>(entry)].term));
         }
     }
-    // Postings: back to back in term order, each list ascending, every record real.
+    // Postings: back to back in term order (a range's count is taken from its ends), every
+    // record real. Postings out of order cost the search a sort, nothing more.
     std::string buf;
     uint64_t expect = terms.empty() ? 0 : terms[0].addr;
     size_t bad_postings = 0;
     for (const TermEntry& t : terms) {
-        if (t.addr % 8 != 0) problem(who + "term " + show(t.term) + " has posting address " + std::to_string(t.addr) + ", not a multiple of 8");
         if (t.addr != expect)
             problem(who + "the postings of term " + show(t.term) + " begin at " + std::to_string(t.addr) + " instead of " +
                     std::to_string(expect) + " (right after the previous term's)");
         expect = static_cast<uint64_t>(t.addr) + static_cast<uint64_t>(t.count) * 8;
-        if (t.count == 0) problem(who + "term " + show(t.term) + " has no postings");
+        if (t.count == 0) no_postings.add(t.term);
         if (!files_[1].read(static_cast<uint64_t>(ix.main) + t.addr, static_cast<uint64_t>(t.count) * 8, buf)) {
             problem(who + "the " + std::to_string(t.count) + " postings of term " + show(t.term) + " pass the end of the posting file");
             continue;
         }
         report_.postings += t.count;
         uint64_t prev_key = 0;
+        bool in_order = true;
         for (uint32_t i = 0; i < t.count; ++i) {
             const auto e = dk::fmt::DecodeHit(as_bytes(buf), i);
-            const uint32_t ra = e->RecordAddr;
-            const uint16_t wp = e->WordPos, rl = e->RecordLen;
-            const uint64_t key = (static_cast<uint64_t>(ra) << 16) | wp;
-            if (i > 0 && key < prev_key && bad_postings < 20) {
-                ++bad_postings;
-                problem(who + "the postings of term " + show(t.term) + " are not in (record address, word position) order");
-            }
+            const uint64_t key = (static_cast<uint64_t>(e->RecordAddr) << 16) | e->WordPos;
+            if (i > 0 && key < prev_key) in_order = false;
             prev_key = key;
             std::string why;
-            if (!record_ok(ra, rl, why) && bad_postings < 20) {
+            if (!record_ok(e->RecordAddr, e->RecordLen, why) && bad_postings < 20) {
                 ++bad_postings;
                 problem(who + "a posting of term " + show(t.term) + ": " + why);
             }
         }
+        if (!in_order) unsorted.add(t.term);
     }
+    auto tell = [&](const TermNotes& found, const std::string& what) {
+        if (found.count) note(who + std::to_string(found.count) + " " + what + " (the first: " + show(found.first) + ")");
+    };
+    tell(unsorted, "terms have postings that are not in (record address, word position) order; the search sorts them");
+    tell(unpadded, "terms of type " + std::string(1, ix.type) +
+                       " do not begin with three blanks (this builder's form, because some screens show such terms from "
+                       "their third or fourth character)");
+    tell(no_postings, "terms have no postings");
+    tell(repeated, "terms repeat the term before them");
+    if (empty.count) note(who + std::to_string(empty.count) + " level-2 entries have an empty term (the first: entry " + empty.first + ")");
 }
 
 void Checker::check_year_table() {
     const bool wanted = std::any_of(cfg_.indexes.begin(), cfg_.indexes.end(), [](const CfgIndex& ix) {
         return ix.blocks_plus_one != 0 && upper(ix.name.substr(0, 10)) == "YEAR_TABLE";
     });
-    if (cfg_.help_path.find('.') == std::string::npos) return;
     const std::string path = host_path(root_, dk::fmt::YearFileOf(cfg_.help_path));
     Blob yt;
     if (!yt.open(path)) {
@@ -310,21 +314,42 @@ void Checker::check_year_table() {
                 " records of " + std::to_string(static_cast<int16_t>(*dk::fmt::Get16(raw, 2))) + " years (at most 492 years)");
         return;
     }
+    // The years of the table are 16-bit numbers of the search: a table past 32767 (or before
+    // year 0) gives wrong years.
+    const long last_year = static_cast<long>(header->start_year) + header->num_years - 1;
+    if (header->start_year < 0 || (header->num_years > 0 && last_year > 32767))
+        problem("year table: the years " + std::to_string(header->start_year) + " to " + std::to_string(last_year) +
+                " do not lie within 0 to 32767");
+    else if (header->num_years > 0 && last_year > 9999)
+        note("year table: its years run to " + std::to_string(last_year) + ", past four-digit years");
     const uint64_t rec = header->record_bytes();
-    if (yt.size() != header->file_bytes())
+    if (yt.size() < header->file_bytes())
         problem("year table: the file has " + std::to_string(yt.size()) + " bytes; its header asks for " +
                 std::to_string(header->file_bytes()));
+    else if (yt.size() > header->file_bytes())
+        note("year table: " + std::to_string(yt.size() - header->file_bytes()) + " bytes follow the records its header counts");
     std::string r;
     uint32_t prev = 0;
     size_t bad = 0;
+    long long repeated = 0;
     for (int k = 0; k < header->num_recs && bad < 20; ++k) {
         if (!yt.read(dk::fmt::kYearHeaderBytes + rec * static_cast<uint64_t>(k), rec, r)) break;
-        const dk::HitEntry e = dk::fmt::DecodeYearRecord(as_bytes(r), *header, 0)->entry;
+        const auto yr = dk::fmt::DecodeYearRecord(as_bytes(r), *header, 0);
+        const dk::HitEntry e = yr->entry;
         std::string why;
-        if (k > 0 && e.RecordAddr <= prev) ++bad, problem("year table: entry " + std::to_string(k) + " is not in ascending record order");
+        // The search takes the table's order as the hits' order, without sorting.
+        if (k > 0 && e.RecordAddr < prev) ++bad, problem("year table: entry " + std::to_string(k) + " is not in ascending record order");
+        else if (k > 0 && e.RecordAddr == prev) ++repeated;
         if (!record_ok(e.RecordAddr, e.RecordLen, why)) ++bad, problem("year table: entry " + std::to_string(k) + ": " + why);
+        // The builder marks a year with "*" and leaves the others blank.
+        const size_t odd = r.find_first_not_of("* ", sizeof(dk::HitEntry));
+        if (odd != std::string::npos)
+            ++bad, problem("year table: entry " + std::to_string(k) + " marks year " +
+                           std::to_string(header->start_year + static_cast<int>(odd - sizeof(dk::HitEntry))) +
+                           " with a byte that is neither \"*\" nor a blank");
         prev = e.RecordAddr;
     }
+    if (repeated) note("year table: " + std::to_string(repeated) + " entries repeat the record of the entry before them");
 }
 
 void Checker::check_help() {
@@ -364,7 +389,7 @@ void Checker::check_help() {
     for (size_t k = 0; k + 1 < entries; ++k) {
         const auto located = dk::fmt::LocateHelpTopic(raw, static_cast<int>(k));
         const std::string who = "help file: topic " + std::to_string(k) + ": ";
-        if (located.status == dk::fmt::HelpTopic::Status::TooLong) problem(who + "longer than 65535 bytes");
+        if (located.status == dk::fmt::HelpTopic::Status::TooLong) note(who + "longer than 65535 bytes; the help viewer shows its first 65535");
         const auto topic = help_file_topic(*bytes, static_cast<int>(k));
         if (!topic) continue;
         size_t lines = 0, visible = 0;
@@ -379,8 +404,8 @@ void Checker::check_help() {
             if (c >= 1 && c <= 7) continue;
             if (++visible > 77) long_line = true;
         }
-        if (lines > 511) problem(who + std::to_string(lines) + " lines; the limit is 511");
-        if (long_line) problem(who + "a line has more than 77 visible characters");
+        if (lines > 511) note(who + std::to_string(lines) + " lines; the help viewer shows 511");
+        if (long_line) note(who + "a line has more than 77 visible characters; the help viewer cuts it");
     }
 }
 
@@ -404,7 +429,6 @@ CheckReport Checker::run() {
     }
     check_config();
     if (!all) return report_;
-    walk_records();
     for (size_t k = 0; k < cfg_.indexes.size(); ++k) check_index(k);
     check_year_table();
     check_help();

@@ -228,12 +228,16 @@ private:
     std::array<std::string, 5> host_;  // 1..4 database files, 0 help
 };
 
-// Checker: every inconsistency found, none for a sound database.
+// Checker: problems are errors (the program would refuse the database, read outside a file
+// or show a wrong result); notes are what the program handles correctly but this builder
+// would not write (unsorted postings, term forms, empty terms). A sound database has no
+// errors; with strict, no notes either.
 struct CheckReport {
-    std::vector<std::string> problems;
-    long long records = 0, terms = 0, postings = 0;
+    std::vector<std::string> problems;  // errors
+    std::vector<std::string> notes;
+    long long records = 0, terms = 0, postings = 0;  // records: those postings and the year table reach
     bool config_refused = false;  // the configuration file is one the program refuses
-    bool ok() const { return problems.empty(); }
+    bool ok(bool strict = false) const { return problems.empty() && (!strict || notes.empty()); }
 };
 CheckReport check_database(const std::string& cfg_path, const std::string& root_dir);
 

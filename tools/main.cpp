@@ -47,11 +47,16 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
   delvekit-build infer INPUT [-o FILE] [--format F] [--delimiter C]
       Writes the definition that build would infer, to edit and pass to --def.
 
-  delvekit-build check CFGFILE [--root DIR]
-      Checks a database through its configuration file: directory and term
-      order, counts and posting addresses, records, year table, help file.
-      DIR is the directory of the database drive (default: the directory of
-      CFGFILE). Exit status 1 when anything is wrong.
+  delvekit-build check CFGFILE [--root DIR] [--strict]
+      Checks a database through its configuration file, by the program's
+      rules: the configuration, directory and term order, counts and posting
+      addresses, the records that postings and the year table point at, the
+      year table, the help file. Errors are what would make the program
+      refuse the database, read outside a file or show a wrong result; notes
+      are what it handles correctly but this builder does not write
+      (unsorted postings, term forms, terms without postings). DIR is the
+      directory of the database drive (default: the directory of CFGFILE).
+      Exit status 1 when there are errors (with --strict: errors or notes).
 
   delvekit-build help SOURCE -o FILE
       Compiles a help source into a help file. The source is UTF-8 text; a
@@ -262,12 +267,19 @@ int cmd_check(const Args& a) {
         if (root.empty()) root = ".";
     }
     const CheckReport r = check_database(cfg, root);
+    const bool strict = a.has("--strict");
+    // Errors as they are, notes marked: a line that begins with the configuration file's
+    // name says that the program refuses the configuration.
     for (const auto& p : r.problems) std::cout << safe_text(p) << "\n";
-    if (!r.ok()) {
-        std::cerr << "delvekit-build: " << r.problems.size() << " problem(s) found in " << safe_text(cfg) << "\n";
+    for (const auto& n : r.notes) std::cout << (strict ? "note (an error with --strict): " : "note: ") << safe_text(n) << "\n";
+    if (!r.ok(strict)) {
+        std::cerr << "delvekit-build: " << r.problems.size() << " error(s)";
+        if (strict) std::cerr << " and " << r.notes.size() << " note(s)";
+        std::cerr << " in " << safe_text(cfg) << "\n";
         return 1;
     }
-    std::cout << safe_text(cfg) << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings)\n";
+    std::cout << safe_text(cfg) << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings"
+              << (r.notes.empty() ? "" : "; " + std::to_string(r.notes.size()) + " note(s)") << ")\n";
     return 0;
 }
 

@@ -61,6 +61,9 @@ public:
 
     [[nodiscard]] bool empty() const { return shape_.n == 0; }
     void Draw();
+    // A left button already down when the menu opens (the click that opened it, on a
+    // label the menu now covers) does nothing until it has been released.
+    void IgnoreHeldButton();
     // The next event's result, if it ends the menu.
     std::optional<int> Poll(int extkeys);
     void Close();
@@ -74,6 +77,7 @@ private:
     void MoveBar(int to);
     // A mouse event as a key (extent, key), or a result of its own (a key region).
     std::optional<int> Mouse(int& extent, int& key);
+    std::optional<int> LeftPress(int row, int col, int& extent, int& key);
     std::optional<int> Key(int extent, int key, int extkeys);
 
     int page_, save_;
@@ -88,6 +92,8 @@ private:
     int msg_bottom_ = 0, msg_right_ = 0;
     int prev_row_ = -1, prev_col_ = -1;
     uint32_t mark_ = 0;
+    bool left_armed_ = true;
+    int pressed_row_ = -1;  // the option row of the last left-button poll, or -1
 };
 
 void OpenMenu::Draw() {
@@ -147,9 +153,18 @@ void OpenMenu::MoveBar(int to) {
     }
 }
 
-// The right button is Esc. A left press on an option highlights it and a second press on
-// the same cell within the double-click time chooses it; a press in a key region of the
-// mouse description ends the menu with that region's code.
+void OpenMenu::IgnoreHeldButton() {
+    if (!mouse_present_) return;
+    int row = 0, col = 0, buttons = 0;
+    M_CELL(row, col, buttons);
+    left_armed_ = (buttons & 1) == 0;
+}
+
+// The right button is Esc. A left press on an option highlights it; a second press on the
+// same cell within the double-click time chooses it, and so does a click released on the
+// option it was pressed on, as a PC click of ordinary length did (its button was still
+// down at the next poll; a terminal may deliver the press and the release together). A
+// press in a key region of the mouse description ends the menu with that region's code.
 std::optional<int> OpenMenu::Mouse(int& extent, int& key) {
     int row = 0, col = 0, buttons = 0;
     M_CELL(row, col, buttons);
@@ -158,9 +173,22 @@ std::optional<int> OpenMenu::Mouse(int& extent, int& key) {
         key = key::Esc;
         return std::nullopt;
     }
-    if (buttons != 1) return std::nullopt;
+    if (buttons == 1 && left_armed_) return LeftPress(row, col, extent, key);
+    // Released on the option's row (the bar's move put the mouse cursor at its start, so
+    // the column is not compared).
+    if (buttons == 0 && row == pressed_row_ && col > left_ && col < right_) {
+        extent = 0;
+        key = key::Enter;
+    }
+    if ((buttons & 1) == 0) left_armed_ = true;
+    pressed_row_ = -1;
+    return std::nullopt;
+}
+
+std::optional<int> OpenMenu::LeftPress(int row, int col, int& extent, int& key) {
     std::optional<int> result;
-    if (row > top_ && row < bottom_ && col > left_ && col < right_) {
+    const bool on_option = row > top_ && row < bottom_ && col > left_ && col < right_;
+    if (on_option) {
         if (row == prev_row_ && col == prev_col_) {
             if (GET_TIME() - mark_ < kDoubleClick) {
                 extent = 0;
@@ -178,6 +206,7 @@ std::optional<int> OpenMenu::Mouse(int& extent, int& key) {
             if (col >= r.x1 && col <= r.x2 && row >= r.y1 && row <= r.y2) result = (r.ext + 1) * 1000 + r.key;
         }
     }
+    pressed_row_ = on_option ? row : -1;
     prev_row_ = row;
     prev_col_ = col;
     plat::delay_ms(100);
@@ -243,6 +272,7 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
     OpenMenu m(page, start, save, menu, mouse);
     if (m.empty()) return 0;
     m.Draw();
+    m.IgnoreHeldButton();
     std::optional<int> result;
     while (!result) result = m.Poll(extkeys);
     m.Close();

@@ -62,6 +62,8 @@ void SKIPREAD(plat::File& file);
 bool KEY_READ(int& extent, int& key);
 // The mouse's cell and buttons (driver function 3, pixels divided by 8).
 void M_CELL(int& row, int& col, int& buttons);
+// The mouse's cell only, without counting as a poll.
+void M_WHERE(int& row, int& col);
 
 // ---------------------------------------------------------------- line editor
 // Edits text in place at (row, col) in attr, the cursor starting at pos, at most maxlen

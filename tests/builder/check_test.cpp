@@ -102,7 +102,7 @@ TEST(Check, FindsEachDamage) {
              put32(s, at, get32(s, at) + 4);
              spit(db.file("TESTDB.LV2"), s);
          },
-         "not a multiple of 8"},
+         "right after the previous term's"},
         {"a posting beyond the record file",
          [](Db& db) {
              std::string s = slurp(db.file("TESTDB.PST"));
@@ -130,22 +130,7 @@ TEST(Check, FindsEachDamage) {
              s[db.config.indexes[1].main + 6] = static_cast<char>(s[db.config.indexes[1].main + 6] + 1);
              spit(db.file("TESTDB.PST"), s);
          },
-         "differs from the record's length"},
-        {"postings of a term out of order",
-         [](Db& db) {
-             // Term "AUTHOR"? No: the WORDS term with the most postings; exchange its first two.
-             DbReader r;
-             std::string err;
-             ASSERT_TRUE(r.open(db.cfg, db.dir.str(), &err));
-             const auto terms = *r.terms(0);
-             const auto most = *std::max_element(terms.begin(), terms.end(),
-                                                  [](const TermEntry& a, const TermEntry& b) { return a.count < b.count; });
-             std::string s = slurp(db.file("TESTDB.PST"));
-             const size_t at = db.config.indexes[0].main + most.addr;
-             std::swap_ranges(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(at + 8), s.begin() + static_cast<long>(at + 8));
-             spit(db.file("TESTDB.PST"), s);
-         },
-         "are not in (record address, word position) order"},
+         "the length is wrong"},
         {"a directory address wrong",
          [](Db& db) {
              std::string s = slurp(db.file("TESTDB.LV3"));
@@ -175,14 +160,7 @@ TEST(Check, FindsEachDamage) {
              s[1] = '\x7F';
              spit(db.file("TESTDB.REC"), s);
          },
-         "passes the end of the file"},
-        {"a record's field numbers descending",
-         [](Db& db) {
-             std::string s = slurp(db.file("TESTDB.REC"));
-             s[2] = 3;  // first field entry now names field 3, the next ones 1, 2, 3
-             spit(db.file("TESTDB.REC"), s);
-         },
-         "do not ascend"},
+         "passes the record's length"},
         {"the year table cut short",
          [](Db& db) {
              std::string s = slurp(db.file("TESTDB.YRS"));
@@ -226,6 +204,22 @@ TEST(Check, FindsEachDamage) {
              spit(db.cfg, s);
          },
          "pass the end of the level-2 file"},
+        {"a field length the program refuses",
+         [](Db& db) {
+             std::string s = slurp(db.cfg);
+             const size_t at = s.find("Title~ 60 A");
+             s.replace(at, 11, "Title~ 65535 A");
+             spit(db.cfg, s);
+         },
+         "field length"},
+        {"year-table years past 16 bits",
+         [](Db& db) {
+             std::string s = slurp(db.file("TESTDB.YRS"));
+             s[4] = '\xFF';
+             s[5] = '\x7F';  // start year 32767, and more than one year
+             spit(db.file("TESTDB.YRS"), s);
+         },
+         "do not lie within 0 to 32767"},
         {"a browse format naming a missing field",
          [](Db& db) {
              std::string s = slurp(db.cfg);
@@ -242,6 +236,44 @@ TEST(Check, FindsEachDamage) {
         const CheckReport r = check_database(db->cfg, db->dir.str());
         EXPECT_FALSE(r.ok());
         EXPECT_NE(problems_text(r).find(d.expect), std::string::npos) << problems_text(r);
+    }
+}
+
+TEST(Check, WhatTheProgramHandlesIsANoteThatOnlyStrictRefuses) {
+    const std::vector<Damage> notes = {
+        {"postings of a term out of order",
+         [](Db& db) {
+             // Term "AUTHOR"? No: the WORDS term with the most postings; exchange its first two.
+             DbReader r;
+             std::string err;
+             ASSERT_TRUE(r.open(db.cfg, db.dir.str(), &err));
+             const auto terms = *r.terms(0);
+             const auto most = *std::max_element(terms.begin(), terms.end(),
+                                                  [](const TermEntry& a, const TermEntry& b) { return a.count < b.count; });
+             std::string s = slurp(db.file("TESTDB.PST"));
+             const size_t at = db.config.indexes[0].main + most.addr;
+             std::swap_ranges(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(at + 8), s.begin() + static_cast<long>(at + 8));
+             spit(db.file("TESTDB.PST"), s);
+         },
+         "not in (record address, word position) order; the search sorts them"},
+        {"a record's field numbers descending",
+         [](Db& db) {
+             std::string s = slurp(db.file("TESTDB.REC"));
+             s[2] = 3;  // first field entry now names field 3, the next ones 1, 2, 3
+             spit(db.file("TESTDB.REC"), s);
+         },
+         "the field numbers do not ascend"},
+    };
+    for (const Damage& d : notes) {
+        SCOPED_TRACE(d.name);
+        auto db = make_db();
+        d.apply(*db);
+        const CheckReport r = check_database(db->cfg, db->dir.str());
+        EXPECT_TRUE(r.ok()) << problems_text(r);
+        EXPECT_FALSE(r.ok(true));
+        std::string notes_text;
+        for (const auto& n : r.notes) notes_text += n + "\n";
+        EXPECT_NE(notes_text.find(d.expect), std::string::npos) << notes_text;
     }
 }
 

@@ -97,6 +97,33 @@ TEST_F(MainMenuTest, ArrowsWrapAndMouseMotionDoesNot) {
     EXPECT_EQ(run(s, true).status, 0);
 }
 
+TEST_F(MainMenuTest, ThePointerSelectsTheOptionUnderItAndAClickRunsIt) {
+    dkt::Script s;
+    s.mouse(12, 40, 0).mouse(22, 8, 0).check([] { EXPECT_EQ(selected_option(), 1); });  // Search
+    s.mouse(22, 16, 0).check([] { EXPECT_EQ(selected_option(), 2); });                 // Display
+    s.mouse(22, 38, 0).check([] { EXPECT_EQ(selected_option(), 5); });                 // SetFile
+    s.mouse(22, 2, 0).check([] { EXPECT_EQ(selected_option(), 0); });                  // back to Add
+    s.tap(22, 47);  // a click on Quit runs Quit, not the option next to Add
+    EXPECT_EQ(run(s, true).status, 0);
+
+    dkt::Script first;  // the very first report is a click on Quit
+    first.tap(22, 46);
+    EXPECT_EQ(run(first, true).status, 0);
+
+    dkt::Script held;  // a press in a report of its own: Quit runs on the press
+    held.mouse(22, 3, 0).mouse(22, 48, 1);
+    EXPECT_EQ(run(held, true).status, 0);
+}
+
+TEST_F(MainMenuTest, ATapChoosesAFileMenuOption) {
+    dkt::Script s;
+    s.key('f').tap(22, 20).idle().check([] {
+        EXPECT_EQ(dkt::text(0, 0, 27, 24), " NO QUERY SPECIFIED YET ");  // Save without sets
+    }).key(' ');
+    s.key('q');
+    run(s, true);
+}
+
 TEST_F(MainMenuTest, MessagesOfTheChoicesWithoutAQuery) {
     dkt::Script s;
     s.key('s').check([] {

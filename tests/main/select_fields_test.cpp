@@ -123,7 +123,9 @@ TEST_F(SelectFieldsTest, FortyFieldsScrollBarAndPaging) {
         EXPECT_EQ(Ch(15, 66), 0x20);
         EXPECT_EQ(std::count_if(Fields.begin(), Fields.end(), [](const FieldData& f) { return f.Selected[0] == 0x10; }), 0);
     });
-    s.ext(key::CtrlIns).esc();
+    s.ext(key::CtrlIns).ext(key::F1).check([] { EXPECT_EQ(dkt::displayed_page(), 1); });
+    s.esc().check([] { EXPECT_EQ(dkt::displayed_page(), 0); EXPECT_EQ(NameOn(BarRow()), "FIELD00    "); });
+    s.esc();
     EXPECT_EQ(Select(s, 1, 0), 40);
 }
 

@@ -183,6 +183,20 @@ TEST(StartUp, SettingsAfterCommands) {
     EXPECT_EQ(FD_NameLen, 3);
 }
 
+TEST(StartUp, ARefusedCommandWordIsNamedForTheShell) {
+    dkt::TempDir dir;
+    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::Script leave_help;
+    leave_help.esc();
+    EXPECT_EQ(start({"DB", dkt::drive_arg(dir), "/B", "/Q"}, leave_help), 2);
+    ASSERT_FALSE(ExitMessages().empty());
+    EXPECT_EQ(ExitMessages().back(), "the command \"/Q\" is not accepted: the third character of a command must be \"=\"");
+    dkt::Script again;
+    again.esc();
+    EXPECT_EQ(start({"DB", dkt::drive_arg(dir), "/M=0"}, again), 2);
+    EXPECT_EQ(ExitMessages().back(), "the command \"/M=0\" is not accepted: the number must be from 1 to 1000");
+}
+
 TEST(StartUp, NumbersAreTheirLeadingDigits) {
     dkt::TempDir dir;
     dkt::CfgSpec layout;

@@ -132,6 +132,9 @@ TEST_F(BrowseTest, ThirtyThousandHitsEndAndStepBack) {
     s.ext(key::PgDn).ext(key::PgDn).check([] { EXPECT_EQ(TopRec, 29986); EXPECT_EQ(HighlightedRow(), 5); });
     s.ext(key::PgDn).check([] { EXPECT_EQ(CurRec, 30000); EXPECT_EQ(HighlightedRow(), 19); });
     s.ext(key::Home).check([] { EXPECT_EQ(ShownCurRec(), 1); EXPECT_EQ(Line(5).substr(0, 7), "R000001"); });
+    s.ext(key::F1).check([] { EXPECT_EQ(dkt::displayed_page(), 1); }).esc();
+    s.ext(key::AltS).check([] { EXPECT_EQ(dkt::text(1, 1, 30, 19), "SEARCH SETS DEFINED"); }).key(' ');
+    s.check([] { EXPECT_EQ(dkt::displayed_page(), 0); EXPECT_EQ(Line(5).substr(0, 7), "R000001"); });
     EXPECT_EQ(Browse(s), 27);
 }
 

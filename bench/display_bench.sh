@@ -1,0 +1,41 @@
+#!/bin/sh
+# Record display benchmark: the browse list's PgDn, G to the last hit and the full
+# display's + on a result holding every record of a synthetic database from
+# delvekit-build's generator (1,000,000 records by default).
+#
+# Usage: bench/display_bench.sh [WORK_DIR] [RECORDS] [KEYS]
+#   WORK_DIR  where the corpus and the database go (default /tmp/delvekit-display-bench;
+#             kept, so a second run skips the build)
+#   RECORDS   records of the corpus (default 1000000)
+#   KEYS      PgDn and + keystrokes timed (default 2000)
+# Each keystroke is timed from the program's poll before it to its poll after it, on the
+# headless screen (no terminal output); the table gives mean, median, 99th percentile and
+# the first of each, and the most hit-file blocks one keystroke read.
+set -eu
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+WORK=${1:-/tmp/delvekit-display-bench}
+N=${2:-1000000}
+KEYS=${3:-2000}
+BUILD="$SRC/build-bench"
+
+echo "== building the programs (Release) in $BUILD"
+cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDELVEKIT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$BUILD" -j8 --target delvekit-build display_bench >/dev/null
+
+mkdir -p "$WORK"
+DB="$WORK/db"
+if [ ! -f "$DB/BENCH.cfg" ] || [ "$(cat "$WORK/records" 2>/dev/null)" != "$N" ]; then
+    echo "== generating and building a database of $N records"
+    rm -rf "$DB"
+    "$BUILD/bin/delvekit-build" generate --records "$N" --seed 1 --no-year-table --base BENCH \
+        -o "$WORK/corpus.txt" --definition "$WORK/corpus.def"
+    "$BUILD/bin/delvekit-build" build --quiet --memory 256 --def "$WORK/corpus.def" "$WORK/corpus.txt" -o "$DB" \
+        2>"$WORK/build.log"
+    rm -f "$WORK/corpus.txt"
+    echo "$N" >"$WORK/records"
+fi
+
+echo "== timing (record file $(du -h "$DB/BENCH.REC" | cut -f1))"
+cd "$DB"
+"$BUILD/bench/display_bench" BENCH "E=$DB" "$KEYS"
