@@ -38,8 +38,7 @@ int GetSaveName(int /*out_format*/) {
     for (;;) {
         const int choice = F_TSTNAM(0, 21, Color12, FileName, "record data", cursor, 1, kNameCapacity);
         if (choice != 1 && choice != 2) break;
-        if (FP_Out.file.open(FileName, choice == 1 ? "wb" : "ab")) {
-            FP_Out.printing = false;
+        if (FP_Out.open_file(FileName, choice == 1 ? "wb" : "ab")) {
             result = 1;
             break;
         }

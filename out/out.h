@@ -18,6 +18,8 @@ struct OutStream {
     plat::PrintJob printer;
     bool printing = false;
 
+    // Opens the output file ("wb" or "ab"), unbuffered: each record goes out in one write.
+    bool open_file(const std::string& name, const char* mode);
     bool write(std::string_view text);
     // Closes the destination; false when not everything reached it.
     bool close();

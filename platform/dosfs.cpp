@@ -11,6 +11,8 @@
 #include <map>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace plat {
@@ -322,6 +324,14 @@ size_t File::write(const void* buf, size_t n) { return fp_ && n ? std::fwrite(bu
 int File::getc() { return fp_ ? std::fgetc(fp_) : EOF; }
 
 bool File::flush() { return fp_ && std::fflush(fp_) == 0; }
+
+bool File::truncate(int64_t size) {
+    if (!fp_ || size < 0) return false;
+    std::clearerr(fp_);
+    std::fflush(fp_);
+    std::clearerr(fp_);
+    return ::ftruncate(::fileno(fp_), static_cast<off_t>(size)) == 0 && seek_end();
+}
 
 bool File::error() const { return !fp_ || std::ferror(fp_) != 0; }
 

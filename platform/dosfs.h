@@ -65,6 +65,8 @@ public:
     size_t write(const void* buf, size_t n);
     int getc();                          // EOF (-1) at end
     bool flush();
+    // Cuts the file to size bytes and positions it at the new end (after a failed write).
+    bool truncate(int64_t size);
     [[nodiscard]] bool error() const;
     std::FILE* stream() { return fp_; }
 

@@ -1,6 +1,7 @@
 // The database builder: records -> record file, postings, level-2 term entries, level-3
 // directories, configuration file, database help file and year table.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <condition_variable>
@@ -108,6 +109,8 @@ struct Prepared {
     std::string text;
     uint16_t year_pos = 0;
     std::vector<std::pair<int, int>> years;
+    uint32_t addr = 0;  // where it was written
+    uint16_t len = 0;
     void add_token(uint16_t index, std::string_view term, uint32_t pos);
 };
 
@@ -190,7 +193,7 @@ private:
     std::vector<std::unordered_set<std::string>> stop_;
     std::unique_ptr<RecordPreparer> preparer_;
     std::vector<long> field_max_;
-    std::unique_ptr<PostingCollector> postings_;
+    std::vector<std::unique_ptr<PostingCollector>> postings_;  // one per part of the hash range
     FilePtr rec_, pst_, lv2_, lv3_;
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
     std::vector<YearRecord> years_;
@@ -322,11 +325,10 @@ bool RecordPreparer::index_values(Prepared& out, std::vector<IndexTally>& tally,
 // the writing thread looks a term up once per record.
 void RecordPreparer::group_tokens(Prepared& out) {
     auto& t = out.tokens;
-    const std::string& text = out.text;
-    std::stable_sort(t.begin(), t.end(), [&](const Token& a, const Token& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.index != b.index) return a.index < b.index;
-        return std::string_view(text.data() + a.offset, a.length) < std::string_view(text.data() + b.offset, b.length);
+    // By hash, and in arrival order within one hash (offsets grow with arrival); terms
+    // that share a hash may interleave, which only costs the writer another look-up.
+    std::sort(t.begin(), t.end(), [](const Token& a, const Token& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
     });
 }
 
@@ -420,33 +422,41 @@ bool Builder::commit(Prepared& p) {
         const uint16_t num = get16(table + 2 + 4 * k);
         field_max_[num] = std::max<long>(field_max_[num], get16(table + 4 + 4 * k));
     }
-    const Token* prev = nullptr;
-    uint32_t id = 0;
-    for (size_t k = 0; k < p.tokens.size(); ++k) {
-        const Token& t = p.tokens[k];
-        const std::string_view term(p.text.data() + t.offset, t.length);
-        if (!prev || prev->hash != t.hash || prev->index != t.index ||
-            term != std::string_view(p.text.data() + prev->offset, prev->length)) {
-            for (size_t ahead = k + 1; ahead < p.tokens.size() && ahead < k + 4; ++ahead)
-                if (p.tokens[ahead].hash != t.hash) {
-                    postings_->prefetch(p.tokens[ahead].hash);
-                    break;
-                }
-            id = postings_->term_id(t.index, term, t.hash);
-        }
-        postings_->add(id, addr, t.pos, len);
-        prev = &t;
-    }
+    p.addr = addr;
+    p.len = len;
     if (!p.years.empty()) {
         if (static_cast<long>(years_.size()) >= kMaxYearRecords)
             return fail(p.origin + ": more than " + std::to_string(kMaxYearRecords) +
                         " records hold years; the year table holds at most " + std::to_string(kMaxYearRecords));
         years_.push_back({addr, p.year_pos, len, std::move(p.years)});
     }
-    if (!postings_->end_record()) return fail(postings_->error());
     ++result_.records;
     if ((result_.records & 1023) == 0) note_progress("records read: " + std::to_string(result_.records));
     return true;
+}
+
+// Files the postings of a written record whose terms fall in part `part` of the hash range
+// (the top `part_bits` bits of a term's hash; 0 bits: all of them). The terms of a record are
+// grouped (group_tokens), so a term is looked up once per record.
+void file_tokens(PostingCollector& c, const Prepared& p, unsigned part_bits, uint64_t part) {
+    const Token* prev = nullptr;
+    uint32_t id = 0;
+    for (size_t k = 0; k < p.tokens.size(); ++k) {
+        const Token& t = p.tokens[k];
+        if (part_bits && (t.hash >> (64 - part_bits)) != part) continue;
+        const std::string_view term(p.text.data() + t.offset, t.length);
+        if (!prev || prev->hash != t.hash || prev->index != t.index ||
+            term != std::string_view(p.text.data() + prev->offset, prev->length)) {
+            for (size_t ahead = k + 1; ahead < p.tokens.size() && ahead < k + 4; ++ahead)
+                if (p.tokens[ahead].hash != t.hash) {
+                    c.prefetch(p.tokens[ahead].hash);
+                    break;
+                }
+            id = c.term_id(t.index, term, t.hash);
+        }
+        c.add(id, p.addr, t.pos, p.len);
+        prev = &t;
+    }
 }
 
 void Builder::add_tally(const std::vector<IndexTally>& tally) {
@@ -465,6 +475,8 @@ bool Builder::read_records_here(const std::function<bool(Record&)>& next) {
             Prepared p;
             preparer_->prepare(rec, result_.records + 1, p, tally);
             ok = commit(p);
+            if (ok) file_tokens(*postings_[0], p, 0, 0);
+            if (ok && !postings_[0]->end_record()) ok = fail(postings_[0]->error());
             rec = Record{};
         }
     } catch (const InputError& e) {
@@ -479,7 +491,7 @@ bool Builder::read_records_here(const std::function<bool(Record&)>& next) {
 // them in input order, so the database is the same whatever the number of threads. At most
 // a few batches per worker are under way at a time.
 bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, unsigned workers) {
-    constexpr size_t kBatch = 256;
+    constexpr size_t kBatch = 512;
     struct Batch {
         std::vector<Record> in;
         std::vector<Prepared> out;
@@ -493,7 +505,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
     bool input_over = false, stop = false;
     std::string input_error;
     std::exception_ptr input_failure;
-    const long long window = 2LL * workers + 2;
+    const long long window = workers + 3;
 
     std::thread reader([&] {
         try {
@@ -547,23 +559,67 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 changed.notify_all();
             }
         });
+    // The postings go to one collector per part of the hash range, each filled by a thread
+    // of its own from the written batches.
+    const size_t parts = postings_.size();
+    const unsigned part_bits = parts > 1 ? static_cast<unsigned>(std::countr_zero(parts)) : 0;
+    std::vector<std::deque<std::shared_ptr<Batch>>> filing(parts);
+    bool written_all = false;
+    std::string filing_error;
+    std::vector<std::thread> filers;
+    for (size_t part = 0; part < parts; ++part)
+        filers.emplace_back([&, part] {
+            PostingCollector& c = *postings_[part];
+            for (;;) {
+                std::shared_ptr<Batch> b;
+                {
+                    std::unique_lock<std::mutex> hold(m);
+                    changed.wait(hold, [&] { return stop || !filing[part].empty() || written_all; });
+                    if (stop || filing[part].empty()) return;
+                    b = std::move(filing[part].front());
+                    filing[part].pop_front();
+                    changed.notify_all();
+                }
+                for (const Prepared& p : b->out) file_tokens(c, p, part_bits, part);
+                if (!c.end_record()) {
+                    const std::lock_guard<std::mutex> hold(m);
+                    if (filing_error.empty()) filing_error = c.error();
+                    stop = true;
+                    changed.notify_all();
+                    return;
+                }
+            }
+        });
     bool ok = true;
     for (;;) {
-        Batch b;
+        auto b = std::make_shared<Batch>();
         {
             std::unique_lock<std::mutex> hold(m);
-            changed.wait(hold, [&] { return done.count(taken) || (input_over && taken >= read); });
-            if (!done.count(taken)) break;
-            b = std::move(done[taken]);
+            changed.wait(hold, [&] { return stop || done.count(taken) || (input_over && taken >= read); });
+            if (stop || !done.count(taken)) break;
+            *b = std::move(done[taken]);
             done.erase(taken);
             ++taken;
             changed.notify_all();
         }
-        add_tally(b.tally);
-        for (Prepared& p : b.out)
+        add_tally(b->tally);
+        for (Prepared& p : b->out)
             if (!(ok = commit(p))) break;
         if (!ok) break;
+        std::unique_lock<std::mutex> hold(m);
+        changed.wait(hold, [&] {
+            return stop || std::all_of(filing.begin(), filing.end(), [](const auto& q) { return q.size() < 3; });
+        });
+        if (stop) break;
+        for (auto& q : filing) q.push_back(b);
+        changed.notify_all();
     }
+    {
+        std::unique_lock<std::mutex> hold(m);
+        written_all = true;
+        changed.notify_all();
+    }
+    for (auto& t : filers) t.join();
     {
         const std::lock_guard<std::mutex> hold(m);
         stop = true;
@@ -571,6 +627,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
     }
     reader.join();
     for (auto& t : pool) t.join();
+    if (ok && !filing_error.empty()) ok = fail(filing_error);
     if (input_failure) std::rethrow_exception(input_failure);
     if (ok && !input_error.empty()) ok = fail(input_error);
     return ok;
@@ -683,8 +740,10 @@ bool Builder::consume(const TermPostings& group) {
 
 bool Builder::write_indexes() {
     note_progress("sorting postings", true);
-    if (!postings_->finish([this](const TermPostings& g) { return consume(g); }))
-        return fail(postings_->error().empty() ? "sorting the postings failed" : postings_->error());
+    std::vector<PostingCollector*> parts;
+    for (const auto& c : postings_) parts.push_back(c.get());
+    std::string error;
+    if (!PostingCollector::finish_all(parts, [this](const TermPostings& g) { return consume(g); }, &error)) return fail(error);
     if (!close_term()) return false;
     if (cur_index_ >= 0 && !close_index(static_cast<size_t>(cur_index_))) return false;
     for (long k = cur_index_ + 1; k < static_cast<long>(indexes_.size()); ++k)
@@ -854,10 +913,12 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
     }
     field_max_.assign(def_.fields.size(), 0);
     const size_t budget = def_.memory_budget ? def_.memory_budget : kDefaultBudget;
-    postings_ = std::make_unique<PostingCollector>(dir_, budget, orders);
+    const unsigned workers = def_.threads ? def_.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+    // Parts of the postings filed side by side: a power of two, about a third of the threads.
+    const size_t parts = workers < 3 ? 1 : workers < 6 ? 2 : 4;
+    for (size_t k = 0; k < parts; ++k) postings_.push_back(std::make_unique<PostingCollector>(dir_, budget / parts, orders));
 
     preparer_ = std::make_unique<RecordPreparer>(def_, indexes_, stop_);
-    const unsigned workers = def_.threads ? def_.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
     bool ok = open_outputs() && (workers == 0 ? read_records_here(next) : read_records_threaded(next, workers));
     ok = ok && write_indexes();
     if (ok && std::all_of(state_.begin(), state_.end(), [](const IndexState& st) { return st.terms == 0; }))
@@ -873,7 +934,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         lv3_.reset();
     }
     ok = ok && write_year_table() && write_help() && write_config();
-    postings_.reset();
+    postings_.clear();
     if (!ok) {
         rec_.reset();
         pst_.reset();

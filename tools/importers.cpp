@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <span>
 
 #include <zlib.h>
@@ -42,9 +43,9 @@ struct Loss {
 
 // Input text (UTF-8 lines) -> field bytes: a text field fills its lines into paragraphs
 // (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
-// each ended by a zero byte but the last. `where` names the input line for the warning
+// each ended by a zero byte but the last. `line` is the input line for the warning
 // about characters that became "?".
-std::string field_value(std::span<const std::string> lines, bool preformatted, Loss& loss, const std::string& where) {
+std::string field_value(std::span<const std::string> lines, bool preformatted, Loss& loss, long line) {
     std::string out;
     std::u32string lost;
     if (preformatted) {
@@ -79,7 +80,7 @@ std::string field_value(std::span<const std::string> lines, bool preformatted, L
     }
     for (char& c : out)
         if (c != 0 && static_cast<unsigned char>(c) < 0x20) c = ' ';
-    if (!lost.empty()) loss.add(lost, where);
+    if (!lost.empty()) loss.add(lost, "line " + std::to_string(line));
     return out;
 }
 
@@ -109,7 +110,17 @@ struct Common {
     std::string path;
     DbDefinition def;
     std::map<std::string, int> fields;
+    std::unordered_map<std::string, int> by_raw_name;  // names as the input spells them (-1: no field)
     std::set<std::string> unknown;
+    // The field of a name as the input spells it, or -1 (warned once).
+    int field_of(const std::string& raw) {
+        if (const auto it = by_raw_name.find(raw); it != by_raw_name.end()) return it->second;
+        const auto it = fields.find(name_key(raw));
+        const int f = it == fields.end() ? -1 : it->second;
+        if (f < 0) unknown_name(raw);
+        by_raw_name.emplace(raw, f);
+        return f;
+    }
     Loss loss;
     Warn warn;
     void unknown_name(const std::string& name) {
@@ -135,7 +146,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
         *error = path + ": cannot be read";
         return {};
     }
-    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, std::move(warn)});
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
     auto reader = std::make_shared<StanzaReader>(
         [in](std::string& line) { return static_cast<bool>(std::getline(*in, line)); }, path, false);
     auto stanza = std::make_shared<Stanza>();
@@ -150,15 +161,12 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
         rec = Record{};
         rec.origin = common->path + ":" + std::to_string(s.line);
         for (const auto& e : s.entries) {
-            const auto it = common->fields.find(name_key(e.key));
-            if (it == common->fields.end()) {
-                common->unknown_name(e.key);
-                continue;
-            }
-            const FieldDef& f = common->def.fields[static_cast<size_t>(it->second)];
+            const int field = common->field_of(e.key);
+            if (field < 0) continue;
+            const FieldDef& f = common->def.fields[static_cast<size_t>(field)];
             std::span<const std::string> lines = e.lines;
             if (f.preformatted && !lines.empty() && lines[0].empty()) lines = lines.subspan(1);
-            rec.fields.emplace_back(it->second, field_value(lines, f.preformatted, common->loss, "line " + std::to_string(e.line)));
+            rec.fields.emplace_back(field, field_value(lines, f.preformatted, common->loss, e.line));
         }
         return true;
     };
@@ -257,7 +265,7 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
     std::vector<std::string> header;
     auto in = open_csv_header(path, delimiter, header, *line, error);
     if (!in) return {};
-    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, std::move(warn)});
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
     auto columns = std::make_shared<std::vector<int>>();
     for (const auto& h : header) {
         const auto it = common->fields.find(name_key(h));
@@ -282,7 +290,7 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
                 const int f = (*columns)[k];
                 if (f < 0) continue;
                 const FieldDef& fd = common->def.fields[static_cast<size_t>(f)];
-                rec.fields.emplace_back(f, field_value(split_newlines(row[k]), fd.preformatted, common->loss, "line " + std::to_string(at)));
+                rec.fields.emplace_back(f, field_value(split_newlines(row[k]), fd.preformatted, common->loss, at));
             }
             return true;
         }
@@ -466,7 +474,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
         *error = dict_path + ": cannot be read";
         return {};
     }
-    auto common = std::make_shared<Common>(Common{index_path, def, field_map(def), {}, {}, std::move(warn)});
+    auto common = std::make_shared<Common>(Common{index_path, def, field_map(def), {}, {}, {}, std::move(warn)});
     auto next = std::make_shared<size_t>(0);
     auto pos = std::make_shared<long long>(0);
     return [=](Record& rec) {
@@ -498,7 +506,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
             const auto it = common->fields.find(name);
             if (it == common->fields.end()) continue;
             const FieldDef& fd = common->def.fields[static_cast<size_t>(it->second)];
-            rec.fields.emplace_back(it->second, field_value(split_newlines(value), fd.preformatted, common->loss, "line " + std::to_string(e.line)));
+            rec.fields.emplace_back(it->second, field_value(split_newlines(value), fd.preformatted, common->loss, e.line));
         }
         return true;
     };

@@ -213,7 +213,7 @@ bool PostingCollector::end_record() {
     return spill();
 }
 
-bool PostingCollector::emit(const PostingSink& sink) {
+std::vector<PostingCollector::Group> PostingCollector::sorted_groups(std::vector<unsigned char>& out) {
     // The distinct terms in order: by index, then as the index's terms compare.
     std::vector<uint32_t> order(terms_.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -225,20 +225,33 @@ bool PostingCollector::emit(const PostingSink& sink) {
     });
     // Counting sort of the postings by term; each term's keep their arrival order.
     std::vector<size_t> next(terms_.size());
+    std::vector<Group> groups;
+    groups.reserve(order.size());
     size_t at = 0;
     for (uint32_t id : order) {
         next[id] = at;
+        groups.push_back({id, at});
         at += terms_[id].count;
     }
-    std::vector<unsigned char> out(entries_.size() * 8);
+    out.resize(entries_.size() * 8);
     for (const Entry& e : entries_) put_entry(out.data() + 8 * next[e.term]++, e.addr, e.pos, e.reclen);
     entries_.clear();
-    for (uint32_t id : order) {
-        const Term& t = terms_[id];
-        if (!sink({t.index, term_text(t), out.data() + 8 * (next[id] - t.count), t.count})) return false;
-    }
+    return groups;
+}
+
+void PostingCollector::clear_memory() {
     terms_.clear();
     std::fill(table_.begin(), table_.end(), Slot{0, 0});
+}
+
+bool PostingCollector::emit(const PostingSink& sink) {
+    std::vector<unsigned char> out;
+    const std::vector<Group> groups = sorted_groups(out);
+    for (const Group& g : groups) {
+        const Term& t = terms_[g.term];
+        if (!sink({t.index, term_text(t), out.data() + 8 * g.first, t.count})) return false;
+    }
+    clear_memory();
     return true;
 }
 
@@ -290,9 +303,7 @@ bool PostingCollector::merge(const std::vector<std::string>& inputs, const Posti
     return heap.empty();
 }
 
-bool PostingCollector::finish(const PostingSink& sink) {
-    if (runs_.empty()) return emit(sink);
-    if (!entries_.empty() && !spill()) return false;
+bool PostingCollector::merge_passes(const PostingSink& sink) {
     // Merge passes of consecutive runs until one pass can take every run.
     while (runs_.size() > kFanIn) {
         std::vector<std::string> next;
@@ -312,6 +323,71 @@ bool PostingCollector::finish(const PostingSink& sink) {
         runs_ = std::move(next);
     }
     return merge(runs_, sink);
+}
+
+bool PostingCollector::finish(const PostingSink& sink) {
+    if (runs_.empty()) return emit(sink);
+    if (!entries_.empty() && !spill()) return false;
+    return merge_passes(sink);
+}
+
+bool PostingCollector::finish_all(const std::vector<PostingCollector*>& parts, const PostingSink& sink, std::string* error) {
+    auto failed = [&](const PostingCollector& c) {
+        if (error) *error = c.error_.empty() ? "sorting the postings failed" : c.error_;
+        return false;
+    };
+    if (parts.size() == 1) return parts[0]->finish(sink) || failed(*parts[0]);
+    const bool on_disk = std::any_of(parts.begin(), parts.end(), [](const PostingCollector* c) { return !c->runs_.empty(); });
+    if (on_disk) {
+        // Every part's rest to a run too; then all runs, part by part (a term's runs stay in
+        // the order they were written), through the first part's merge.
+        PostingCollector& first = *parts[0];
+        std::vector<std::string> all;
+        for (PostingCollector* c : parts) {
+            if (!c->entries_.empty() && !c->spill()) return failed(*c);
+            all.insert(all.end(), c->runs_.begin(), c->runs_.end());
+            if (c != &first) {
+                first.all_files_.insert(first.all_files_.end(), c->runs_.begin(), c->runs_.end());
+                c->all_files_.clear();  // now removed by the first part
+                c->runs_.clear();
+            }
+        }
+        first.runs_ = std::move(all);
+        return first.merge_passes(sink) || failed(first);
+    }
+    // All in memory: each part's groups in order, merged by term.
+    struct Source {
+        PostingCollector* part;
+        std::vector<unsigned char> out;
+        std::vector<Group> groups;
+        size_t at = 0;
+    };
+    std::vector<Source> sources(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+        sources[k].part = parts[k];
+        sources[k].groups = parts[k]->sorted_groups(sources[k].out);
+    }
+    const std::vector<TermOrder>& orders = parts[0]->orders_;
+    auto term_of = [&](const Source& src) -> const Term& { return src.part->terms_[src.groups[src.at].term]; };
+    auto later = [&](size_t a, size_t b) {
+        const Term& x = term_of(sources[a]);
+        const Term& y = term_of(sources[b]);
+        if (x.index != y.index) return x.index > y.index;
+        return compare_terms(orders[x.index], term_text(x), term_text(y)) > 0;
+    };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
+    for (size_t k = 0; k < sources.size(); ++k)
+        if (!sources[k].groups.empty()) heap.push(k);
+    while (!heap.empty()) {
+        const size_t k = heap.top();
+        heap.pop();
+        Source& src = sources[k];
+        const Term& t = term_of(src);
+        if (!sink({t.index, term_text(t), src.out.data() + 8 * src.groups[src.at].first, t.count})) return false;
+        if (++src.at < src.groups.size()) heap.push(k);
+    }
+    for (PostingCollector* c : parts) c->clear_memory();
+    return true;
 }
 
 }  // namespace dkbuild::detail

@@ -56,6 +56,10 @@ public:
     bool end_record();
     // Delivers every term's postings in order; stops early when sink returns false.
     bool finish(const PostingSink& sink);
+    // The same for collectors that each took the terms of one part of the hash range
+    // (so no term is in two of them): their terms merged into one order. *error names
+    // what failed.
+    static bool finish_all(const std::vector<PostingCollector*>& parts, const PostingSink& sink, std::string* error);
     const std::string& error() const { return error_; }
     size_t runs_written() const { return runs_total_; }
 
@@ -84,6 +88,14 @@ private:
     void grow_table();
     size_t memory_used() const;
     bool emit(const PostingSink& sink);  // the groups in memory, in order, then cleared
+    // The groups in memory in order: their postings in *out, each group's first entry there.
+    struct Group {
+        uint32_t term;
+        size_t first;
+    };
+    std::vector<Group> sorted_groups(std::vector<unsigned char>& out);
+    void clear_memory();
+    bool merge_passes(const PostingSink& sink);
     bool spill();
     bool merge(const std::vector<std::string>& inputs, const PostingSink& sink);
     std::string new_run_name();

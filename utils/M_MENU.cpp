@@ -128,6 +128,18 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
     std::optional<int> result;
     int prev_row = -1, prev_col = -1;
     uint32_t mark = 0;
+    // A click released on the option it was pressed on chooses it, as a PC click of
+    // ordinary length did (its button was still down at the next poll); a terminal may
+    // deliver the press and the release together. A left button already down when the menu
+    // opens (the click that opened it, on a label the menu now covers) does nothing until
+    // it has been released.
+    bool left_armed = true;
+    int pressed_row = -1;  // the option row of the last left-button poll, or -1
+    if (mouse_present) {
+        int row = 0, col = 0, buttons = 0;
+        M_CELL(row, col, buttons);
+        left_armed = (buttons & 1) == 0;
+    }
     while (!result) {
         int extent = -1, key = 0;
         if (!KEY_READ(extent, key)) {
@@ -138,7 +150,7 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
             if (buttons == 2) {
                 extent = 0;
                 key = key::Esc;
-            } else if (buttons == 1) {
+            } else if (buttons == 1 && left_armed) {
                 if (row > top && row < bottom && col > left && col < right) {
                     if (row == prev_row && col == prev_col) {
                         if (GET_TIME() - mark < 150) {
@@ -158,9 +170,20 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
                             result = (r.ext + 1) * 1000 + r.key;
                     }
                 }
+                const bool on_option = row > top && row < bottom && col > left && col < right;
+                pressed_row = on_option ? row : -1;
                 prev_row = row;
                 prev_col = col;
                 plat::delay_ms(100);
+            } else {
+                // Released on the option's row (the bar's move put the mouse cursor at
+                // its start, so the column is not compared).
+                if (buttons == 0 && row == pressed_row && col > left && col < right) {
+                    extent = 0;
+                    key = key::Enter;
+                }
+                if ((buttons & 1) == 0) left_armed = true;
+                pressed_row = -1;
             }
         }
         if (result || extent == -1) continue;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Keys, mouse and attributes as a terminal user meets them: the keypad's digits type digits
-# in the term browser; the main menu follows the pointer and a tap on Quit quits; on a terminal without colour (vt100) the selection bar is the one reversed
+# in the term browser; the main menu follows the pointer, a tap on a File-menu option
+# chooses it and a tap on Quit quits; on a terminal without colour (vt100) the selection bar is the one reversed
 # line of the term list, and Quit's cleared screen reaches a terminal without an alternate
 # screen.
 source "$(dirname "$0")/lib.sh"
@@ -30,6 +31,12 @@ sgr() { keys -H $(printf '%s' "$1" | od -An -tx1); }
 sgr $'\e[<35;40;13M'
 sgr $'\e[<35;10;23M'
 wait_for 'Search for specified records'
+keys f
+wait_for 'Save a search set to a file'
+sgr $'\e[<0;21;23M\e[<0;21;23m'  # a tap on "Save": no query yet
+wait_for 'NO QUERY SPECIFIED YET'
+keys Space
+wait_for 'Save/Load a search set File'
 sgr $'\e[<0;48;23M\e[<0;48;23m'
 wait_for 'EXIT=0'
 tmux_ kill-session -t e2e

@@ -115,6 +115,15 @@ TEST_F(MainMenuTest, ThePointerSelectsTheOptionUnderItAndAClickRunsIt) {
     EXPECT_EQ(run(held, true).status, 0);
 }
 
+TEST_F(MainMenuTest, ATapChoosesAFileMenuOption) {
+    dkt::Script s;
+    s.key('f').tap(22, 20).idle().check([] {
+        EXPECT_EQ(dkt::text(0, 0, 27, 24), " NO QUERY SPECIFIED YET ");  // Save without sets
+    }).key(' ');
+    s.key('q');
+    run(s, true);
+}
+
 TEST_F(MainMenuTest, MessagesOfTheChoicesWithoutAQuery) {
     dkt::Script s;
     s.key('s').check([] {

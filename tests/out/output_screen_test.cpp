@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "outfixture.h"
 #include "out/out.h"
 #include "out/recordwriter.h"
@@ -246,4 +249,21 @@ TEST_F(OutputScreenTest, AFullDiskIsSaidWithTheCountWritten) {
     });
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.front(), " CANNOT WRITE THE| RECORD 0      ");
+}
+
+TEST_F(OutputScreenTest, ARecordCutShortByTheDiskIsTakenOff) {
+    ot::HitFiles files(IdRecords(20));  // 18 or 19 bytes each
+    // The file may not grow past 100 bytes: the sixth record cannot go out whole.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    dkt::Script s;
+    s.key('a').key('a').key('f').enter().key('x');
+    Run(s);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), IdTexts({1, 2, 3, 4, 5}));
 }

@@ -160,9 +160,30 @@ TEST(Menu, MouseChoosesByDoubleChoiceAndKeyRegions) {
     twice.mouse(23, 15, 1).mouse(23, 15, 1);
     EXPECT_EQ(run_menu(twice, 1, 1, &m, true), 2);
 
-    dkt::Script slow;  // the second press after 1.5 s only restarts the timer
-    slow.mouse(23, 15, 1).mouse(23, 15, 0).wait(1600).mouse(23, 15, 1).esc();
+    dkt::Script slow;  // held for 1.5 s: the timer starts again; released off the option
+    slow.mouse(23, 15, 1).wait(1600).mouse(23, 60, 1).mouse(23, 60, 0).esc();
     EXPECT_EQ(run_menu(slow, 1, 1, &m, true), 0);
+
+    dkt::Script released;  // a click released on the option it pressed chooses it
+    released.mouse(23, 15, 1).mouse(23, 15, 0);
+    EXPECT_EQ(run_menu(released, 1, 1, &m, true), 2);
+
+    for (int option : {1, 2}) {  // a tap: press and release in one read
+        dkt::Script tap;
+        tap.tap(21 + option, 20).idle();
+        EXPECT_EQ(run_menu(tap, 1, 1, &m, true), option);
+    }
+
+    // The button that opened the menu is still down over option 1 while the bar is on
+    // option 2: nothing until it is released.
+    dkt::Script opened_by_a_click;
+    opened_by_a_click.idle(3).check([] { EXPECT_EQ(dkt::attr(0, 23, 13), 0x70); });
+    opened_by_a_click.mouse(22, 38, 0).idle(2).esc();
+    dkt::install_headless(std::move(opened_by_a_click), true);
+    plat::mouse().feed(22, 38, 1);
+    SETVMODE(3);
+    pmenu p = file_menu();
+    EXPECT_EQ(M_MENU(0, 2, 0, 1, p, &m), 0);
 }
 
 TEST(Menu, TitleNotShownWhenTooWide) {
