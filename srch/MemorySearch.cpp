@@ -312,8 +312,10 @@ bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 
 
 // The result as the final hit file, and its first entries in the hit buffer.
 void WriteResult(const HitList& result) {
+    // An existing file is written over and then cut to size: its pages stay where they are
+    // (a repeated search writes no new ones).
     plat::File file;
-    if (!file.open(Lfile, "wb"))
+    if (!file.open(Lfile, "r+b") && !file.open(Lfile, "wb"))
         hitio::Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + Lfile + " IN THE CURRENT DIRECTORY");
     constexpr size_t kBlock = size_t{1} << 16;
     for (size_t at = 0; at < result.size(); at += kBlock) {
@@ -322,7 +324,8 @@ void WriteResult(const HitList& result) {
         if (file.write(result.data() + at, n * sizeof(HitEntry)) != n * sizeof(HitEntry))
             hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
     }
-    if (!file.flush()) hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
+    if (!file.flush() || !file.truncate(static_cast<int64_t>(result.size() * sizeof(HitEntry))))
+        hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
     const size_t n = std::min(result.size(), kHitBufferEntries);
     HitBuffer.assign(result.data(), result.data() + n);
 }
