@@ -42,12 +42,20 @@ sgr $'\e[<0;21;23M\e[<0;21;23m'  # a tap on "Save": no query yet
 wait_for 'NO QUERY SPECIFIED YET'
 keys Space
 wait_for 'Save/Load a search set File'
+# The program asked for any-motion tracking with SGR reports, and turned both off at the end.
+flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
+[ "$flags" = 11 ] || { echo "mouse modes while running: $flags (want 11)" >&2; exit 1; }
 sgr $'\e[<0;48;23M\e[<0;48;23m'
 wait_for 'EXIT=0'
+flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
+[ "$flags" = 00 ] || { echo "mouse modes after Quit: $flags (want 00)" >&2; exit 1; }
 tmux_ kill-session -t e2e
 
 start_shell vt100
 open_term_browser
+# A vt100 sends no mouse reports: none are asked for.
+flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
+[ "$flags" = 00 ] || { echo "mouse modes on a vt100: $flags (want 00)" >&2; exit 1; }
 wait_for '[A-Z]{2,} +[0-9]+ +[║█]'
 attrs=$(tmux_ capture-pane -p -e -t e2e)
 # A term line: its attributes, blanks, the term, blanks, its count.
