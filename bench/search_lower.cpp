@@ -115,23 +115,75 @@ std::vector<Entry> ReadEntries(long long offset, long long count) {
     return v;
 }
 
-Records Adjacent(const std::vector<Entry>& a, const std::vector<Entry>& b, int dist) {
-    Records r;
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].addr < b[j].addr) { ++i; continue; }
-        if (a[i].addr > b[j].addr) { ++j; continue; }
-        const uint32_t rec = a[i].addr;
-        bool hit = false;
-        for (; i < a.size() && a[i].addr == rec; ++i) {
-            if (hit) continue;
-            while (j < b.size() && b[j].addr == rec && b[j].pos + dist < a[i].pos) ++j;
-            if (j < b.size() && b[j].addr == rec && b[j].pos <= a[i].pos + dist) hit = true;
+// A posting list read in chunks as it is walked; `ordered` turns false on an entry out of
+// order (the walk is then done again on the whole lists, sorted).
+class Stream {
+public:
+    Stream(long long offset, long long count) : offset_(offset), left_(count), buf_(kChunk) { refill(); }
+    bool done() const { return i_ == n_; }
+    const Entry& cur() const { return buf_[i_]; }
+    void next() {
+        if (++i_ == n_) refill();
+    }
+    bool ordered = true;
+
+private:
+    void refill() {
+        i_ = 0;
+        n_ = static_cast<size_t>(std::min<long long>(left_, kChunk));
+        if (n_ == 0) return;
+        ReadAt(offset_, buf_.data(), n_);
+        for (size_t k = 0; k < n_; ++k) {
+            const uint64_t key = uint64_t{buf_[k].addr} << 16 | buf_[k].pos;
+            ordered &= key >= last_;
+            last_ = key;
         }
-        while (j < b.size() && b[j].addr == rec) ++j;
+        offset_ += static_cast<long long>(n_ * sizeof(Entry));
+        left_ -= static_cast<long long>(n_);
+    }
+    long long offset_, left_;
+    std::vector<Entry> buf_;
+    size_t i_ = 0, n_ = 0;
+    uint64_t last_ = 0;
+};
+
+template <class A, class B>
+Records Walk(A& a, B& b, int dist) {
+    Records r;
+    while (!a.done() && !b.done()) {
+        if (a.cur().addr < b.cur().addr) { a.next(); continue; }
+        if (a.cur().addr > b.cur().addr) { b.next(); continue; }
+        const uint32_t rec = a.cur().addr;
+        bool hit = false;
+        for (; !a.done() && a.cur().addr == rec; a.next()) {
+            if (hit) continue;
+            while (!b.done() && b.cur().addr == rec && b.cur().pos + dist < a.cur().pos) b.next();
+            if (!b.done() && b.cur().addr == rec && b.cur().pos <= a.cur().pos + dist) hit = true;
+        }
+        while (!b.done() && b.cur().addr == rec) b.next();
         if (hit) r.push_back(rec);
     }
     return r;
+}
+
+// Entries of a sorted vector as a stream.
+struct VectorStream {
+    const std::vector<Entry>& v;
+    size_t i = 0;
+    bool done() const { return i == v.size(); }
+    const Entry& cur() const { return v[i]; }
+    void next() { ++i; }
+};
+
+Records Adjacent(long long off1, long long count1, long long off2, long long count2, int dist) {
+    {
+        Stream a(off1, count1), b(off2, count2);
+        Records r = Walk(a, b, dist);
+        if (a.ordered && b.ordered) return r;
+    }
+    const auto va = ReadEntries(off1, count1), vb = ReadEntries(off2, count2);
+    VectorStream a{va}, b{vb};
+    return Walk(a, b, dist);
 }
 
 size_t Gallop(const Records& l, size_t from, uint32_t x) {
@@ -230,7 +282,7 @@ int main(int argc, char** argv) {
             long long off2 = 0, count2 = 0;
             int dist = 0;
             in >> off2 >> count2 >> dist;
-            set = Adjacent(ReadEntries(off, count), ReadEntries(off2, count2), dist);
+            set = Adjacent(off, count, off2, count2, dist);
         } else {
             set = ReadRecords(off, count);
         }

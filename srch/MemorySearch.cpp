@@ -29,13 +29,15 @@ void Release(size_t n) { held -= std::min(held, n); }
 }  // namespace
 
 // ------------------------------------------------------------------ the list
-HitList::~HitList() { Release(cap_); }
+// The budget counts the entries a list holds, not its capacity: capacity that is never
+// written costs no memory.
+HitList::~HitList() { Release(size_); }
 HitList::HitList(HitList&& o) noexcept : data_(std::move(o.data_)), size_(o.size_), cap_(o.cap_) {
     o.size_ = o.cap_ = 0;
 }
 HitList& HitList::operator=(HitList&& o) noexcept {
     if (this != &o) {
-        Release(cap_);
+        Release(size_);
         data_ = std::move(o.data_);
         size_ = o.size_;
         cap_ = o.cap_;
@@ -45,15 +47,20 @@ HitList& HitList::operator=(HitList&& o) noexcept {
 }
 void HitList::reserve(size_t n) {
     if (n <= cap_) return;
-    const size_t want = std::max(n, cap_ + cap_ / 2);
-    Hold(want - cap_);
+    if (n > Options().memory_entries + kChunk) throw OverBudget{};
+    const size_t want = std::max(n, cap_ * 2);
     auto bigger = std::make_unique_for_overwrite<HitEntry[]>(want);
     if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_ * sizeof(HitEntry));
     data_ = std::move(bigger);
     cap_ = want;
 }
+void HitList::set_size(size_t n) {
+    if (n > size_) Hold(n - size_);
+    else Release(size_ - n);
+    size_ = n;
+}
 void HitList::clear() {
-    Release(cap_);
+    Release(size_);
     data_.reset();
     size_ = cap_ = 0;
 }
@@ -74,12 +81,13 @@ void HitList::normalize() {
         data_[k] = data_[i];
         k += keep;
     }
-    size_ = k;
+    set_size(k);
 }
 
 void HitList::push_back(const HitEntry& e) {
     if (size_ == cap_) reserve(std::max<size_t>(1024, size_ + 1));
-    data_[size_++] = e;
+    data_[size_] = e;
+    set_size(size_ + 1);
 }
 
 // ------------------------------------------------------------------ gathering
@@ -95,6 +103,9 @@ bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     bool ordered = true;
     HitEntry prev{};
     bool any = false;
+    // Room for the most the run can keep, in address space only: pages never written cost
+    // nothing, and the list does not move as it grows.
+    list.reserve(std::min(count, Options().memory_entries) + chunk);
     for (size_t left = count; left > 0;) {
         const size_t n = std::min(left, chunk);
         ReadPostings(offset, in, n, s_num, false);  // the entries kept are checked below
@@ -301,8 +312,10 @@ bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 
 
 // The result as the final hit file, and its first entries in the hit buffer.
 void WriteResult(const HitList& result) {
+    // An existing file is written over and then cut to size: its pages stay where they are
+    // (a repeated search writes no new ones).
     plat::File file;
-    if (!file.open(Lfile, "wb"))
+    if (!file.open(Lfile, "r+b") && !file.open(Lfile, "wb"))
         hitio::Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + Lfile + " IN THE CURRENT DIRECTORY");
     constexpr size_t kBlock = size_t{1} << 16;
     for (size_t at = 0; at < result.size(); at += kBlock) {
@@ -311,7 +324,8 @@ void WriteResult(const HitList& result) {
         if (file.write(result.data() + at, n * sizeof(HitEntry)) != n * sizeof(HitEntry))
             hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
     }
-    if (!file.flush()) hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
+    if (!file.flush() || !file.truncate(static_cast<int64_t>(result.size() * sizeof(HitEntry))))
+        hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
     const size_t n = std::min(result.size(), kHitBufferEntries);
     HitBuffer.assign(result.data(), result.data() + n);
 }

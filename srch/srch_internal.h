@@ -99,8 +99,8 @@ bool IsYearTableSet(const SearchSetData& set);
 // Thrown when the lists of an in-memory search would pass SearchOptions::memory_entries.
 struct OverBudget {};
 
-// Hit entries in memory, not initialised beyond their size; the capacity counts against
-// the budget of the running search.
+// Hit entries in memory, not initialised beyond their size; the entries held count
+// against the budget of the running search.
 class HitList {
 public:
     HitList() = default;
@@ -111,7 +111,7 @@ public:
     HitList& operator=(const HitList&) = delete;
     void reserve(size_t n);
     void push_back(const HitEntry& e);
-    void set_size(size_t n) { size_ = n; }
+    void set_size(size_t n);
     void clear();
     // Ascending by record, one entry (the first in sorted order) per record.
     void normalize();
