@@ -15,7 +15,10 @@
 # index levels, configuration, help); `sqlite3` importing the tab-separated file into a
 # table, indexing the indexed fields (Title, Author, Category, Year, Abstract) in an FTS5
 # table over it, and merging the FTS5 index into one segment ('optimize'). Reported: wall
-# seconds, peak resident set, postings per second, and how many times longer FTS5 takes.
+# seconds, CPU seconds (user + system, all threads), peak resident set, postings per second
+# (postings over wall seconds), and how many times longer FTS5 takes (wall). The load
+# average is printed before and after: other work on the machine slows a build that runs
+# on several threads more than one that runs on one.
 set -eu
 
 BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [MEMORY_MB] [SIZES]}" && pwd)
@@ -51,11 +54,12 @@ to_tsv() {
          END { flush() }' "$1"
 }
 
-# measure NAME COMMAND...: runs the command under time; sets SECS and RSS_MB.
+# measure NAME COMMAND...: runs the command under time; sets SECS (wall), CPU (user + system
+# seconds, all threads) and RSS_MB.
 measure() {
     name=$1
     shift
-    "$TIME" -f "%e %M" -o "$D/time.$name" "$@" >"$D/out.$name" 2>"$D/err.$name" || {
+    "$TIME" -f "%e %M %U %S" -o "$D/time.$name" "$@" >"$D/out.$name" 2>"$D/err.$name" || {
         echo "build_bench: $name failed:" >&2
         cat "$D/err.$name" >&2
         exit 1
@@ -63,10 +67,11 @@ measure() {
     set -- $(tail -n 1 "$D/time.$name")
     SECS=$1
     RSS_MB=$(awk -v k="$2" 'BEGIN { printf "%.1f", k / 1024 }')
+    CPU=$(awk -v u="$3" -v s="$4" 'BEGIN { printf "%.2f", u + s }')
 }
 
 echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-printf '%-9s %11s | %8s %8s %12s | %8s %8s | %7s\n' records postings dk_s dk_MB postings/s fts_s fts_MB fts/dk
+printf '%-9s %11s | %7s %7s %7s %11s | %7s %7s %7s | %6s\n' records postings dk_s dk_cpu dk_MB postings/s fts_s fts_cpu fts_MB fts/dk
 for N in $SIZES; do
     D="$WORK/c$N"
     rm -rf "$D"
@@ -89,13 +94,15 @@ SQL
     sync
     measure dk "$TOOL" build --quiet --memory "$MEMORY" --def "$D/corpus.def" "$D/corpus.txt" -o "$D/db"
     DK_S=$SECS
+    DK_CPU=$CPU
     DK_MB=$RSS_MB
     POSTINGS=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/err.dk")
     measure fts sqlite3 "$D/fts.db" ".read $D/load.sql"
     FTS_S=$SECS
+    FTS_CPU=$CPU
     FTS_MB=$RSS_MB
-    awk -v n="$N" -v p="$POSTINGS" -v ds="$DK_S" -v dm="$DK_MB" -v fs="$FTS_S" -v fm="$FTS_MB" 'BEGIN {
-        printf "%-9d %11d | %8.2f %8.1f %12.0f | %8.2f %8.1f | %7.1f\n", n, p, ds, dm, (ds > 0 ? p / ds : 0), fs, fm, (ds > 0 ? fs / ds : 0) }'
+    awk -v n="$N" -v p="$POSTINGS" -v ds="$DK_S" -v dc="$DK_CPU" -v dm="$DK_MB" -v fs="$FTS_S" -v fc="$FTS_CPU" -v fm="$FTS_MB" 'BEGIN {
+        printf "%-9d %11d | %7.2f %7.2f %7.1f %11.0f | %7.2f %7.2f %7.1f | %6.1f\n", n, p, ds, dc, dm, (ds > 0 ? p / ds : 0), fs, fc, fm, (ds > 0 ? fs / ds : 0) }'
     rm -rf "$D/corpus.txt" "$D/corpus.tsv" "$D/db" "$D/fts.db"
 done
 echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"

@@ -1,14 +1,16 @@
 #!/bin/sh
-# Search benchmark, side by side in one run: delvekit-search against SQLite FTS5 on the
-# same records and tokens, a full scan of the records' words with rg/grep where the query
-# allows, and an in-memory lower bound (bench/search_lower.cpp), on a synthetic database
-# from delvekit-build's generator (1,000,000 records, about 90 million word postings).
+# Search benchmark, side by side in one run: delvekit-search against SQLite FTS5 and Xapian
+# on the same records and tokens, an in-memory lower bound (bench/search_lower.cpp) and,
+# with SCANS=1, a full scan of the records' words with rg/grep where the query allows, on a
+# synthetic database from delvekit-build's generator (1,000,000 records, about 90 million
+# word postings).
 #
 # Usage: bench/search_bench.sh [WORK_DIR] [RECORDS]
 #   WORK_DIR  where the corpus, the database and the FTS5 database go (default
 #             /tmp/delvekit-search-bench; kept, so a second run skips the builds)
 #   RECORDS   records of the corpus (default 1000000)
-# Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3), /usr/bin/time (time);
+# Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3), /usr/bin/time (time).
+# Xapian (Debian libxapian-dev) is used when installed and left out with a note otherwise;
 # rg (ripgrep) is used for the scans when present, grep otherwise.
 # Each query runs five times; the best wall time and the largest peak resident set count.
 set -eu
@@ -27,6 +29,12 @@ export RG
 echo "== building the programs (Release) in $BUILD"
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDELVEKIT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search search_prep search_lower >/dev/null
+XAPIAN=
+if cmake --build "$BUILD" -j8 --target search_xapian >/dev/null 2>&1; then
+    XAPIAN="$BUILD/bench/search_xapian"
+else
+    echo "search_bench: Xapian is left out (install libxapian-dev to compare with it)" >&2
+fi
 
 mkdir -p "$WORK"
 DB="$WORK/db"
@@ -63,6 +71,13 @@ SQL
     mv "$WORK/fts.db.tmp" "$WORK/fts.db"
 fi
 
+if [ -n "$XAPIAN" ] && [ ! -f "$WORK/xapian.done" ]; then
+    echo "== indexing the same records and tokens with Xapian"
+    rm -rf "$WORK/xapian"
+    XAPIAN_FLUSH_THRESHOLD=250000 "$XAPIAN" index "$Q/words.tsv" "$WORK/xapian" 2>/dev/null
+    touch "$WORK/xapian.done"
+fi
+
 # run NAME COMMAND...: best wall time (s) of five runs and their largest peak resident set
 # (kB); the command's first output line (the count) follows
 run() {
@@ -87,37 +102,39 @@ run() {
 }
 
 POSTINGS=$(stat -c %s "$DB/BENCH.PST")
-echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the posting file; scans with $RG"
-printf '%-4s %-40s %9s | %8s %7s | %8s %7s %6s | %8s %6s | %8s %7s %6s\n' \
-    "" query hits dk_s dk_MB fts_s fts_MB fts/dk scan_s scn/dk low_s low_MB dk/low
-i=0
+echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the posting file"
+printf '%-4s %-44s %9s | %8s %6s | %8s %6s | %8s %6s | %8s %6s | %7s %7s\n' \
+    "" query hits dk_s dk_MB fts_s fts_MB xap_s xap_MB low_s low_MB dk/peer dk/low
 while IFS="$(printf '\t')" read -r id name desc; do
     set -- $(cd "$DB" && run dk "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
     dk_t=$1 dk_m=$2 dk_n=$3
     set -- $(run fts sh -c "sqlite3 '$WORK/fts.db' < '$Q/$id.sql'")
     fts_t=$1 fts_m=$2 fts_n=$3
+    xap_t=- xap_m=0 xap_n=-
+    if [ -n "$XAPIAN" ]; then
+        set -- $(run xap "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
+        xap_t=$1 xap_m=$2 xap_n=$3
+    fi
     set -- $(run low "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
     low_t=$1 low_m=$2 low_n=$3
-    scan=$(cat "$Q/$id.scan")
-    scan_t=- scan_n=-
-    if [ -n "$scan" ]; then
-        set -- $(cd "$Q" && run scan sh -c "$scan")
-        scan_t=$1 scan_n=$3
-    fi
-    for n in "$fts_n" "$low_n"; do
-        [ "$n" = "$dk_n" ] || echo "search_bench: $id: counts differ (delvekit-search $dk_n, FTS5 $fts_n, lower bound $low_n)" >&2
+    for n in "$fts_n" "$low_n" "$xap_n"; do
+        [ "$n" = - ] || [ "$n" = "$dk_n" ] ||
+            echo "search_bench: $id: counts differ (delvekit-search $dk_n, FTS5 $fts_n, Xapian $xap_n, lower bound $low_n)" >&2
     done
-    [ "$scan_n" = - ] || [ "$scan_n" = "$dk_n" ] || echo "search_bench: $id: the scan counts $scan_n" >&2
+    if [ "${SCANS:-0}" = 1 ] && [ -n "$(cat "$Q/$id.scan")" ]; then
+        set -- $(cd "$Q" && run scan sh -c "$(cat "$Q/$id.scan")")
+        [ "$3" = "$dk_n" ] || echo "search_bench: $id: the scan counts $3" >&2
+        echo "     scan: $1 s"
+    fi
     awk -v id="$id" -v name="$name" -v n="$dk_n" -v dt="$dk_t" -v dm="$dk_m" -v ft="$fts_t" -v fm="$fts_m" \
-        -v st="$scan_t" -v lt="$low_t" -v lm="$low_m" 'function r(a, b) { return b > 0 ? a / b : 0 }
-        BEGIN {
-            d = dt > 0 ? dt : 0.005
-            sc = st == "-" ? "       -" : sprintf("%8.3f", st)
-            sr = st == "-" ? "     -" : sprintf("%6.1f", r(st, d))
-            printf "%-4s %-40s %9d | %8.3f %7.1f | %8.3f %7.1f %6.1f | %s %s | %8.3f %7.1f %6.2f\n",
-                id, name, n, dt, dm / 1024, ft, fm / 1024, r(ft, d), sc, sr, lt, lm / 1024, r(dt, (lt > 0 ? lt : 0.005))
+        -v xt="$xap_t" -v xm="$xap_m" -v lt="$low_t" -v lm="$low_m" 'BEGIN {
+            peer = ft
+            if (xt != "-" && xt < peer) peer = xt
+            xs = xt == "-" ? "       -" : sprintf("%8.3f", xt)
+            printf "%-4s %-44s %9d | %8.3f %6.1f | %8.3f %6.1f | %s %6.1f | %8.3f %6.1f | %7.2f %7.2f\n",
+                id, substr(name, 1, 44), n, dt, dm / 1024, ft, fm / 1024, xs, xm / 1024, lt, lm / 1024,
+                dt / (peer > 0 ? peer : 0.0005), dt / (lt > 0 ? lt : 0.0005)
         }'
-    i=$((i + 1))
 done <"$Q/queries.tsv"
-echo "(times in seconds, best of five, warm cache; MB = peak resident set; fts/dk and scn/dk: how many"
-echo " times longer FTS5 and the scan take; dk/low: delvekit-search time over the in-memory bound)"
+echo "(times in seconds, best of five, warm cache; MB = peak resident set; dk/peer: delvekit-search"
+echo " time over the faster of FTS5 and Xapian; dk/low: over the in-memory lower bound)"

@@ -1,16 +1,20 @@
-// In-memory lower bound for the search benchmark: the same query done the direct way,
-// with everything in memory and no temporary files: read each set's postings with one
-// read, sort them when they are not in order, reduce them to record addresses, and
-// combine the sorted address lists with the set operations.
+// In-memory lower bound for the search benchmark: the same query computed as directly as
+// memory allows. Each set's postings are read once, in cache-sized chunks, and reduced to
+// record addresses (4 bytes) as they arrive, keeping the first entry of a record; a list
+// already in order is never sorted (a range's ordered stretches are merged pairwise); the
+// sets are combined as they come (AND and NOT galloping when one side is much shorter,
+// a run of ORs merged pairwise in one tree); nothing is written but the count.
 //
 // usage: search_lower POSTING_FILE QUERY.low
 //   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,43 +27,225 @@ struct Entry {
     uint16_t len;
 };
 static_assert(sizeof(Entry) == 8);
+using Records = std::vector<uint32_t>;
 
-bool Before(const Entry& a, const Entry& b) { return a.addr != b.addr ? a.addr < b.addr : a.pos < b.pos; }
+int fd = -1;
+constexpr size_t kChunk = size_t{1} << 15;
 
-std::vector<Entry> Read(std::FILE* f, long long offset, long long count) {
-    std::vector<Entry> v(static_cast<size_t>(count));
-    if (count > 0 && (fseeko(f, offset, SEEK_SET) != 0 || std::fread(v.data(), 8, v.size(), f) != v.size())) {
+void ReadAt(long long offset, Entry* dst, size_t n) {
+    const size_t bytes = n * sizeof(Entry);
+    if (static_cast<size_t>(pread(fd, dst, bytes, offset)) != bytes) {
         std::cerr << "short read of the posting file\n";
         std::exit(1);
     }
-    if (!std::is_sorted(v.begin(), v.end(), Before)) std::sort(v.begin(), v.end(), Before);
-    return v;
 }
 
-std::vector<uint32_t> Records(const std::vector<Entry>& v) {
-    std::vector<uint32_t> r;
-    r.reserve(v.size());
-    for (const Entry& e : v)
-        if (r.empty() || r.back() != e.addr) r.push_back(e.addr);
+Records Union(const Records& a, const Records& b) {
+    Records r(a.size() + b.size());
+    size_t i = 0, j = 0, k = 0;
+    while (i < a.size() && j < b.size()) {
+        const uint32_t x = a[i], y = b[j];
+        r[k++] = x < y ? x : y;
+        i += x <= y;
+        j += y <= x;
+    }
+    while (i < a.size()) r[k++] = a[i++];
+    while (j < b.size()) r[k++] = b[j++];
+    r.resize(k);
     return r;
 }
 
-std::vector<uint32_t> Adjacent(const std::vector<Entry>& a, const std::vector<Entry>& b, int dist) {
-    std::vector<uint32_t> r;
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].addr < b[j].addr) { ++i; continue; }
-        if (a[i].addr > b[j].addr) { ++j; continue; }
-        const uint32_t rec = a[i].addr;
-        bool hit = false;
-        for (; i < a.size() && a[i].addr == rec; ++i) {
-            if (hit) continue;
-            while (j < b.size() && b[j].addr == rec && b[j].pos + dist < a[i].pos) ++j;
-            if (j < b.size() && b[j].addr == rec && b[j].pos <= a[i].pos + dist) hit = true;
+Records UnionAll(std::vector<Records> lists) {
+    while (lists.size() > 1) {
+        std::vector<Records> next;
+        for (size_t i = 0; i + 1 < lists.size(); i += 2) next.push_back(Union(lists[i], lists[i + 1]));
+        if (lists.size() % 2) next.push_back(std::move(lists.back()));
+        lists = std::move(next);
+    }
+    return lists.empty() ? Records{} : std::move(lists[0]);
+}
+
+// A run of postings as sorted record addresses: reduced as read; ordered stretches merged.
+Records ReadRecords(long long offset, long long count) {
+    static std::vector<Entry> buf(kChunk);
+    std::vector<Records> stretches(1);
+    uint32_t prev = 0;
+    bool any = false;
+    for (long long left = count; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(left, kChunk));
+        ReadAt(offset, buf.data(), n);
+        Records* cur = &stretches.back();
+        size_t i = 0;
+        while (i < n) {
+            // One ordered stretch of the chunk, reduced without branches on the data.
+            size_t k = cur->size();
+            cur->resize(k + (n - i));
+            uint32_t* out = cur->data();
+            if (!any) {
+                out[k++] = buf[i].addr;
+                prev = buf[i++].addr;
+                any = true;
+            }
+            for (; i < n; ++i) {
+                const uint32_t a = buf[i].addr;
+                if (a < prev) break;  // a new ordered stretch (the next term of a range)
+                out[k] = a;
+                k += a != prev;
+                prev = a;
+            }
+            cur->resize(k);
+            if (i < n) {
+                stretches.emplace_back();
+                cur = &stretches.back();
+                cur->push_back(buf[i].addr);
+                prev = buf[i++].addr;
+            }
         }
-        while (j < b.size() && b[j].addr == rec) ++j;
+        offset += static_cast<long long>(n * sizeof(Entry));
+        left -= static_cast<long long>(n);
+    }
+    return UnionAll(std::move(stretches));
+}
+
+std::vector<Entry> ReadEntries(long long offset, long long count) {
+    std::vector<Entry> v(static_cast<size_t>(count));
+    if (count > 0) ReadAt(offset, v.data(), v.size());
+    auto before = [](const Entry& a, const Entry& b) { return a.addr != b.addr ? a.addr < b.addr : a.pos < b.pos; };
+    if (!std::is_sorted(v.begin(), v.end(), before)) std::sort(v.begin(), v.end(), before);
+    return v;
+}
+
+// A posting list read in chunks as it is walked; `ordered` turns false on an entry out of
+// order (the walk is then done again on the whole lists, sorted).
+class Stream {
+public:
+    Stream(long long offset, long long count) : offset_(offset), left_(count), buf_(kChunk) { refill(); }
+    bool done() const { return i_ == n_; }
+    const Entry& cur() const { return buf_[i_]; }
+    void next() {
+        if (++i_ == n_) refill();
+    }
+    bool ordered = true;
+
+private:
+    void refill() {
+        i_ = 0;
+        n_ = static_cast<size_t>(std::min<long long>(left_, kChunk));
+        if (n_ == 0) return;
+        ReadAt(offset_, buf_.data(), n_);
+        for (size_t k = 0; k < n_; ++k) {
+            const uint64_t key = uint64_t{buf_[k].addr} << 16 | buf_[k].pos;
+            ordered &= key >= last_;
+            last_ = key;
+        }
+        offset_ += static_cast<long long>(n_ * sizeof(Entry));
+        left_ -= static_cast<long long>(n_);
+    }
+    long long offset_, left_;
+    std::vector<Entry> buf_;
+    size_t i_ = 0, n_ = 0;
+    uint64_t last_ = 0;
+};
+
+template <class A, class B>
+Records Walk(A& a, B& b, int dist) {
+    Records r;
+    while (!a.done() && !b.done()) {
+        if (a.cur().addr < b.cur().addr) { a.next(); continue; }
+        if (a.cur().addr > b.cur().addr) { b.next(); continue; }
+        const uint32_t rec = a.cur().addr;
+        bool hit = false;
+        for (; !a.done() && a.cur().addr == rec; a.next()) {
+            if (hit) continue;
+            while (!b.done() && b.cur().addr == rec && b.cur().pos + dist < a.cur().pos) b.next();
+            if (!b.done() && b.cur().addr == rec && b.cur().pos <= a.cur().pos + dist) hit = true;
+        }
+        while (!b.done() && b.cur().addr == rec) b.next();
         if (hit) r.push_back(rec);
     }
+    return r;
+}
+
+// Entries of a sorted vector as a stream.
+struct VectorStream {
+    const std::vector<Entry>& v;
+    size_t i = 0;
+    bool done() const { return i == v.size(); }
+    const Entry& cur() const { return v[i]; }
+    void next() { ++i; }
+};
+
+Records Adjacent(long long off1, long long count1, long long off2, long long count2, int dist) {
+    {
+        Stream a(off1, count1), b(off2, count2);
+        Records r = Walk(a, b, dist);
+        if (a.ordered && b.ordered) return r;
+    }
+    const auto va = ReadEntries(off1, count1), vb = ReadEntries(off2, count2);
+    VectorStream a{va}, b{vb};
+    return Walk(a, b, dist);
+}
+
+size_t Gallop(const Records& l, size_t from, uint32_t x) {
+    size_t step = 1, lo = from, hi = from;
+    while (hi < l.size() && l[hi] < x) {
+        lo = hi + 1;
+        hi += step;
+        step *= 2;
+    }
+    return static_cast<size_t>(std::lower_bound(l.begin() + long(lo), l.begin() + long(std::min(hi, l.size())), x) - l.begin());
+}
+
+Records And(const Records& a, const Records& b) {
+    const Records& small = a.size() < b.size() ? a : b;
+    const Records& large = a.size() < b.size() ? b : a;
+    Records r;
+    r.reserve(small.size());
+    if (large.size() > 16 * small.size()) {
+        size_t j = 0;
+        for (uint32_t x : small) {
+            j = Gallop(large, j, x);
+            if (j < large.size() && large[j] == x) r.push_back(x);
+        }
+        return r;
+    }
+    r.resize(small.size());
+    size_t i = 0, j = 0, k = 0;
+    while (i < a.size() && j < b.size()) {
+        const uint32_t x = a[i], y = b[j];
+        r[k] = x;
+        k += x == y;
+        i += x <= y;
+        j += y <= x;
+    }
+    r.resize(k);
+    return r;
+}
+
+Records Not(const Records& a, const Records& b) {
+    Records r;
+    r.reserve(a.size());
+    if (a.size() > 16 * b.size()) {
+        size_t i = 0;
+        for (uint32_t y : b) {
+            const size_t at = Gallop(a, i, y);
+            r.insert(r.end(), a.begin() + long(i), a.begin() + long(at));
+            i = at < a.size() && a[at] == y ? at + 1 : at;
+        }
+        r.insert(r.end(), a.begin() + long(i), a.end());
+        return r;
+    }
+    r.resize(a.size());
+    size_t i = 0, j = 0, k = 0;
+    while (i < a.size() && j < b.size()) {
+        const uint32_t x = a[i], y = b[j];
+        r[k] = x;
+        k += x < y;
+        i += x <= y;
+        j += y <= x;
+    }
+    while (i < a.size()) r[k++] = a[i++];
+    r.resize(k);
     return r;
 }
 
@@ -70,41 +256,48 @@ int main(int argc, char** argv) {
         std::cerr << "usage: search_lower POSTING_FILE QUERY.low\n";
         return 2;
     }
-    std::FILE* f = std::fopen(argv[1], "rb");
+    fd = open(argv[1], O_RDONLY);
     std::ifstream q(argv[2]);
-    if (!f || !q) {
+    if (fd < 0 || !q) {
         std::cerr << "cannot open the inputs\n";
         return 1;
     }
-    std::vector<uint32_t> result;
+    Records result;
+    std::vector<Records> ors;  // a run of OR sets, merged when it ends
     bool first = true;
+    auto flush_ors = [&] {
+        if (ors.empty()) return;
+        ors.insert(ors.begin(), std::move(result));
+        result = UnionAll(std::move(ors));
+        ors.clear();
+    };
     for (std::string line; std::getline(q, line);) {
         std::istringstream in(line);
         int logic = 0;
         char kind = 0;
         long long off = 0, count = 0;
         in >> logic >> kind >> off >> count;
-        std::vector<uint32_t> set;
+        Records set;
         if (kind == 'A') {
             long long off2 = 0, count2 = 0;
             int dist = 0;
             in >> off2 >> count2 >> dist;
-            set = Adjacent(Read(f, off, count), Read(f, off2, count2), dist);
+            set = Adjacent(off, count, off2, count2, dist);
         } else {
-            set = Records(Read(f, off, count));
+            set = ReadRecords(off, count);
         }
         if (first) {
             result = std::move(set);
             first = false;
-            continue;
+        } else if (logic == 2) {
+            ors.push_back(std::move(set));
+        } else {
+            flush_ors();
+            if (logic == 1) result = And(result, set);
+            else if (logic == 3) result = Not(result, set);
         }
-        std::vector<uint32_t> next;
-        if (logic == 1) std::set_intersection(result.begin(), result.end(), set.begin(), set.end(), std::back_inserter(next));
-        else if (logic == 2) std::set_union(result.begin(), result.end(), set.begin(), set.end(), std::back_inserter(next));
-        else if (logic == 3) std::set_difference(result.begin(), result.end(), set.begin(), set.end(), std::back_inserter(next));
-        else next = std::move(result);
-        result = std::move(next);
     }
+    flush_ors();
     std::printf("%zu\n", result.size());
     return 0;
 }

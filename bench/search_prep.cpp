@@ -44,6 +44,7 @@ struct Set {
     std::string fts;     // an FTS5 MATCH expression, or empty for the year range
     std::string sql;     // SELECT rowid ... for this set alone
     std::string lower;   // the lower bound's line
+    std::string xapian;  // the Xapian peer's line (without the logic)
 };
 
 Set TermSet(size_t ix, size_t lo, size_t hi, int logic) {
@@ -67,6 +68,8 @@ Set TermSet(size_t ix, size_t lo, size_t hi, int logic) {
         s.data.SearchType = static_cast<int16_t>(logic + 10);
     }
     s.lower = "P " + std::to_string(s.data.MainAddr) + " " + std::to_string(s.data.Count);
+    s.xapian = index.Type == '1' ? "Y" : "T";
+    for (size_t k = lo; k <= hi; ++k) s.xapian += " " + Lower(Trim(t[k].term));
     if (index.Type == '1') {
         s.sql = "SELECT rowid FROM recs WHERE year BETWEEN " + Trim(t[lo].term) + " AND " + Trim(t[hi].term);
     } else {
@@ -85,6 +88,7 @@ Set AdjSet(size_t ix, size_t a, size_t b, int dist, int logic) {
     s.data.Count2 = static_cast<int32_t>(t[b].count);
     s.data.AdjDist = static_cast<int16_t>(dist);
     s.fts = "NEAR(" + Lower(Trim(t[a].term)) + " " + Lower(Trim(t[b].term)) + ", " + std::to_string(dist - 1) + ")";
+    s.xapian = "N " + std::to_string(dist) + " " + Lower(Trim(t[a].term)) + " " + Lower(Trim(t[b].term));
     s.sql = "SELECT rowid FROM fts WHERE fts MATCH '" + s.fts + "'";
     s.lower = "A " + std::to_string(s.data.MainAddr) + " " + std::to_string(s.data.Count) + " " +
               std::to_string(s.data.Address2) + " " + std::to_string(s.data.Count2) + " " + std::to_string(dist);
@@ -261,6 +265,51 @@ int main(int argc, char** argv) {
         queries.push_back(q);
     }
 
+    {
+        Set s = AdjSet(words, freq[mid], freq[mid + 1], 3, 0);
+        Query q{"adjacency of two mid-frequency terms", {s}, fts_count(s.fts), ""};
+        queries.push_back(q);
+    }
+    {
+        // The prefix whose terms come nearest to 1,000 (two or three letters).
+        const auto& t = terms[words];
+        size_t best_lo = 0, best_hi = 0;
+        std::string best;
+        for (size_t len : {size_t{2}, size_t{3}}) {
+            for (size_t lo = 0; lo < t.size();) {
+                const std::string p = Trim(t[lo].term).substr(0, len);
+                size_t hi = lo;
+                while (hi + 1 < t.size() && Trim(t[hi + 1].term).rfind(p, 0) == 0) ++hi;
+                const auto dist = [](size_t n) { return n > 1000 ? n - 1000 : 1000 - n; };
+                if (p.size() == len && (best.empty() || dist(hi - lo + 1) < dist(best_hi - best_lo + 1))) {
+                    best = p;
+                    best_lo = lo;
+                    best_hi = hi;
+                }
+                lo = hi + 1;
+            }
+        }
+        Set s = TermSet(words, best_lo, best_hi, 0);
+        s.fts = Lower(best) + "*";
+        s.sql = "SELECT rowid FROM fts WHERE fts MATCH '" + s.fts + "'";
+        Query q{"prefix of " + std::to_string(best_hi - best_lo + 1) + " terms (" + best + "*)", {s},
+                fts_count(s.fts), ""};
+        queries.push_back(q);
+    }
+    {
+        // A rare term: the first with 50 to 100 postings.
+        size_t rare = freq.size() - 1;
+        for (size_t r = 0; r < freq.size(); ++r)
+            if (terms[words][freq[r]].count <= 100 && terms[words][freq[r]].count >= 50) {
+                rare = r;
+                break;
+            }
+        Query q{"AND of a frequent and a rare term",
+                {TermSet(words, freq[0], freq[0], 0), TermSet(words, freq[rare], freq[rare], 1)},
+                fts_count(w(0) + " AND " + w(rare)), ""};
+        queries.push_back(q);
+    }
+
     std::ofstream list(out + "/queries.tsv");
     for (size_t i = 0; i < queries.size(); ++i) {
         const Query& q = queries[i];
@@ -276,6 +325,8 @@ int main(int argc, char** argv) {
         std::ofstream lower(stem + ".low");
         for (const Set& s : q.sets) lower << s.data.Logic << " " << s.lower << "\n";
         std::ofstream(stem + ".scan") << q.scan << "\n";
+        std::ofstream xq(stem + ".xq");
+        for (const Set& s : q.sets) xq << s.data.Logic << " " << s.xapian << "\n";
         std::string desc;
         for (const Set& s : q.sets) {
             desc += (s.data.Logic ? std::string(" ") + Op(s.data.Logic) + " " : "") + Trim(s.data.Term1);

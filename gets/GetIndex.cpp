@@ -245,13 +245,9 @@ bool IndexList::PollMouse(int& extent, int& key) {
     const bool in_list = line >= kFirstRow && line < kFirstRow + kPage;
     if (line > 20) {
         have = AreaKey(line, elem, kIndexListAreas, extent, key);
-    } else if (in_list && elem == kBarCol && count_ > kPage) {
+    } else if (in_list && elem == kBarCol) {
         extent = 1;
-        key = line == kFirstRow              ? key::Up
-              : line == kFirstRow + kPage - 1 ? key::Down
-              : line < thumb_                 ? key::PgUp
-                                              : key::PgDn;
-        have = line != thumb_ || line == kFirstRow || line == kFirstRow + kPage - 1;
+        have = ListScrollBarKey(line, kFirstRow, kFirstRow + kPage - 1, thumb_, count_ > kPage, key);
     } else if (in_list && elem >= kNameCol && elem <= 30) {
         if (ClickName(line, same, extent, key)) return true;
     }

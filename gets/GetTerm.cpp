@@ -436,13 +436,9 @@ bool TermBrowser::PollMouse(int& extent, int& key) {
     const bool in_list = line >= kFirstRow && line <= kLastRow;
     if (line > 20) {
         have = AreaKey(line, elem, kTermListAreas, extent, key);
-    } else if (in_list && elem == kBarCol && TW.tot_terms > kLastRow - kFirstRow + 1) {
+    } else if (in_list && elem == kBarCol) {
         extent = 1;
-        key = line == kFirstRow ? key::Up
-              : line == kLastRow ? key::Down
-              : line < thumb_    ? key::PgUp
-                                 : key::PgDn;
-        have = line != thumb_ || line == kFirstRow || line == kLastRow;
+        have = ListScrollBarKey(line, kFirstRow, kLastRow, thumb_, TW.tot_terms > kLastRow - kFirstRow + 1, key);
     } else if (in_list && elem >= kTermCol && elem <= 77) {
         ClickTerm(line, same, extent, key, have);
     }

@@ -28,4 +28,12 @@ void ShowListScrollBar(int top, int bottom, int col, int32_t n, int32_t cur, int
     thumb = row;
 }
 
+bool ListScrollBarKey(int line, int top, int bottom, int thumb, bool shown, int& key) {
+    if (line == top) key = key::Up;
+    else if (line == bottom) key = key::Down;
+    else if (!shown || line == thumb) return false;
+    else key = line < thumb ? key::PgUp : key::PgDn;
+    return true;
+}
+
 }  // namespace dk

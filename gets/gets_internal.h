@@ -31,6 +31,10 @@ GetsMemory& RunMemory();
 // last (erased first) and receives the new one.
 void ShowListScrollBar(int top, int bottom, int col, int32_t n, int32_t cur, int r,
                        int& thumb);
+// The key a click on the scroll bar's column gives (rows top..bottom): the end rows Up and
+// Down, above the thumb PgUp, below it PgDn; the thumb nothing. The end rows scroll even
+// when the list is short and no bar is drawn (shown == false); the other rows then do nothing.
+bool ListScrollBarKey(int line, int top, int bottom, int thumb, bool shown, int& key);
 
 // A one-line message about an index file in the form of the numbered messages: row 0,
 // blinking white on red, a beep, a key wait; row 0 is restored afterwards.

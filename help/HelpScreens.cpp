@@ -16,6 +16,7 @@
 #include "formats/entries.h"
 #include "formats/helpfile.h"
 #include "help/help.h"
+#include "runstate.h"
 #include "messages.h"
 #include "platform/cp437.h"
 #include "utils/utils.h"
@@ -37,7 +38,9 @@ constexpr const char* kNoTopic = " NO HELP INFORMATION FOR THIS TOPIC.";
 constexpr const char* kNoMemory = " NOT ENOUGH MEMORY TO DISPLAY HELP FILE INFORMATION.";
 
 // The help menu's last choice, kept for the whole run: 1 database help, 2 program help.
-int choice = 1;
+struct HelpMemory {
+    int choice = 1;
+};
 
 // ---------------------------------------------------------------- reading a topic
 
@@ -88,16 +91,19 @@ std::optional<HelpError> LocateTopic(plat::File& file, int topic, Span& span) {
     return HelpError{kNoTopic, {}};
 }
 
-// Characters a line shows: a count byte is not drawn, and the byte after it always is.
-int VisibleWidth(std::string_view line) {
-    int width = 0;
+// The line as far as it shows within `width` characters: a count byte is not drawn, and
+// the byte after it always is. A longer line is cut there rather than refused, so that a
+// help file written for a wider screen still shows all it can.
+std::string_view CutToWidth(std::string_view line, int width) {
+    int shown = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         const auto ch = static_cast<uint8_t>(line[i]);
-        if (ch == 0) break;
+        if (ch == 0) return line.substr(0, i);
+        if (shown == width) return line.substr(0, i);
         if (ch <= 7 && ++i >= line.size()) break;
-        ++width;
+        ++shown;
     }
-    return width;
+    return line;
 }
 
 // CR LF pairs become one line end; then every CR or LF ends a line, and a last line
@@ -117,12 +123,7 @@ std::optional<HelpError> CutIntoLines(TopicText& t, int topic) {
         if (!end_of_line && !(i == all.size() && i > begin)) continue;
         if (static_cast<int>(t.lines.size()) == kMaxLines)
             return Damaged(topic, "HAS MORE THAN " + std::to_string(kMaxLines) + " LINES.");
-        const std::string_view line = all.substr(begin, i - begin);
-        if (VisibleWidth(line) > kMaxVisible)
-            return Damaged("LINE " + std::to_string(t.lines.size() + 1) + " OF TOPIC " +
-                           std::to_string(topic) + " IS WIDER THAN " + std::to_string(kMaxVisible) +
-                           " CHARACTERS.");
-        t.lines.push_back(line);
+        t.lines.push_back(CutToWidth(all.substr(begin, i - begin), kMaxVisible));
         begin = i + 1;
     }
     return std::nullopt;
@@ -373,6 +374,7 @@ int ChooseSource(int vpage, int QK_code, int DB_code) {
     mouse.y_min = 6;
     mouse.y_max = 8;
     mouse.numkeys = 0;
+    int& choice = RunState<HelpMemory>().choice;
     const int r = M_MENU(vpage, choice, 0, 0, menu, &mouse);
     if (r != 1 && r != 2) return 0;
     choice = r;

@@ -59,6 +59,7 @@ void WriteData(std::span<uint8_t> recaddress, int /*out_format*/, int32_t num_ou
         count = WriteHitRecords(OutRecs == 2, sink, [](int64_t written, int64_t total) {
             CurrentRecord = static_cast<int32_t>(written);
             ShowCount(written, total);
+            plat::keep_alive();  // the count appears while a long output runs
         });
     }
     if (count.written == 0) ShowCount(0, count.total);

@@ -217,10 +217,7 @@ void BrowseList::Passed(int key) {
     if (Mouse) M_CURSHO(0);
     if (key == key::F1) HelpScreens(5, 0);
     else ExchangeMainWindow();
-    if (Mouse) {
-        M_CURSHO(1);
-        buttons_.start();
-    }
+    OpenTheMouse();  // help and the query display reset the driver: limits and cursor again
 }
 
 void BrowseList::HandleExtended(int key) {

@@ -9,20 +9,56 @@ namespace dk {
 
 namespace {
 
+// Thrown when postings streamed in the hope that they are in order turn out not to be.
+struct NotInOrder {};
+
+// A term's postings straight from the posting file, checked (record file, order) as they
+// arrive.
+class CheckedPostings final : public hitio::HitSource {
+public:
+    CheckedPostings(int64_t offset, size_t count, int s_num) : offset_(offset), left_(count), s_num_(s_num) {}
+    size_t fill(HitEntry* dst, size_t max) override {
+        const size_t n = std::min(max, left_);
+        if (n == 0) return 0;
+        srch::ReadPostings(offset_, dst, n, s_num_);
+        uint32_t disorder = 0;
+        uint64_t prev = last_;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t k = SortKey(dst[i]);
+            disorder |= static_cast<uint32_t>(k < prev);
+            prev = k;
+        }
+        if (disorder) throw NotInOrder{};
+        last_ = prev;
+        offset_ += static_cast<int64_t>(n * sizeof(HitEntry));
+        left_ -= n;
+        return n;
+    }
+
+private:
+    int64_t offset_;
+    size_t left_;
+    int s_num_;
+    uint64_t last_ = 0;
+};
+
 // One term's postings as a sorted stream. A list that fits a work buffer is read and
 // sorted there; a larger one is streamed from the posting file when it is stored in
-// order, and otherwise sorted into runs in a scratch file.
+// order (hoped for when streaming may start over, checked first otherwise), and otherwise
+// sorted into runs in a scratch file.
 class TermStream {
 public:
     TermStream(int64_t offset, size_t count, hitio::Block& block, const char* scratch_name,
-               int s_num)
+               int s_num, bool hope_in_order)
         : scratch_name_(scratch_name) {
         if (count <= block.size()) {
             srch::ReadPostings(offset, block.data(), count, s_num);
             QWIKSORT({block.data(), count}, srch::Work().buf[3].span());
             source_ = std::make_unique<hitio::SpanSource>(std::span<const HitEntry>(block.data(), count));
+        } else if (hope_in_order) {
+            source_ = std::make_unique<CheckedPostings>(offset, count, s_num);
         } else if (StoredInOrder(offset, count, block, s_num)) {
-            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[kPostingFile], offset, count,
+            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[1], offset, count,
                                                                "THE POSTING FILE");
         } else {
             SortIntoScratch(offset, count, block, s_num);
@@ -75,17 +111,15 @@ private:
 
 }  // namespace
 
-int32_t AdjacencySearch(int s_num) {
-    const SearchSetData& set = SearchSet[s_num];
-    if (set.Count < 0 || set.Count2 < 0 || set.MainAddr < 0 || set.Address2 < 0)
-        hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s_num + 1) + " IS DAMAGED");
-    srch::ShowStatus(srch::kSorting);
-    if (set.Count == 0 || set.Count2 == 0) return 0;
+namespace {
+
+// The pairs walk: both lists as sorted streams, each hit record's entry to the output.
+int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
     srch::WorkArea& w = srch::Work();
     TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf[1], hitio::kMergedFile,
-                     s_num);
+                     s_num, hope_in_order);
     TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf[2], hitio::kHitsFile,
-                      s_num);
+                      s_num, hope_in_order);
     const size_t io = sort_limits().io_entries;
     hitio::HitCursor c1(first.source(), io), c2(second.source(), io);
     const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
@@ -125,6 +159,32 @@ int32_t AdjacencySearch(int s_num) {
         while (!c2.exhausted() && c2.cur().RecordAddr == rec) c2.advance();
     }
     if (n_out > 0) srch::FlushOutputRun(n_out);
+    return hits;
+}
+
+}  // namespace
+
+int32_t AdjacencySearch(int s_num) {
+    const SearchSetData& set = SearchSet[s_num];
+    if (set.Count < 0 || set.Count2 < 0 || set.MainAddr < 0 || set.Address2 < 0)
+        hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s_num + 1) + " IS DAMAGED");
+    srch::ShowStatus(srch::kSorting);
+    if (set.Count == 0 || set.Count2 == 0) return 0;
+    // Where the output can be taken back, the lists are streamed at once in the hope that
+    // they are in order (one read each); on the first entry out of order it starts over.
+    srch::RunOutput& output = srch::Output();
+    int64_t hits = 0;
+    bool streamed = false;
+    if (output.can_rewind()) {
+        const size_t mark = output.mark();
+        try {
+            hits = WalkPairs(set, s_num, true);
+            streamed = true;
+        } catch (const NotInOrder&) {
+            output.rewind(mark);
+        }
+    }
+    if (!streamed) hits = WalkPairs(set, s_num, false);
     return static_cast<int32_t>(std::min<int64_t>(hits, std::numeric_limits<int32_t>::max()));
 }
 

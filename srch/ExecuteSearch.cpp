@@ -14,22 +14,6 @@ namespace {
 
 constexpr size_t kReadChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
 
-bool IsYearTableIndex(const std::string& name) {
-    constexpr std::string_view kYear = "year_table";
-    if (name.size() < kYear.size()) return false;
-    for (size_t i = 0; i < kYear.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != kYear[i]) return false;
-    return true;
-}
-
-// 16 bytes of temporary files per posting of the whole query, as a 32-bit request
-// (a larger need asks for the most that can be asked).
-int32_t SpaceNeeded() {
-    int64_t postings = 0;
-    for (int s = 0; s < NumSets; ++s) postings += std::max<int32_t>(SearchSet[s].Count, 0);
-    return static_cast<int32_t>(std::min<int64_t>(16 * postings, std::numeric_limits<int32_t>::max()));
-}
-
 // Appends n entries to a block at `kept`, leaving out every entry that directly follows
 // an entry of the same record that sorts before it (such an entry is never its record's
 // first). Returns the new number of entries in the block.
@@ -93,7 +77,7 @@ int GatherPostings(int s) {
 // directly, or blocks left in the work buffers); returns the number of blocks left.
 int GatherHits(int s) {
     const SearchSetData& set = SearchSet[s];
-    if (IsYearTableIndex(set.IndexName) && set.SearchType >= 10) {
+    if (srch::IsYearTableSet(set)) {
         SearchYearTable(s);
         return 0;
     }
@@ -117,14 +101,6 @@ int32_t AsCount(uint64_t n) {
     return static_cast<int32_t>(std::min<uint64_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
-// The free-space check of the current drive: the beep and the message are the caller's.
-bool EnoughSpace(int32_t needed) {
-    const auto free_bytes = plat::disk_free(plat::current_dos_dir());
-    if (free_bytes && static_cast<int64_t>(needed) <= static_cast<int64_t>(*free_bytes)) return true;
-    srch::Report().no_space(needed);
-    return false;
-}
-
 // After a failure or a cancel: no result, no open file, none of the search's files (a
 // partial "leftside.gbg" is no result).
 void ForgetResult() {
@@ -134,10 +110,11 @@ void ForgetResult() {
     HitBuffer.clear();
 }
 
-int32_t RunQuery() {
+// Set by set through the temporary hit files.
+int32_t RunQueryOnFiles(int32_t needed) {
+    using srch::EnoughSpace;
     const bool reduce = srch::Options().first_per_record;
     SearchReport& report = srch::Report();
-    const int32_t needed = SpaceNeeded();
     srch::ShowStatus(srch::kSearching);
     report.active_set(0, true);
     if (!EnoughSpace(needed)) return -1;
@@ -161,9 +138,55 @@ int32_t RunQuery() {
     return RemoveDups();
 }
 
+int32_t RunQuery() {
+    const int32_t needed = srch::SpaceNeeded();
+    if (srch::Options().memory_entries > 0) {
+        try {
+            return srch::RunInMemory(needed);
+        } catch (const srch::OverBudget&) {
+            // too large for memory: through the hit files
+        }
+    }
+    return RunQueryOnFiles(needed);
+}
+
 }  // namespace
 
 namespace srch {
+
+// 16 bytes of temporary files per posting of the whole query, as a 32-bit request
+// (a larger need asks for the most that can be asked).
+int32_t SpaceNeeded() {
+    int64_t postings = 0;
+    for (int s = 0; s < NumSets; ++s) postings += std::max<int32_t>(SearchSet[s].Count, 0);
+    return static_cast<int32_t>(std::min<int64_t>(16 * postings, std::numeric_limits<int32_t>::max()));
+}
+
+// The free-space check of the current drive: the beep and the message are the caller's.
+bool EnoughSpace(int32_t needed) {
+    const auto free_bytes = plat::disk_free(plat::current_dos_dir());
+    if (free_bytes && static_cast<int64_t>(needed) <= static_cast<int64_t>(*free_bytes)) return true;
+    Report().no_space(needed);
+    return false;
+}
+
+namespace {
+// The temporary file's runs: each sorted, then merged in.
+class FileOutput final : public RunOutput {
+public:
+    void emit(std::span<HitEntry> run) override {
+        WorkArea& w = Work();
+        QWIKSORT(run, w.buf[3].span());
+        MERGE_BUFFERS(run, {}, {}, w.buf[3].span(), Options().first_per_record);
+    }
+};
+FileOutput file_output;
+RunOutput* run_output = &file_output;
+}  // namespace
+
+RunOutput& Output() { return *run_output; }
+OutputScope::OutputScope(RunOutput& out) : saved_(run_output) { run_output = &out; }
+OutputScope::~OutputScope() { run_output = saved_; }
 
 namespace {
 SearchReport quiet_report;
@@ -211,29 +234,31 @@ void ShowNotice(const std::string& text) { Report().notice(text); }
 
 bool RecordsInsideRecordFile(const HitEntry* e, size_t n) {
     const uint64_t size = static_cast<uint64_t>(Work().record_file_size);
-    uint64_t outside = 0;  // without branches: the common case is a clean list
-    for (size_t i = 0; i < n; ++i) outside |= uint64_t{e[i].RecordAddr} + e[i].RecordLen > size || e[i].RecordAddr >= size;
+    uint32_t outside = 0;  // without branches: the common case is a clean list
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t addr = e[i].RecordAddr;
+        outside |= static_cast<uint32_t>(addr + e[i].RecordLen > size) | static_cast<uint32_t>(addr >= size);
+    }
     return outside == 0;
 }
 
-void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num) {
+void CheckRecords(const HitEntry* e, size_t n, int s_num) {
+    if (!RecordsInsideRecordFile(e, n))
+        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": A POSTING IN " +
+                    DbName[kPostingFile] + " LIES OUTSIDE THE RECORD FILE " + DbName[kRecordFile]);
+}
+
+void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num, bool check_records) {
     plat::File& postings = DBFile[kPostingFile];
     const size_t bytes = n * sizeof(HitEntry);
     if (!postings.is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
     if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
         hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " +
                     std::to_string(s_num + 1));
-    if (!RecordsInsideRecordFile(dst, n))
-        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": A POSTING IN " +
-                    DbName[kPostingFile] + " LIES OUTSIDE THE RECORD FILE " + DbName[kRecordFile]);
+    if (check_records) CheckRecords(dst, n, s_num);
 }
 
-void FlushOutputRun(size_t n) {
-    WorkArea& w = Work();
-    std::span<HitEntry> run(w.buf[0].data(), n);
-    QWIKSORT(run, w.buf[3].span());
-    MERGE_BUFFERS(run, {}, {}, w.buf[3].span(), Options().first_per_record);
-}
+void FlushOutputRun(size_t n) { Output().emit({Work().buf[0].data(), n}); }
 
 }  // namespace srch
 

@@ -49,6 +49,10 @@ struct SearchOptions {
     // the merges and the final removal of repeats give the same result from them, with far
     // less to read and write. Off, every posting goes through every merge.
     bool first_per_record = true;
+    // Entries that the sets' lists may hold in memory together (128 MiB); a query that
+    // needs more, or 0, runs through the temporary hit files, set by set. Either way the
+    // result, "leftside.gbg" and the hit buffer are the same.
+    size_t memory_entries = size_t{1} << 24;
 };
 
 // Runs the whole query; the number of distinct hit records, -1 when there is not enough

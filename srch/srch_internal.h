@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "sorthits/hitio.h"
@@ -50,14 +53,100 @@ void ShowStatus(const char* text);
 // A problem that does not stop the search, through the report.
 void ShowNotice(const std::string& text);
 
-// Reads n postings at byte offset of the posting file; a short read, or a posting whose
-// record does not lie inside the record file, fails the search.
-void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num);
+// Reads n postings at byte offset of the posting file; a short read, or (unless the caller
+// checks the entries it keeps itself) a posting whose record does not lie inside the record
+// file, fails the search.
+void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num, bool check_records = true);
+// Fails the search when an entry's record does not lie inside the record file.
+void CheckRecords(const HitEntry* e, size_t n, int s_num);
 // True when every entry's record (RecordAddr, RecordLen bytes) lies inside the record file.
 bool RecordsInsideRecordFile(const HitEntry* e, size_t n);
 
-// Sorts the first n entries of work buffer 0 and appends them to the temporary file as a
-// run (the output of the adjacency and year-table searches).
+// Where the adjacency and year-table searches put their hits: a run of the temporary file
+// (each run sorted, then merged in), or a list in memory.
+class RunOutput {
+public:
+    virtual ~RunOutput() = default;
+    virtual void emit(std::span<HitEntry> run) = 0;
+    // An output that can take back what it received since a mark.
+    [[nodiscard]] virtual bool can_rewind() const { return false; }
+    virtual size_t mark() { return 0; }
+    virtual void rewind(size_t /*mark*/) {}
+};
+RunOutput& Output();
+class OutputScope {
+public:
+    explicit OutputScope(RunOutput& out);
+    ~OutputScope();
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+
+private:
+    RunOutput* saved_;
+};
+// Hands the first n entries of work buffer 0 to the output (the output of the adjacency
+// and year-table searches).
 void FlushOutputRun(size_t n);
+
+// The free-space check of the current drive for `needed` bytes (the report hears of a
+// lack); the bytes a query needs: 16 per posting of all its sets.
+bool EnoughSpace(int32_t needed);
+int32_t SpaceNeeded();
+// A range on the year-table index, searched through the year table.
+bool IsYearTableSet(const SearchSetData& set);
+
+// ------------------------------------------------------------------ in memory
+// Thrown when the lists of an in-memory search would pass SearchOptions::memory_entries.
+struct OverBudget {};
+
+// Hit entries in memory, not initialised beyond their size; the entries held count
+// against the budget of the running search.
+class HitList {
+public:
+    HitList() = default;
+    ~HitList();
+    HitList(HitList&& o) noexcept;
+    HitList& operator=(HitList&& o) noexcept;
+    HitList(const HitList&) = delete;
+    HitList& operator=(const HitList&) = delete;
+    void reserve(size_t n);
+    void push_back(const HitEntry& e);
+    void set_size(size_t n);
+    void clear();
+    // Ascending by record, one entry (the first in sorted order) per record.
+    void normalize();
+    [[nodiscard]] size_t size() const { return size_; }
+    HitEntry* data() { return data_.get(); }
+    [[nodiscard]] const HitEntry* data() const { return data_.get(); }
+    const HitEntry& operator[](size_t i) const { return data_[i]; }
+    [[nodiscard]] const HitEntry& back() const { return data_[size_ - 1]; }
+
+private:
+    std::unique_ptr<HitEntry[]> data_;
+    size_t size_ = 0, cap_ = 0;
+};
+
+// An output that appends runs to a list.
+class ListOutput final : public RunOutput {
+public:
+    explicit ListOutput(HitList& list) : list_(list) {}
+    void emit(std::span<HitEntry> run) override {
+        list_.reserve(list_.size() + run.size());
+        std::memcpy(list_.data() + list_.size(), run.data(), run.size_bytes());
+        list_.set_size(list_.size() + run.size());
+    }
+    [[nodiscard]] bool can_rewind() const override { return true; }
+    size_t mark() override { return list_.size(); }
+    void rewind(size_t mark) override { list_.set_size(std::min(mark, list_.size())); }
+
+private:
+    HitList& list_;
+};
+
+// One set's hits as a list.
+HitList GatherList(int s);
+// The whole query in memory; the number of hit records, or -1 when the free-space check
+// fails. Throws OverBudget when the lists would not fit.
+int32_t RunInMemory(int32_t needed);
 
 }  // namespace dk::srch

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unordered_set>
 
 #include "dkbuild.h"
 #include "formats/config.h"
@@ -125,7 +124,7 @@ struct IndexTally {
 class RecordPreparer {
 public:
     RecordPreparer(const DbDefinition& def, const std::vector<IndexDef>& indexes,
-                   const std::vector<std::unordered_set<std::string>>& stop)
+                   const std::vector<std::vector<std::string>>& stop)
         : def_(def), indexes_(indexes), stop_(stop) {}
     // False (with out.error) when the record breaks a limit. number counts records from 1.
     bool prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const;
@@ -141,7 +140,7 @@ private:
 
     const DbDefinition& def_;
     const std::vector<IndexDef>& indexes_;
-    const std::vector<std::unordered_set<std::string>>& stop_;
+    const std::vector<std::vector<std::string>>& stop_;
 };
 
 struct IndexState {
@@ -190,7 +189,7 @@ private:
     BuildResult result_;
     std::vector<IndexDef> indexes_;  // the definition's, plus the year-table index when missing
     std::vector<IndexState> state_;
-    std::vector<std::unordered_set<std::string>> stop_;
+    std::vector<std::vector<std::string>> stop_;
     std::unique_ptr<RecordPreparer> preparer_;
     std::vector<long> field_max_;
     std::vector<std::unique_ptr<PostingCollector>> postings_;  // one per part of the hash range
@@ -264,7 +263,7 @@ void RecordPreparer::index_words(Prepared& out, uint16_t ix, const std::vector<W
     for (const Word& w : words) {
         scratch.assign(value, w.offset, w.length);
         for (char& c : scratch) c = static_cast<char>(upper_table()[static_cast<unsigned char>(c)]);
-        if (!stops.empty() && stops.count(scratch)) continue;
+        if (!stops.empty() && std::binary_search(stops.begin(), stops.end(), scratch)) continue;
         add_text_term(out, ix, scratch, w.pos);
     }
 }
@@ -360,6 +359,9 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
                       cut_to_fit(fields, total - kMaxRecordBytes, def_.fields) + " to fit " + std::to_string(kMaxRecordBytes);
     }
     std::string& bytes = out.bytes;
+    bytes.reserve(total);
+    out.tokens.reserve(total / 5);
+    out.text.reserve(total);
     put16(bytes, static_cast<uint32_t>(fields.size()));
     for (const auto& [num, value] : fields) {
         put16(bytes, static_cast<uint32_t>(num));
@@ -370,8 +372,8 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     // Word positions over the whole record, with a gap between fields so that words of
     // different fields are never within an adjacency distance.
     uint32_t pos = 1;
-    std::vector<Word> words;
-    std::string scratch;
+    thread_local std::vector<Word> words;  // kept between records: no allocation per field
+    thread_local std::string scratch;
     for (const auto& [num, value] : fields) {
         words.clear();
         for (size_t i = 0; i < value.size();) {
@@ -441,9 +443,15 @@ bool Builder::commit(Prepared& p) {
 void file_tokens(PostingCollector& c, const Prepared& p, unsigned part_bits, uint64_t part) {
     const Token* prev = nullptr;
     uint32_t id = 0;
-    for (size_t k = 0; k < p.tokens.size(); ++k) {
+    // The tokens are in hash order, so the part's are one stretch.
+    size_t k = 0;
+    if (part_bits)
+        k = static_cast<size_t>(std::lower_bound(p.tokens.begin(), p.tokens.end(), part << (64 - part_bits),
+                                                 [](const Token& t, uint64_t h) { return t.hash < h; }) -
+                                p.tokens.begin());
+    for (; k < p.tokens.size(); ++k) {
         const Token& t = p.tokens[k];
-        if (part_bits && (t.hash >> (64 - part_bits)) != part) continue;
+        if (part_bits && (t.hash >> (64 - part_bits)) != part) break;
         const std::string_view term(p.text.data() + t.offset, t.length);
         if (!prev || prev->hash != t.hash || prev->index != t.index ||
             term != std::string_view(p.text.data() + prev->offset, prev->length)) {
@@ -907,8 +915,9 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         state_[ix].numeric = d.mode == TermMode::Number || d.mode == TermMode::Years;
         state_[ix].order = !state_[ix].numeric ? TermOrder::Bytes : d.type == '1' ? TermOrder::Numeric : TermOrder::LengthBytes;
         orders.push_back(state_[ix].order);
-        std::unordered_set<std::string> stops;
-        for (const auto& w : d.stop_words) stops.insert(upper_cp437(utf8_to_cp437(w)));
+        std::vector<std::string> stops;  // sorted: a few comparisons instead of hashing every word
+        for (const auto& w : d.stop_words) stops.push_back(upper_cp437(utf8_to_cp437(w)));
+        std::sort(stops.begin(), stops.end());
         stop_.push_back(std::move(stops));
     }
     field_max_.assign(def_.fields.size(), 0);

@@ -88,8 +88,10 @@ private:
 
 class RunReader {
 public:
-    explicit RunReader(const std::string& path) : f_(open_file(path, "rb")) {
-        if (f_) std::setvbuf(f_.get(), nullptr, _IOFBF, 1 << 20);
+    // chunk: postings read at a time, so that the buffers of all runs of a merge stay
+    // within the memory budget.
+    RunReader(const std::string& path, size_t chunk) : f_(open_file(path, "rb")), chunk_(chunk) {
+        if (f_) std::setvbuf(f_.get(), nullptr, _IOFBF, 1 << 16);
     }
     bool ok() const { return static_cast<bool>(f_) && !bad_; }
     // Reads the next group's head; false at the end (or on a damaged run: bad()).
@@ -113,7 +115,7 @@ public:
     // Passes the group's postings to sink in chunks.
     bool copy_to(const PostingSink& sink) {
         while (left_ > 0) {
-            const size_t n = std::min<size_t>(left_, kChunkEntries);
+            const size_t n = std::min<size_t>(left_, chunk_);
             buf_.resize(n * 8);
             if (std::fread(buf_.data(), 8, n, f_.get()) != n) {
                 bad_ = true;
@@ -131,6 +133,7 @@ private:
     uint16_t index_ = 0;
     std::string term_;
     size_t left_ = 0;
+    size_t chunk_;
     std::vector<unsigned char> buf_;
 };
 
@@ -270,8 +273,9 @@ bool PostingCollector::spill() {
 bool PostingCollector::merge(const std::vector<std::string>& inputs, const PostingSink& sink) {
     std::vector<RunReader> readers;
     readers.reserve(inputs.size());
+    const size_t chunk = std::clamp<size_t>(budget_ / (4 * 8 * std::max<size_t>(inputs.size(), 1)), 1024, kChunkEntries);
     for (const auto& in : inputs) {
-        readers.emplace_back(in);
+        readers.emplace_back(in, chunk);
         if (!readers.back().ok()) {
             error_ = "cannot read the sort file " + in;
             return false;
@@ -342,6 +346,8 @@ bool PostingCollector::finish_all(const std::vector<PostingCollector*>& parts, c
         // Every part's rest to a run too; then all runs, part by part (a term's runs stay in
         // the order they were written), through the first part's merge.
         PostingCollector& first = *parts[0];
+        for (const PostingCollector* c : parts)
+            if (c != &first) first.budget_ += c->budget_;  // the final merge has the whole budget
         std::vector<std::string> all;
         for (PostingCollector* c : parts) {
             if (!c->entries_.empty() && !c->spill()) return failed(*c);

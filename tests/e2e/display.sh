@@ -4,9 +4,16 @@
 # Esc returns to the list, F10 to the main menu.
 source "$(dirname "$0")/lib.sh"
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-sh "$SRC/scripts/make-sample.sh" "$BIN/.." "$WORK" >"$WORK/sample.log" 2>&1
 term=parser
-grep -q synthetic "$WORK/sample.log" && term=b  # without the dictionary: the first term from B
+if [ -f /usr/share/dictd/foldoc.index ]; then
+  sh "$SRC/scripts/make-sample.sh" "$BIN/.." "$WORK" >"$WORK/sample.log" 2>&1
+else
+  # Without the dictionary (nothing is installed by a test): a synthetic FOLDOC, whose first
+  # term from B is searched instead.
+  "$BIN/delvekit-build" generate --records 2000 --seed 1 --base FOLDOC -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null
+  "$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
+  term=b
+fi
 start_shell
 keys "cd $WORK && $BIN/delvekit FOLDOC E=$WORK; echo EXIT=\$?" Enter
 wait_for 'No current query conditions'

@@ -169,6 +169,12 @@ protected:
         l.min_run_buffer = 64;
     }
 
+    // The search through the temporary hit files, set by set.
+    static dk::SearchOptions OnFiles() {
+        dk::SearchOptions o;
+        o.memory_entries = 0;
+        return o;
+    }
     // Runs the search with the recording report.
     int32_t Search(const dk::SearchOptions& options = {}) {
         report_.clear();
@@ -302,16 +308,23 @@ protected:
                                   int start_year = 0) {
         SetQuery(sets);
         const auto expected = ModelQuery(sets, years, start_year);
-        const int32_t hits = Search();
-        ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << report_.failure_text;
-        EXPECT_EQ(dk::Hits, hits);
-        auto file = ReadHitFile(dk::Lfile);
-        ASSERT_GE(file.size(), expected.size());
-        file.resize(expected.size());
-        EXPECT_EQ(file, expected);
-        const size_t in_buffer = std::min<size_t>(expected.size(), dk::kHitBufferEntries);
-        EXPECT_EQ(dk::HitBuffer, std::vector<HitEntry>(expected.begin(), expected.begin() + long(in_buffer)));
-        EXPECT_FALSE(Exists("hits.gbg"));
+        // In memory, in a budget so small that larger queries go back to the hit files,
+        // and through the hit files (riteside.gbg is then the last set's).
+        dk::SearchOptions tiny;
+        tiny.memory_entries = 3000;
+        for (const dk::SearchOptions& options : {dk::SearchOptions{}, tiny, OnFiles()}) {
+            SCOPED_TRACE(options.memory_entries == 0 ? "on files" : options.memory_entries == 3000 ? "tiny budget" : "in memory");
+            const int32_t hits = Search(options);
+            ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << report_.failure_text;
+            EXPECT_EQ(dk::Hits, hits);
+            auto file = ReadHitFile(dk::Lfile);
+            ASSERT_GE(file.size(), expected.size());
+            file.resize(expected.size());
+            EXPECT_EQ(file, expected);
+            const size_t in_buffer = std::min<size_t>(expected.size(), dk::kHitBufferEntries);
+            EXPECT_EQ(dk::HitBuffer, std::vector<HitEntry>(expected.begin(), expected.begin() + long(in_buffer)));
+            EXPECT_FALSE(Exists("hits.gbg"));
+        }
     }
 
     std::unique_ptr<dkt::TempDir> dir_;

@@ -95,7 +95,7 @@ TEST_F(SearchTest, StatusTextsAndSetLinesAreDrawnAndCleared) {
     const Term t = AddTerm(Records(0, 10));
     OpenPostings();
     SetQuery({Single(t, 0), Single(t, 1)});
-    ASSERT_EQ(Search(), 10);
+    ASSERT_EQ(Search(OnFiles()), 10);
     const std::vector<std::string> statuses{" ** SEARCHING ** ", " *** SORTING *** ", " *** MERGING *** ",
                                             " ** SEARCHING ** ", " *** SORTING *** ", " *** MERGING *** ",
                                             " *** MERGING *** "};
@@ -299,7 +299,7 @@ TEST_F(SearchTest, FailedFileOperationsReportAndGiveNoHits) {
         if (c.blocker) std::filesystem::create_directory(c.blocker);
         SetQuery(c.sets);
         dk::Hits = 77;
-        EXPECT_EQ(Search(), dk::kSearchFailed);
+        EXPECT_EQ(Search(OnFiles()), dk::kSearchFailed);
         EXPECT_EQ(dk::Hits, 0);
         EXPECT_TRUE(dk::HitBuffer.empty());
         EXPECT_NE(report_.failure_text.find(c.message), std::string::npos) << report_.failure_text;
@@ -314,7 +314,7 @@ TEST_F(SearchTest, FailedFileOperationsReportAndGiveNoHits) {
 TEST_F(SearchTest, FailureIsShownWithAKeyWait) {
     const Term t = AddTerm(Records(0, 5));
     OpenPostings();
-    std::filesystem::create_directory("hits.gbg");
+    std::filesystem::create_directory("leftside.gbg");
     SetQuery({Single(t, 0), Single(t, 1)});
     std::string row0, status;
     dkt::Script script;
@@ -326,7 +326,7 @@ TEST_F(SearchTest, FailureIsShownWithAKeyWait) {
     auto& backend = dkt::install_headless(script);
     const std::string row0_before = dkt::row_text(0, 0);
     EXPECT_EQ(dk::SearchOnScreen(), dk::kSearchFailed);
-    EXPECT_NE(row0.find("COULD NOT CREATE hits.gbg"), std::string::npos) << row0;
+    EXPECT_NE(row0.find("COULD NOT CREATE leftside.gbg"), std::string::npos) << row0;
     EXPECT_EQ(status, " *** MERGING *** ");
     EXPECT_GE(backend.beeps, 1);
     EXPECT_EQ(dkt::row_text(0, 0), row0_before);  // rows 0 and 1 put back
@@ -359,21 +359,25 @@ TEST_F(SearchTest, PollComesEveryBlockAndCancels) {
     const Term small = AddTerm(Records(0, 100, 9));
     OpenPostings();
     SetQuery({Single(big, 0), Single(small, 1)});
-    ASSERT_EQ(Search(), 100);
-    const uint64_t polls = report_.polls;
-    EXPECT_GE(polls, 60000u / 8000u);  // at least one per block of postings
-    for (uint64_t stop_at : {uint64_t{1}, polls / 2, polls}) {
+    ASSERT_EQ(Search(OnFiles()), 100);
+    EXPECT_GE(report_.polls, 60000u / 8000u);  // at least one per block of postings
+    for (const dk::SearchOptions& options : {dk::SearchOptions{}, OnFiles()}) {
+      ASSERT_EQ(Search(options), 100);
+      const uint64_t polls = report_.polls;
+      EXPECT_GE(polls, 4u);
+      for (uint64_t stop_at : {uint64_t{1}, polls / 2, polls}) {
         SCOPED_TRACE(stop_at);
         uint64_t n = 0;
         report_.on_poll = [&] { return ++n < stop_at; };
         dk::Hits = 5;
-        EXPECT_EQ(Search(), dk::kSearchCancelled);
+        EXPECT_EQ(Search(options), dk::kSearchCancelled);
         EXPECT_TRUE(report_.was_cancelled);
         EXPECT_EQ(dk::Hits, 0);
         EXPECT_TRUE(dk::HitBuffer.empty());
         for (const char* f : {"leftside.gbg", "riteside.gbg", "hits.gbg", "merged.txt"}) EXPECT_FALSE(Exists(f)) << f;
+      }
+      report_.on_poll = nullptr;
     }
-    report_.on_poll = nullptr;
     EXPECT_EQ(Search(), 100);  // the next search runs again
 }
 

@@ -253,6 +253,16 @@ TEST_F(EntryTest, IndexListMouse) {
     EXPECT_EQ(RunMemory().index_line, 9);
 }
 
+TEST_F(EntryTest, TheArrowCellsScrollAShortList) {
+    MakeIndexes(3);  // no scroll bar; rows 7 and 19 of its column still give Up and Down
+    dkt::Script s;
+    s.click(19, 32).click(19, 32).check([] { EXPECT_EQ(CurrentName(), "IDX02"); });
+    s.click(7, 32).check([] { EXPECT_EQ(CurrentName(), "IDX01"); });
+    s.click(12, 32).check([] { EXPECT_EQ(CurrentName(), "IDX01"); });  // no thumb: nothing
+    s.right_click();
+    EXPECT_EQ(Indexes(s, 0, -1, "", true), -1);
+}
+
 TEST_F(EntryTest, ClicksOnEmptyRowsDoNothing) {
     MakeIndexes(3);
     dkt::Script s;

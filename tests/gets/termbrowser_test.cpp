@@ -342,6 +342,17 @@ TEST_F(TermBrowserTest, StartsOnTheTermLastAcceptedOnTheSameIndex) {
     });
 }
 
+TEST_F(TermBrowserTest, TheArrowCellsScrollAShortList) {
+    // Five terms: no scroll bar, yet rows 7 and 19 of its column still give Up and Down.
+    dkt::Script s;
+    s.click(19, 79).click(19, 79).check([] { EXPECT_EQ(TermOnRow(HighlightedTermRow()), "CC"); });
+    s.click(7, 79).check([] { EXPECT_EQ(TermOnRow(HighlightedTermRow()), "BB"); });
+    s.click(12, 79).check([] { EXPECT_EQ(TermOnRow(HighlightedTermRow()), "BB"); });  // no thumb: nothing
+    s.enter();
+    Browse(s, 3, "", 3, 2, true);
+    EXPECT_EQ(SearchSet[3].Term1, "BB");
+}
+
 TEST_F(TermBrowserTest, MouseInTheTermList) {
     dkt::Script s;
     s.click(10, 50).check([] { EXPECT_EQ(HighlightedTermRow(), 10); });

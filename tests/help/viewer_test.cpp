@@ -414,6 +414,21 @@ TEST_F(HelpViewer, LineEndsOfEveryKind) {
     Run(1, -1, s);
 }
 
+TEST_F(HelpViewer, ALineWiderThanTheViewerIsCutAt77) {
+    const std::string wide = std::string(76, 'w') + "\003XYZ tail\r\n";  // 84 shown, X is the 77th
+    WriteProgramHelp({"", "ok\r\n" + wide + std::string(100, 'v') + "\r\nlast\r\n"});
+    dkt::Script s;
+    s.check([] {
+        EXPECT_EQ(Row(4), "ok");
+        EXPECT_EQ(dkt::text(1, 5, 2, 77), std::string(76, 'w') + "X");
+        EXPECT_EQ(dkt::attr(1, 5, 78), Color13);  // the cut keeps the highlight
+        EXPECT_EQ(ch(1, 5, kBar), 0xBA);          // the frame is whole
+        EXPECT_EQ(dkt::text(1, 6, 2, 77), std::string(77, 'v'));
+        EXPECT_EQ(Row(7), "last");
+    }).esc();
+    Run(1, -1, s);
+}
+
 TEST_F(HelpViewer, LimitsOfATopicThatStillFit) {
     // 511 lines, and a line of 77 visible characters with highlight count bytes.
     std::string wide = "\007" + std::string(7, 'H') + std::string(70, 'w') + "\r\n";
@@ -451,8 +466,6 @@ TEST_F(HelpViewer, DamagedHelpFilesGiveAMessageNotACrash) {
          " HELP FILE DAMAGED:  TOPIC 1 IS LONGER THAN 65535 BYTES."},
         {"too many lines", HelpFile({"", Lines(512)}), 1,
          " HELP FILE DAMAGED:  TOPIC 1 HAS MORE THAN 511 LINES."},
-        {"line too wide", HelpFile({"", "ok\r\n" + std::string(78, 'w') + "\r\n"}), 1,
-         " HELP FILE DAMAGED:  LINE 2 OF TOPIC 1 IS WIDER THAN 77 CHARACTERS."},
         {"topic beyond the table", HelpFile({text}), 5, " NO HELP INFORMATION FOR THIS TOPIC."},
         {"table shorter than the topic", Table({8}), 3, " NO HELP INFORMATION FOR THIS TOPIC."},
         {"empty file", "", 1, " NO HELP INFORMATION FOR THIS TOPIC."},

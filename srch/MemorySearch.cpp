@@ -1,0 +1,374 @@
+// The query evaluated in memory: each set's hits as a list ascending by record with one
+// entry per record (its first in sorted order), combined with the result so far as the
+// merges combine hit files (AND keeps the new set's entry, OR the new set's on a shared
+// record, NOT the result's), a run of OR sets in one k-way pass, AND and NOT by galloping
+// when one side is much shorter. Only the final result is written, as "leftside.gbg".
+// The lists live within a fixed budget; a query that needs more throws OverBudget and is
+// run through the hit files instead.
+#include <algorithm>
+#include <cstring>
+
+#include "srch/srch_internal.h"
+
+namespace dk::srch {
+
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
+
+uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
+
+size_t held = 0;  // entries held by all lists of the running search
+
+void Hold(size_t n) {
+    held += n;
+    if (held > Options().memory_entries) throw OverBudget{};
+}
+void Release(size_t n) { held -= std::min(held, n); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ the list
+// The budget counts the entries a list holds, not its capacity: capacity that is never
+// written costs no memory.
+HitList::~HitList() { Release(size_); }
+HitList::HitList(HitList&& o) noexcept : data_(std::move(o.data_)), size_(o.size_), cap_(o.cap_) {
+    o.size_ = o.cap_ = 0;
+}
+HitList& HitList::operator=(HitList&& o) noexcept {
+    if (this != &o) {
+        Release(size_);
+        data_ = std::move(o.data_);
+        size_ = o.size_;
+        cap_ = o.cap_;
+        o.size_ = o.cap_ = 0;
+    }
+    return *this;
+}
+void HitList::reserve(size_t n) {
+    if (n <= cap_) return;
+    if (n > Options().memory_entries + kChunk) throw OverBudget{};
+    const size_t want = std::max(n, cap_ * 2);
+    auto bigger = std::make_unique_for_overwrite<HitEntry[]>(want);
+    if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_ * sizeof(HitEntry));
+    data_ = std::move(bigger);
+    cap_ = want;
+}
+void HitList::set_size(size_t n) {
+    if (n > size_) Hold(n - size_);
+    else Release(size_ - n);
+    size_ = n;
+}
+void HitList::clear() {
+    Release(size_);
+    data_.reset();
+    size_ = cap_ = 0;
+}
+
+// Sorts a list that is not in record order and keeps the first entry of each record.
+void HitList::normalize() {
+    if (size_ < 2) return;
+    bool ordered = true;
+    for (size_t i = 1; i < size_ && ordered; ++i) ordered = data_[i - 1].RecordAddr < data_[i].RecordAddr;
+    if (ordered) return;
+    {
+        const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(size_);
+        QWIKSORT({data_.get(), size_}, {scratch.get(), size_});
+    }
+    size_t k = 1;
+    for (size_t i = 1; i < size_; ++i) {
+        const bool keep = data_[i].RecordAddr != data_[k - 1].RecordAddr;
+        data_[k] = data_[i];
+        k += keep;
+    }
+    set_size(k);
+}
+
+void HitList::push_back(const HitEntry& e) {
+    if (size_ == cap_) reserve(std::max<size_t>(1024, size_ + 1));
+    data_[size_] = e;
+    set_size(size_ + 1);
+}
+
+// ------------------------------------------------------------------ gathering
+namespace {
+
+// Reads a run of postings into the list, keeping of each stretch of entries of one record
+// its first; returns false when the list needs sorting (the postings were not in record
+// order, or a record's entries not in word order: then that chunk is kept whole).
+bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
+    WorkArea& w = Work();
+    HitEntry* in = w.staging.data();
+    const size_t chunk = std::min(w.staging.size(), kChunk);
+    bool ordered = true;
+    HitEntry prev{};
+    bool any = false;
+    // Room for the most the run can keep, in address space only: pages never written cost
+    // nothing, and the list does not move as it grows.
+    list.reserve(std::min(count, Options().memory_entries) + chunk);
+    for (size_t left = count; left > 0;) {
+        const size_t n = std::min(left, chunk);
+        ReadPostings(offset, in, n, s_num, false);  // the entries kept are checked below
+        list.reserve(list.size() + n);
+        HitEntry* out = list.data();
+        const size_t start = list.size();
+        size_t k = start;
+        size_t i = 0;
+        if (!any) {
+            prev = in[0];
+            out[k++] = in[0];
+            i = 1;
+            any = true;
+        }
+        bool disorder = false, tail_disorder = false;
+        uint32_t prev_addr = prev.RecordAddr, prev_tail = Tail(prev);
+        for (; i < n; ++i) {  // without branches on the data
+            const uint32_t addr = in[i].RecordAddr, tail = Tail(in[i]);
+            const bool same = addr == prev_addr;
+            disorder |= addr < prev_addr;
+            tail_disorder |= same & (tail < prev_tail);
+            out[k] = in[i];
+            k += !same;
+            prev_addr = addr;
+            prev_tail = tail;
+        }
+        prev = in[n - 1];
+        if (tail_disorder) {  // a record's entries out of word order: keep them all
+            std::memcpy(out + start, in, n * sizeof(HitEntry));
+            k = start + n;
+        }
+        ordered &= !disorder && !tail_disorder;
+        // A dropped entry has the record of a kept one: the kept ones are all that count.
+        CheckRecords(out + start, k - start, s_num);
+        list.set_size(k);
+        offset += static_cast<int64_t>(n * sizeof(HitEntry));
+        left -= n;
+        PollWork();
+    }
+    return ordered;
+}
+
+bool IsYearTableIndex(const std::string& name) {
+    constexpr std::string_view kYear = "year_table";
+    if (name.size() < kYear.size()) return false;
+    for (size_t i = 0; i < kYear.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != kYear[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsYearTableSet(const SearchSetData& set) { return IsYearTableIndex(set.IndexName) && set.SearchType >= 10; }
+
+HitList GatherList(int s) {
+    const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
+    PollWork();
+    HitList list;
+    if (IsYearTableSet(set) || set.AdjDist != 0) {
+        ListOutput out(list);
+        const OutputScope scope(out);
+        if (IsYearTableSet(set)) SearchYearTable(s);
+        else AdjacencySearch(s);
+        list.normalize();
+        return list;
+    }
+    if (set.Count < 0 || set.MainAddr < 0)
+        hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s + 1) + " IS DAMAGED");
+    ShowStatus(kSorting);
+    if (!ReadReduced(set.MainAddr, static_cast<size_t>(set.Count), s, list)) list.normalize();
+    return list;
+}
+
+// ------------------------------------------------------------------ combining
+namespace {
+
+// The first position at or after `from` whose record is not below addr (galloping).
+size_t Gallop(const HitList& l, size_t from, uint32_t addr) {
+    size_t step = 1, lo = from, hi = from;
+    while (hi < l.size() && l[hi].RecordAddr < addr) {
+        lo = hi + 1;
+        hi += step;
+        step *= 2;
+    }
+    hi = std::min(hi, l.size());
+    const HitEntry* p = std::lower_bound(l.data() + lo, l.data() + hi, addr,
+                                         [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
+    return static_cast<size_t>(p - l.data());
+}
+
+constexpr size_t kGallopRatio = 16;
+
+// The new set's entries of the records in both.
+HitList And(const HitList& result, const HitList& set) {
+    HitList out;
+    out.reserve(std::min(result.size(), set.size()));
+    size_t i = 0, j = 0;
+    size_t k = 0;
+    HitEntry* o = out.data();
+    if (result.size() > kGallopRatio * set.size()) {
+        for (; j < set.size() && i < result.size(); ++j) {
+            i = Gallop(result, i, set[j].RecordAddr);
+            if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) o[k++] = set[j];
+        }
+    } else if (set.size() > kGallopRatio * result.size()) {
+        for (; i < result.size() && j < set.size(); ++i) {
+            j = Gallop(set, j, result[i].RecordAddr);
+            if (j < set.size() && set[j].RecordAddr == result[i].RecordAddr) o[k++] = set[j];
+        }
+    } else {
+        while (i < result.size() && j < set.size()) {
+            const uint32_t a = result[i].RecordAddr, b = set[j].RecordAddr;
+            o[k] = set[j];
+            k += a == b;
+            i += a <= b;
+            j += b <= a;
+        }
+    }
+    out.set_size(k);
+    return out;
+}
+
+// The result's entries of the records that the set lacks.
+HitList Not(const HitList& result, const HitList& set) {
+    HitList out;
+    out.reserve(result.size());
+    HitEntry* o = out.data();
+    size_t k = 0, i = 0, j = 0;
+    if (result.size() > kGallopRatio * set.size()) {  // copy the stretches between the set's records
+        for (; j < set.size() && i < result.size(); ++j) {
+            const size_t at = Gallop(result, i, set[j].RecordAddr);
+            std::memcpy(o + k, result.data() + i, (at - i) * sizeof(HitEntry));
+            k += at - i;
+            i = at;
+            if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) ++i;
+        }
+    } else if (set.size() > kGallopRatio * result.size()) {
+        for (; i < result.size(); ++i) {
+            j = Gallop(set, j, result[i].RecordAddr);
+            if (j == set.size() || set[j].RecordAddr != result[i].RecordAddr) o[k++] = result[i];
+        }
+    } else {
+        while (i < result.size() && j < set.size()) {
+            const uint32_t a = result[i].RecordAddr, b = set[j].RecordAddr;
+            o[k] = result[i];
+            k += a < b;
+            i += a <= b;
+            j += b <= a;
+        }
+    }
+    std::memcpy(o + k, result.data() + i, (result.size() - i) * sizeof(HitEntry));
+    k += result.size() - i;
+    out.set_size(k);
+    return out;
+}
+
+// The records of both lists; on a record in both, b's entry.
+HitList Or2(const HitList& a, const HitList& b) {
+    HitList out;
+    out.reserve(a.size() + b.size());
+    HitEntry* o = out.data();
+    size_t i = 0, j = 0, k = 0;
+    while (i < a.size() && j < b.size()) {  // without branches on the data
+        const uint32_t x = a[i].RecordAddr, y = b[j].RecordAddr;
+        o[k++] = y <= x ? b[j] : a[i];
+        i += x <= y;
+        j += y <= x;
+    }
+    std::memcpy(o + k, a.data() + i, (a.size() - i) * sizeof(HitEntry));
+    k += a.size() - i;
+    std::memcpy(o + k, b.data() + j, (b.size() - j) * sizeof(HitEntry));
+    k += b.size() - j;
+    out.set_size(k);
+    return out;
+}
+
+// The records of all lists; on a record in several, the entry of the last list that has
+// it. Neighbours are merged pairwise, the later one winning, until one list is left: a
+// pass over all entries per level, log2 of the number of lists levels.
+HitList Or(std::vector<HitList>& lists) {
+    while (lists.size() > 1) {
+        std::vector<HitList> next;
+        for (size_t i = 0; i + 1 < lists.size(); i += 2) {
+            next.push_back(Or2(lists[i], lists[i + 1]));
+            lists[i].clear();
+            lists[i + 1].clear();
+            PollWork();
+        }
+        if (lists.size() % 2 == 1) next.push_back(std::move(lists.back()));
+        lists = std::move(next);
+    }
+    return std::move(lists.front());
+}
+
+HitList Combine(int16_t search_type, HitList result, const HitList& set) {
+    switch (search_type) {
+        case 1: case 11: case 21: case 31: return And(result, set);
+        case 3: case 13: case 23: case 33: return Not(result, set);
+        default: return result;
+    }
+}
+
+bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 2 && search_type <= 32; }
+
+// The result as the final hit file, and its first entries in the hit buffer.
+void WriteResult(const HitList& result) {
+    // An existing file is written over and then cut to size: its pages stay where they are
+    // (a repeated search writes no new ones).
+    plat::File file;
+    if (!file.open(Lfile, "r+b") && !file.open(Lfile, "wb"))
+        hitio::Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + Lfile + " IN THE CURRENT DIRECTORY");
+    constexpr size_t kBlock = size_t{1} << 16;
+    for (size_t at = 0; at < result.size(); at += kBlock) {
+        const size_t n = std::min(kBlock, result.size() - at);
+        PollWork();
+        if (file.write(result.data() + at, n * sizeof(HitEntry)) != n * sizeof(HitEntry))
+            hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
+    }
+    if (!file.flush() || !file.truncate(static_cast<int64_t>(result.size() * sizeof(HitEntry))))
+        hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
+    const size_t n = std::min(result.size(), kHitBufferEntries);
+    HitBuffer.assign(result.data(), result.data() + n);
+}
+
+}  // namespace
+
+int32_t RunInMemory(int32_t needed) {
+    SearchReport& report = Report();
+    ShowStatus(kSearching);
+    report.active_set(0, true);
+    if (!EnoughSpace(needed)) return -1;
+    HitList result = GatherList(0);
+    report.active_set(0, false);
+    if (NumSets > 1) ShowStatus(kSearching);
+    for (int s = 1; s < NumSets;) {
+        const int16_t type = SearchSet[static_cast<size_t>(s)].SearchType;
+        if (IsOr(type)) {  // this OR and the ORs that follow it, in one pass
+            std::vector<HitList> lists;
+            lists.push_back(std::move(result));
+            for (; s < NumSets && IsOr(SearchSet[static_cast<size_t>(s)].SearchType); ++s) {
+                if (!EnoughSpace(needed)) return -1;
+                report.active_set(s, true);
+                lists.push_back(GatherList(s));
+                report.active_set(s, false);
+            }
+            ShowStatus(kMerging);
+            result = Or(lists);
+            PollWork();
+            continue;
+        }
+        if (!EnoughSpace(needed)) return -1;
+        report.active_set(s, true);
+        const HitList set = GatherList(s);
+        ShowStatus(kMerging);
+        result = Combine(type, std::move(result), set);
+        PollWork();
+        report.active_set(s, false);
+        ++s;
+    }
+    WriteResult(result);
+    if (result.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        hitio::Fail("SEARCH FAILED: MORE HITS THAN CAN BE COUNTED");
+    return static_cast<int32_t>(result.size());
+}
+
+}  // namespace dk::srch
