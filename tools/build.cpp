@@ -16,6 +16,7 @@
 #include "dkbuild.h"
 #include "formats/config.h"
 #include "formats/entries.h"
+#include "formats/record.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "platform/cp437.h"
@@ -192,6 +193,7 @@ private:
     std::vector<std::vector<std::string>> stop_;
     std::unique_ptr<RecordPreparer> preparer_;
     std::vector<long> field_max_;
+    dk::fmt::RecordLayout layout_;  // the last record written, decoded (storage kept)
     std::vector<std::unique_ptr<PostingCollector>> postings_;  // one per part of the hash range
     FilePtr rec_, pst_, lv2_, lv3_;
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
@@ -362,12 +364,7 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     bytes.reserve(total);
     out.tokens.reserve(total / 5);
     out.text.reserve(total);
-    put16(bytes, static_cast<uint32_t>(fields.size()));
-    for (const auto& [num, value] : fields) {
-        put16(bytes, static_cast<uint32_t>(num));
-        put16(bytes, static_cast<uint32_t>(value.size()));
-    }
-    for (const auto& [num, value] : fields) bytes += value;
+    dk::fmt::AppendRecord(bytes, fields);  // fits: numbers below 512, total checked above
 
     // Word positions over the whole record, with a gap between fields so that words of
     // different fields are never within an adjacency distance.
@@ -419,11 +416,9 @@ bool Builder::commit(Prepared& p) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), rec_.get()) != bytes.size())
         return fail("cannot write " + path(names_.records) + " (is the disk full?)");
     rec_size_ += bytes.size();
-    const auto* table = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (size_t k = 0, n = get16(table); k < n; ++k) {
-        const uint16_t num = get16(table + 2 + 4 * k);
-        field_max_[num] = std::max<long>(field_max_[num], get16(table + 4 + 4 * k));
-    }
+    dk::fmt::DecodeRecord(as_bytes(bytes), field_max_.size(), layout_);
+    for (const dk::fmt::RecordField& f : layout_.fields)
+        field_max_[f.number] = std::max<long>(field_max_[f.number], f.length);
     p.addr = addr;
     p.len = len;
     if (!p.years.empty()) {
