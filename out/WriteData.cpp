@@ -25,7 +25,8 @@ void ShowCount(int64_t written, int64_t total) {
 
 void ShowFailure(OutputFailure failure, bool printing) {
     switch (failure) {
-        case OutputFailure::None: return;
+        case OutputFailure::None:
+        case OutputFailure::Stopped: return;
         case OutputFailure::HitFileOpen:
         case OutputFailure::HitFileShort:
             ShowOutputNotice(15, 66, {" CANNOT", " READ THE", " HIT FILE."});
@@ -59,7 +60,9 @@ void WriteData(std::span<uint8_t> recaddress, int /*out_format*/, int32_t num_ou
         count = WriteHitRecords(OutRecs == 2, sink, [](int64_t written, int64_t total) {
             CurrentRecord = static_cast<int32_t>(written);
             ShowCount(written, total);
-            plat::keep_alive();  // the count appears while a long output runs
+            // The count appears while a long output runs; Ctrl-C stops it, and the next
+            // input poll ends the program.
+            return plat::keep_alive();
         });
     }
     if (count.written == 0) ShowCount(0, count.total);

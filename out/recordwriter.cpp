@@ -88,7 +88,10 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
                 return count;
             }
             ++count.written;
-            if (progress) progress(count.written, count.total);
+            if (progress && !progress(count.written, count.total)) {
+                count.failure = OutputFailure::Stopped;
+                return count;
+            }
         }
     }
     return count;
@@ -116,6 +119,7 @@ std::string WriteAllHitsToHostFile(const std::string& host_path, const RecordFor
         case OutputFailure::RecordRead:
             return "cannot read record " + std::to_string(count.written + 1) + " from the record file";
         case OutputFailure::Write: return "cannot write to " + where;
+        case OutputFailure::Stopped: return "stopped";
     }
     if (!flushed) return "cannot write to " + where;
     return {};

@@ -24,6 +24,7 @@ enum class OutputFailure {
     HitFileShort,  // the hit file holds fewer entries than Hits
     RecordRead,    // a record cannot be read in full from the record file
     Write,         // the destination refused the text (a full disk, a printer that stopped)
+    Stopped,       // the progress asked to stop (Ctrl-C): nothing more is written
 };
 
 struct OutputCount {
@@ -34,8 +35,8 @@ struct OutputCount {
 
 // Receives the text; false when it cannot be written.
 using OutputSink = std::function<bool(std::string_view)>;
-// Told after each record: written so far, and the total.
-using OutputProgress = std::function<void(int64_t, int64_t)>;
+// Told after each record: written so far, and the total; false stops the writing.
+using OutputProgress = std::function<bool(int64_t, int64_t)>;
 
 // Appends one record's text in some layout (the output layout is AppendOutputRecord).
 using RecordFormatter = std::function<void(std::string&, std::span<const uint8_t>)>;

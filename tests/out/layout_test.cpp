@@ -122,7 +122,10 @@ Written WriteAll(bool tagged) {
             w.text += t;
             return true;
         },
-        [&](int64_t written, int64_t) { w.last_progress = written; });
+        [&](int64_t written, int64_t) {
+            w.last_progress = written;
+            return true;
+        });
     return w;
 }
 

@@ -179,6 +179,29 @@ TEST_F(OutputScreenTest, CountsAndFailuresOnScreen) {
     EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), IdTexts(first));
 }
 
+// Ctrl-C during a long output stops the writing at once (the records written stay in the
+// file) and the next input poll ends the program, as during a search.
+TEST_F(OutputScreenTest, CtrlCStopsALongOutput) {
+    ot::HitFiles files(IdRecords(20000));
+    dkt::Script s;
+    s.key('a').key('a').key('f').check([] {
+        dynamic_cast<plat::HeadlessBackend&>(plat::backend()).stop_after_checks = 3;
+    });
+    s.enter();
+    int notices = 0;
+    auto& backend = dkt::install_headless(std::move(s));
+    backend.on_delay = [&](unsigned ms) { notices += ms == 2000; };
+    W_CLEAR(0, 0, 0, 24, 79, Color7);
+    try {
+        Output(0, {});
+        ADD_FAILURE() << "the output did not end the program";
+    } catch (const plat::ProgramExit& e) {
+        EXPECT_EQ(e.status, 130);
+    }
+    EXPECT_EQ(notices, 0);  // no failure box
+    EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), IdTexts({1, 2, 3, 4}));
+}
+
 TEST_F(OutputScreenTest, CouldNotOpenShowsTheName) {
     ot::HitFiles files(IdRecords(1));
     FileName = "NODIR\\X.ASC";  // no drive letter: the dialog does not test the directory
