@@ -1,7 +1,9 @@
 // Record display benchmark: times the browse list's PgDn, its G (go to record) to the last
 // hit and the full display's + (next record) on a result that holds every record of a
 // database. Run in a scratch directory (the hit file "leftside.gbg" is written there):
-//   display_bench CFGBASE DRIVE [KEYS]
+//   display_bench CFGBASE DRIVE [KEYS] [--reuse-hits]
+// --reuse-hits takes the hit file a previous run wrote instead of walking the record file
+// again (so that a run after the files' pages were dropped from the cache starts cold).
 // The hit list is every record of the record file in file order, as a search that finds
 // them all leaves it. The screen is the headless one: the times are the program's own work
 // (reading the hit file and the records, building and drawing the lines), not a terminal's.
@@ -57,6 +59,17 @@ int64_t WriteAllHits() {
     }
     out.write(block.data(), block.size() * sizeof(dk::HitEntry));
     return count;
+}
+
+// The hit file of an earlier run: Hits from its size, its first entries into the hit buffer.
+int64_t ReuseHits() {
+    plat::File in;
+    if (!in.open(dk::Lfile, "rb")) return -1;
+    const int64_t n = in.size() / static_cast<int64_t>(sizeof(dk::HitEntry));
+    dk::HitBuffer.resize(static_cast<size_t>(std::min<int64_t>(n, dk::kHitBufferEntries)));
+    const size_t bytes = dk::HitBuffer.size() * sizeof(dk::HitEntry);
+    if (in.read(dk::HitBuffer.data(), bytes) != bytes) return -1;
+    return n;
 }
 
 struct Timings {
@@ -128,6 +141,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int keys = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
+    const bool reuse = argc > 4 && std::string(argv[4]) == "--reuse-hits";
     auto backend = std::make_unique<plat::HeadlessBackend>(false);
     plat::HeadlessBackend& b = *backend;
     plat::set_backend(std::move(backend));
@@ -140,7 +154,7 @@ int main(int argc, char** argv) {
     dk::SETVMODE(3);
     dk::Mouse = 0;
     const auto walk0 = Clock::now();
-    const int64_t hits = WriteAllHits();
+    const int64_t hits = reuse ? ReuseHits() : WriteAllHits();
     if (hits <= 0 || hits > INT32_MAX) {
         std::fprintf(stderr, "display_bench: no records, or the hit file cannot be written\n");
         return 1;
@@ -208,6 +222,5 @@ int main(int argc, char** argv) {
     Report("G to a hit spread over the list", g_first);
     Report("End (last hit), after Home", end_key);
     Report("+ in the full display", plus);
-    plat::remove_file(dk::Lfile);
     return 0;
 }

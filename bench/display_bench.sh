@@ -8,6 +8,7 @@
 #             kept, so a second run skips the build)
 #   RECORDS   records of the corpus (default 1000000)
 #   KEYS      PgDn and + keystrokes timed (default 2000)
+# Needs python3 for the cold-cache run (skipped without it).
 # Each keystroke is timed from the program's poll before it to its poll after it, on the
 # headless screen (no terminal output); the table gives mean, median, 99th percentile and
 # the first of each, and the most hit-file blocks one keystroke read.
@@ -36,6 +37,17 @@ if [ ! -f "$DB/BENCH.cfg" ] || [ "$(cat "$WORK/records" 2>/dev/null)" != "$N" ];
     echo "$N" >"$WORK/records"
 fi
 
-echo "== timing (record file $(du -h "$DB/BENCH.REC" | cut -f1))"
+echo "== timing, warm page cache (record file $(du -h "$DB/BENCH.REC" | cut -f1))"
 cd "$DB"
 "$BUILD/bench/display_bench" BENCH "E=$DB" "$KEYS"
+# The same after the record file's and the hit file's pages were dropped from the page
+# cache (posix_fadvise DONTNEED on those two files only; nothing else is disturbed).
+if command -v python3 >/dev/null 2>&1; then
+    python3 -c 'import os,sys
+for p in sys.argv[1:]:
+    fd = os.open(p, os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED); os.close(fd)' \
+        BENCH.REC leftside.gbg
+    echo "== timing, the record and hit files dropped from the page cache first"
+    "$BUILD/bench/display_bench" BENCH "E=$DB" "$KEYS" --reuse-hits
+fi
+rm -f leftside.gbg

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -49,6 +50,28 @@ void DecodeRecord(std::span<const uint8_t> bytes, size_t num_fields, RecordLayou
 // The bytes of a record with these fields (number, data), in the order given. Data longer
 // than 65535 bytes, or more than 65535 fields, cannot be represented: the result is empty.
 std::string EncodeRecord(const std::vector<std::pair<uint16_t, std::string>>& fields);
+
+// The same appended to out, for writers that hold their fields as (number, data) pairs of
+// other types (delvekit-build). false, and out unchanged, when the record cannot be
+// represented (a field number or a length beyond 65535, more than 65535 fields).
+template <typename Fields>
+bool AppendRecord(std::string& out, const Fields& fields) {
+    constexpr size_t kMax = 65535;
+    if (std::size(fields) > kMax) return false;
+    for (const auto& [number, data] : fields)
+        if (number < 0 || static_cast<size_t>(number) > kMax || std::size(data) > kMax) return false;
+    auto put16 = [&out](size_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    put16(std::size(fields));
+    for (const auto& [number, data] : fields) {
+        put16(static_cast<size_t>(number));
+        put16(std::size(data));
+    }
+    for (const auto& f : fields) out.append(std::data(f.second), std::size(f.second));
+    return true;
+}
 
 // A short upper-case description of a record's damage for the screen ("" when sound).
 std::string RecordDamageText(uint8_t damage);

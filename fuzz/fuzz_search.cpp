@@ -31,7 +31,7 @@ struct Entry {
 };
 
 bool Sound(const Entry& e, uint64_t record_file_size) {
-    return uint64_t{e.addr} + e.len <= record_file_size;
+    return e.addr < record_file_size && uint64_t{e.addr} + e.len <= record_file_size;
 }
 
 }  // namespace

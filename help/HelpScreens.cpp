@@ -16,6 +16,7 @@
 #include "formats/entries.h"
 #include "formats/helpfile.h"
 #include "help/help.h"
+#include "runstate.h"
 #include "messages.h"
 #include "platform/cp437.h"
 #include "utils/utils.h"
@@ -37,7 +38,9 @@ constexpr const char* kNoTopic = " NO HELP INFORMATION FOR THIS TOPIC.";
 constexpr const char* kNoMemory = " NOT ENOUGH MEMORY TO DISPLAY HELP FILE INFORMATION.";
 
 // The help menu's last choice, kept for the whole run: 1 database help, 2 program help.
-int choice = 1;
+struct HelpMemory {
+    int choice = 1;
+};
 
 // ---------------------------------------------------------------- reading a topic
 
@@ -371,6 +374,7 @@ int ChooseSource(int vpage, int QK_code, int DB_code) {
     mouse.y_min = 6;
     mouse.y_max = 8;
     mouse.numkeys = 0;
+    int& choice = RunState<HelpMemory>().choice;
     const int r = M_MENU(vpage, choice, 0, 0, menu, &mouse);
     if (r != 1 && r != 2) return 0;
     choice = r;

@@ -128,7 +128,8 @@ void SetDefaultColours();
 // delimiter, field-name width, level-2 entry size.
 void SetDefaultSettings();
 
-// Reset every session variable to its value before start-up (tests run many sessions).
+// Reset every session variable to its value before start-up, and every module's run state
+// (runstate.h): tests run many sessions.
 void ResetSession();
 
 }  // namespace dk

@@ -1,10 +1,14 @@
 #include "main/main.h"
+#include "runstate.h"
 
 namespace dk {
 
-std::vector<std::string>& ExitMessages() {
-    static std::vector<std::string> messages;
-    return messages;
-}
+namespace {
+struct ExitMessageList {
+    std::vector<std::string> lines;
+};
+}  // namespace
+
+std::vector<std::string>& ExitMessages() { return RunState<ExitMessageList>().lines; }
 
 }  // namespace dk

@@ -205,11 +205,13 @@ void DrawChoice(int opt, int& oldopt) {
     oldopt = opt;
 }
 
-// The option whose label is under the mouse (row 22), or -1.
+constexpr int kMenuRow = 22;
+
+// The option whose label is under the mouse, or -1.
 int OptionUnderMouse() {
     int row = 0, col = 0;
     M_WHERE(row, col);
-    if (row != 22) return -1;
+    if (row != kMenuRow) return -1;
     for (size_t i = 0; i < menu.size(); ++i) {
         const std::string_view label = menu[i].opt;
         const int width = static_cast<int>(label.size()) - static_cast<int>(std::count(label.begin(), label.end(), '\001'));
@@ -218,17 +220,26 @@ int OptionUnderMouse() {
     return -1;
 }
 
-// The next event. The terminal's pointer is absolute: moving it onto an option's label
-// selects that option, and a click on a label runs it. Elsewhere mouse motion becomes Left
-// or Right (without wrapping) and the left button Enter, as with the PC's relative mouse.
+bool MouseOnMenuRow() {
+    int row = 0, col = 0;
+    M_WHERE(row, col);
+    return row == kMenuRow;
+}
+
+// The next event. The terminal's pointer is absolute: on the menu row every move counts and
+// the option under the pointer is selected, and a click on a label runs that option. Off
+// the row mouse motion becomes Left or Right (without wrapping) and the left button Enter,
+// as with the PC's relative mouse.
 void NextEvent(int& extent, int& key, int& opt) {
     int x_move = 0, y_move = 0;
-    GETINPUT(key, extent, x_move, y_move, 2 * MouseSense);
+    GETINPUT(key, extent, x_move, y_move, MouseOnMenuRow() ? 0 : 2 * MouseSense);
     if (extent == 0 && key == 0 && (x_move != 0 || y_move != 0)) {
         const int under = OptionUnderMouse();
         extent = -1;
         if (under >= 0) {
             opt = under;
+        } else if (MouseOnMenuRow()) {
+            // between or beyond the labels: nothing
         } else if (x_move < 0 && opt != 0) {
             extent = 1;
             key = key::Left;

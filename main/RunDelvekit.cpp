@@ -1,5 +1,4 @@
 #include "main/main.h"
-#include "out/out.h"
 #include "utils/utils.h"
 #include "platform/platform.h"
 
@@ -8,8 +7,6 @@ namespace dk {
 // Runs one session on the installed back-end; the exit status of the program.
 int RunDelvekit(const std::vector<std::string>& args) {
     ResetSession();
-    ResetOutput();
-    ExitMessages().clear();
     plat::load_drive_environment();
     try {
         StartUp(args);

@@ -7,6 +7,7 @@
 #include "gets/gets_internal.h"
 #include "help/help.h"
 #include "main/main.h"
+#include "runstate.h"
 #include "platform/pckeys.h"
 #include "utils/utils.h"
 
@@ -22,15 +23,7 @@ struct SelectMemory {
     bool firsttime = true;
     int c_line = 24, c_elem = 79;
 };
-SelectMemory& Memory() {
-    static SelectMemory memory;
-    static unsigned generation = 0;
-    if (generation != plat::backend_generation()) {
-        generation = plat::backend_generation();
-        memory = SelectMemory{};
-    }
-    return memory;
-}
+SelectMemory& Memory() { return RunState<SelectMemory>(); }
 
 constexpr mousemap kKeymap[] = {
     {65, 69, 2, 2, 1, key::Ins},   {65, 70, 3, 3, 1, key::CtrlIns}, {73, 77, 2, 2, 1, key::Del},

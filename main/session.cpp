@@ -1,5 +1,6 @@
 // The session state shared by all modules, and its reset to the values before start-up.
 #include "delvekit.h"
+#include "runstate.h"
 
 namespace dk {
 
@@ -115,6 +116,7 @@ void ResetSession() {
     pm = {};
     Blank.assign(82, ' ');
     Str10.clear();
+    ResetRunState();
 }
 
 }  // namespace dk

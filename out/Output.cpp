@@ -9,6 +9,7 @@
 #include "out/outnotice.h"
 #include "out/recordwriter.h"
 #include "platform/pckeys.h"
+#include "runstate.h"
 #include "utils/utils.h"
 
 namespace dk {
@@ -35,10 +36,7 @@ struct OutputMemory {
     int num_selected = 0;
 };
 
-OutputMemory& Memory() {
-    static OutputMemory memory;
-    return memory;
-}
+OutputMemory& Memory() { return RunState<OutputMemory>(); }
 
 int OptionCount(int m) {
     int n = 0;
@@ -117,8 +115,9 @@ void WriteAndClose(std::span<uint8_t> recaddress) {
 
 }  // namespace
 
+const RunStateReset kOutputReset(ResetOutput);
+
 void ResetOutput() {
-    Memory() = OutputMemory{};
     OutRecs = 0;
     NumberOut = 0;
     CurrentRecord = 0;

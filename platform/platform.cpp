@@ -17,21 +17,11 @@ VideoState& video() {
     return state;
 }
 
-namespace {
-unsigned& generation() {
-    static unsigned g = 0;
-    return g;
-}
-}  // namespace
-
 void set_backend(std::unique_ptr<Backend> b) {
     backend_slot() = std::move(b);
-    ++generation();
     key_queue().clear();
     mouse() = MouseDriver{};
 }
-
-unsigned backend_generation() { return generation(); }
 
 bool has_backend() { return backend_slot() != nullptr; }
 

@@ -78,6 +78,9 @@ public:
     void feed(int row, int col, int buttons);
 
     bool installed = false;
+    // M_EXIST's answer for this back-end: -1 not asked yet, else 1 or 0 as the first reset
+    // found a mouse. A new back-end gets a new driver, so it is asked again.
+    int answer = -1;
 
 private:
     void clamp();
@@ -119,10 +122,8 @@ public:
     virtual bool stop_requested() { return false; }
 };
 
+// Installs a back-end with an empty key queue and a new mouse driver.
 void set_backend(std::unique_ptr<Backend> backend);
-// Counts the back-ends installed: routines that keep what they learnt of the machine
-// (is there a mouse?) ask again when it changes.
-unsigned backend_generation();
 Backend& backend();
 bool has_backend();
 

@@ -1,20 +1,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runstate.h"
 #include "show/show_internal.h"
 #include "utils/utils.h"
 
 namespace dk {
 
-ShowMemory& ShowRunMemory() {
-    static ShowMemory memory;
-    static unsigned generation = 0;
-    if (generation != plat::backend_generation()) {
-        generation = plat::backend_generation();
-        memory = ShowMemory{};
-    }
-    return memory;
-}
+ShowMemory& ShowRunMemory() { return RunState<ShowMemory>(); }
 
 DisplayOptions& Options() { return ShowRunMemory().options; }
 

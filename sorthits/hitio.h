@@ -137,6 +137,7 @@ public:
         if (n_ == buf_.size()) flush();
     }
     void put(std::span<const HitEntry> s) {
+        if (s.empty()) return;  // an empty span may have no storage (memcpy needs a pointer)
         if (s.size() < buf_.size() - n_) {
             std::memcpy(buf_.data() + n_, s.data(), s.size_bytes());
             n_ += s.size();

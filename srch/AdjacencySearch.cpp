@@ -58,7 +58,7 @@ public:
         } else if (hope_in_order) {
             source_ = std::make_unique<CheckedPostings>(offset, count, s_num);
         } else if (StoredInOrder(offset, count, block, s_num)) {
-            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[1], offset, count,
+            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[kPostingFile], offset, count,
                                                                "THE POSTING FILE");
         } else {
             SortIntoScratch(offset, count, block, s_num);

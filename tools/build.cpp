@@ -16,6 +16,7 @@
 #include "dkbuild.h"
 #include "formats/config.h"
 #include "formats/entries.h"
+#include "formats/record.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "platform/cp437.h"
@@ -192,6 +193,7 @@ private:
     std::vector<std::vector<std::string>> stop_;
     std::unique_ptr<RecordPreparer> preparer_;
     std::vector<long> field_max_;
+    dk::fmt::RecordLayout layout_;  // the last record written, decoded (storage kept)
     std::vector<std::unique_ptr<PostingCollector>> postings_;  // one per part of the hash range
     FilePtr rec_, pst_, lv2_, lv3_;
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
@@ -362,12 +364,7 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     bytes.reserve(total);
     out.tokens.reserve(total / 5);
     out.text.reserve(total);
-    put16(bytes, static_cast<uint32_t>(fields.size()));
-    for (const auto& [num, value] : fields) {
-        put16(bytes, static_cast<uint32_t>(num));
-        put16(bytes, static_cast<uint32_t>(value.size()));
-    }
-    for (const auto& [num, value] : fields) bytes += value;
+    dk::fmt::AppendRecord(bytes, fields);  // fits: numbers below 512, total checked above
 
     // Word positions over the whole record, with a gap between fields so that words of
     // different fields are never within an adjacency distance.
@@ -419,11 +416,9 @@ bool Builder::commit(Prepared& p) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), rec_.get()) != bytes.size())
         return fail("cannot write " + path(names_.records) + " (is the disk full?)");
     rec_size_ += bytes.size();
-    const auto* table = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (size_t k = 0, n = get16(table); k < n; ++k) {
-        const uint16_t num = get16(table + 2 + 4 * k);
-        field_max_[num] = std::max<long>(field_max_[num], get16(table + 4 + 4 * k));
-    }
+    dk::fmt::DecodeRecord(as_bytes(bytes), field_max_.size(), layout_);
+    for (const dk::fmt::RecordField& f : layout_.fields)
+        field_max_[f.number] = std::max<long>(field_max_[f.number], f.length);
     p.addr = addr;
     p.len = len;
     if (!p.years.empty()) {
@@ -506,7 +501,14 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
         std::vector<IndexTally> tally;
     };
     std::mutex m;
-    std::condition_variable changed;
+    // One condition per kind of waiter, so that an event wakes only the threads it concerns.
+    std::condition_variable reader_cv, worker_cv, writer_cv, filer_cv;
+    auto wake_all = [&] {
+        reader_cv.notify_all();
+        worker_cv.notify_all();
+        writer_cv.notify_all();
+        filer_cv.notify_all();
+    };
     std::deque<std::pair<long long, Batch>> todo;
     std::map<long long, Batch> done;
     long long read = 0, taken = 0;  // batches read, batches written
@@ -526,11 +528,11 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 }
                 const bool last = b.in.size() < kBatch;
                 std::unique_lock<std::mutex> hold(m);
-                changed.wait(hold, [&] { return stop || read - taken < window; });
+                reader_cv.wait(hold, [&] { return stop || read - taken < window; });
                 if (stop) break;
                 if (!b.in.empty()) todo.emplace_back(read++, std::move(b));
                 if (last) break;
-                changed.notify_all();
+                worker_cv.notify_one();
             }
         } catch (const InputError& e) {
             const std::lock_guard<std::mutex> hold(m);
@@ -541,7 +543,8 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
         }
         const std::lock_guard<std::mutex> hold(m);
         input_over = true;
-        changed.notify_all();
+        worker_cv.notify_all();
+        writer_cv.notify_all();
     });
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; ++w)
@@ -550,7 +553,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 std::pair<long long, Batch> job;
                 {
                     std::unique_lock<std::mutex> hold(m);
-                    changed.wait(hold, [&] { return stop || !todo.empty() || input_over; });
+                    worker_cv.wait(hold, [&] { return stop || !todo.empty() || input_over; });
                     if (stop || todo.empty()) return;
                     job = std::move(todo.front());
                     todo.pop_front();
@@ -564,7 +567,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 b.in.clear();
                 const std::lock_guard<std::mutex> hold(m);
                 done.emplace(job.first, std::move(b));
-                changed.notify_all();
+                writer_cv.notify_all();
             }
         });
     // The postings go to one collector per part of the hash range, each filled by a thread
@@ -582,18 +585,18 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 std::shared_ptr<Batch> b;
                 {
                     std::unique_lock<std::mutex> hold(m);
-                    changed.wait(hold, [&] { return stop || !filing[part].empty() || written_all; });
+                    filer_cv.wait(hold, [&] { return stop || !filing[part].empty() || written_all; });
                     if (stop || filing[part].empty()) return;
                     b = std::move(filing[part].front());
                     filing[part].pop_front();
-                    changed.notify_all();
+                    writer_cv.notify_all();
                 }
                 for (const Prepared& p : b->out) file_tokens(c, p, part_bits, part);
                 if (!c.end_record()) {
                     const std::lock_guard<std::mutex> hold(m);
                     if (filing_error.empty()) filing_error = c.error();
                     stop = true;
-                    changed.notify_all();
+                    wake_all();
                     return;
                 }
             }
@@ -603,35 +606,35 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
         auto b = std::make_shared<Batch>();
         {
             std::unique_lock<std::mutex> hold(m);
-            changed.wait(hold, [&] { return stop || done.count(taken) || (input_over && taken >= read); });
+            writer_cv.wait(hold, [&] { return stop || done.count(taken) || (input_over && taken >= read); });
             if (stop || !done.count(taken)) break;
             *b = std::move(done[taken]);
             done.erase(taken);
             ++taken;
-            changed.notify_all();
+            reader_cv.notify_all();
         }
         add_tally(b->tally);
         for (Prepared& p : b->out)
             if (!(ok = commit(p))) break;
         if (!ok) break;
         std::unique_lock<std::mutex> hold(m);
-        changed.wait(hold, [&] {
+        writer_cv.wait(hold, [&] {
             return stop || std::all_of(filing.begin(), filing.end(), [](const auto& q) { return q.size() < 3; });
         });
         if (stop) break;
         for (auto& q : filing) q.push_back(b);
-        changed.notify_all();
+        filer_cv.notify_all();
     }
     {
         std::unique_lock<std::mutex> hold(m);
         written_all = true;
-        changed.notify_all();
+        filer_cv.notify_all();
     }
     for (auto& t : filers) t.join();
     {
         const std::lock_guard<std::mutex> hold(m);
         stop = true;
-        changed.notify_all();
+        wake_all();
     }
     reader.join();
     for (auto& t : pool) t.join();

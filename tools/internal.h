@@ -1,6 +1,7 @@
 // Helpers shared by the builder's parts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,10 +43,16 @@ inline std::span<const uint8_t> as_bytes(const std::string& s) {
 }
 
 // Bytes that belong to words: ASCII letters and digits and the letters of code page 437.
-inline bool is_word_byte(unsigned char b) {
+constexpr bool word_byte_rule(unsigned b) {
     if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
     return b <= 0xA5 || (b >= 0xE0 && b <= 0xEB) || b == 0xED || b == 0xEE;
 }
+inline constexpr auto kWordBytes = [] {
+    std::array<bool, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = word_byte_rule(b);
+    return t;
+}();
+inline bool is_word_byte(unsigned char b) { return kWordBytes[b]; }
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 // ASCII capitals: for names and keys, which are UTF-8 text.
 std::string upper(std::string_view s);

@@ -23,7 +23,7 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
 
   delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
                        [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
-                       [--cut-long-fields] [--quiet]
+                       [--threads N] [--cut-long-fields] [--quiet]
       Builds a database into DIR from the inputs: the configuration file
       BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
       BASE.REC (records), BASE.HLP (database help) and BASE.YRS (year table,
@@ -37,7 +37,9 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       dictionary; otherwise tagged text) unless --format is given. A CSV
       file's delimiter (, ; tab |) is found from its header row unless
       --delimiter gives it ("tab" for a tab). --memory bounds the postings
-      held in memory before they are sorted on disk (default 256). A record
+      held in memory before they are sorted on disk (default 256); --threads
+      the threads that read, prepare and file records (default: from the
+      CPUs, at most 9; the database is the same for any number). A record
       over 65,535 bytes stops the build, unless --cut-long-fields cuts its
       longest fields to fit (each cut record is listed). A build the program
       would refuse (no index with a term, ...) fails and leaves nothing
@@ -89,7 +91,7 @@ struct Args {
 // Options taking a value; everything else beginning with "--" is a flag.
 bool parse_args(int argc, char** argv, int from, Args& a, std::string& err) {
     static const char* with_value[] = {"-o", "--def", "--format", "--base", "--title", "--memory", "--root",
-                                       "--records", "--seed", "--vocabulary", "--definition", "--delimiter"};
+                                       "--records", "--seed", "--vocabulary", "--definition", "--delimiter", "--threads"};
     for (int i = from; i < argc; ++i) {
         const std::string s = argv[i];
         if (std::find(std::begin(with_value), std::end(with_value), s) != std::end(with_value)) {
@@ -194,6 +196,14 @@ int cmd_build(const Args& a) {
             return 2;
         }
         def.memory_budget = static_cast<size_t>(mb) << 20;
+    }
+    if (const std::string t = a.get("--threads"); !t.empty()) {
+        long long n = 0;
+        if (!long_number(t, n) || n < 1 || n > 64) {
+            std::cerr << "delvekit-build: --threads takes a number from 1 to 64\n";
+            return 2;
+        }
+        def.threads = static_cast<unsigned>(n);
     }
     Progress progress(!a.has("--quiet"));
     // The input is read on a thread of its own: its warnings and the progress line take turns.

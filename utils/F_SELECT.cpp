@@ -409,11 +409,9 @@ int Selector::Run(std::string& name) {
 
 int F_SELECT(int page, std::string& name, std::string& mask, const std::string& title,
              int32_t sizemin, int browse_ok) {
-    static int mouse_present = -1;
-    static unsigned generation = 0;
     if (!vmem::valid_page(page)) return 0;
     SETVPAGE(page);
-    if (vmem::mouse_flag(mouse_present, generation) == -1) mouse_present = M_EXIST();
+    const int mouse_present = M_EXIST();
     if (mouse_present) {
         int l = 0, r = 0, dx = 0, dy = 0;
         M_RETURN(l, r, dx, dy);

@@ -97,11 +97,9 @@ int AskOverwrite(int append_ok, int mouse_present) {
 
 int F_TSTNAM(int page, int row, int attr, std::string& name, const std::string& what, int cursor,
              int append_ok, int maxlen) {
-    static int mouse_present = -1;
-    static unsigned generation = 0;
     if (!vmem::valid_page(page)) return -1;
     SETVPAGE(page);
-    if (vmem::mouse_flag(mouse_present, generation) == -1) mouse_present = M_EXIST();
+    const int mouse_present = M_EXIST();
     for (;;) {
         if (EditName(page, row, attr, name, what, cursor, maxlen, mouse_present) != 1) return 0;
         const std::string dir = DirectoryToTest(name);

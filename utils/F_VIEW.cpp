@@ -175,12 +175,10 @@ void ExchangeScreen(int page, int return_page) {
 }  // namespace
 
 int F_VIEW(int page, const std::string& path, int return_page) {
-    static int mouse_present = -1;
-    static unsigned generation = 0;
     if (!vmem::valid_page(page)) return 0;
     plat::File file;
     if (!file.open(path, "rt")) return 0;
-    if (vmem::mouse_flag(mouse_present, generation) == -1) mouse_present = M_EXIST();
+    const int mouse_present = M_EXIST();
     LineIndex index = IndexLines(file);
     SETVPAGE(page);
     const bool exchange = return_page != page && vmem::valid_page(return_page);
@@ -242,7 +240,6 @@ int F_VIEW(int page, const std::string& path, int return_page) {
     if (mouse_present) {
         M_CURSHO(0);
         M_RESET();
-        mouse_present = M_EXIST();
     }
     SETVPAGE(page);
     CUR_TYPE(page, 2);

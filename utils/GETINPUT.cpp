@@ -1,11 +1,19 @@
 #include <cstdlib>
 
 #include "utils/utils.h"
-#include "utils/vmem.h"
+#include "runstate.h"
 
 namespace dk {
 
 namespace {
+
+// What GETINPUT carries from one event to the next: motion not yet past the sensitivity,
+// and presses that arrived together with a motion event.
+struct InputCarry {
+    int x_acc = 0, y_acc = 0;
+    int pending_left = 0, pending_right = 0;
+};
+
 // Adds motion to an accumulator; +1 or -1 once it passes the sensitivity, else 0.
 int accumulate(int& acc, int motion, int sense) {
     acc += motion;
@@ -25,15 +33,13 @@ int accumulate(int& acc, int motion, int sense) {
 // A terminal reports a press at a new position together with the motion to it; a press
 // that arrives with motion returned as an event is kept for the next call instead of lost.
 void GETINPUT(int& key, int& extent, int& x_move, int& y_move, int sense) {
-    static int mouse_present = -1;
-    static unsigned generation = 0;
-    static int x_acc = 0, y_acc = 0;
-    static int pending_left = 0, pending_right = 0;
+    InputCarry& carry = RunState<InputCarry>();
+    int& x_acc = carry.x_acc;
+    int& y_acc = carry.y_acc;
+    int& pending_left = carry.pending_left;
+    int& pending_right = carry.pending_right;
+    const int mouse_present = M_EXIST();
     sense = std::abs(sense);
-    if (vmem::mouse_flag(mouse_present, generation) == -1) {
-        mouse_present = M_EXIST();
-        x_acc = y_acc = pending_left = pending_right = 0;
-    }
     key = extent = x_move = y_move = 0;
     for (;;) {
         if (mouse_present) {

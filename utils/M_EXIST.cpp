@@ -1,18 +1,15 @@
 #include "utils/utils.h"
-#include "utils/vmem.h"
 
 namespace dk {
 
-// 1 when a mouse driver answers its reset; the first answer is kept.
+// 1 when a mouse driver answers its reset; the first answer is kept for the back-end.
 int M_EXIST() {
-    static int present = -1;
-    static unsigned generation = 0;
-    if (vmem::mouse_flag(present, generation) == -1) {
-        auto& m = plat::mouse();
+    auto& m = plat::mouse();
+    if (m.answer == -1) {
         m.installed = plat::backend().mouse_available();
-        present = m.reset() ? 1 : 0;
+        m.answer = m.reset() ? 1 : 0;
     }
-    return present;
+    return m.answer;
 }
 
 }  // namespace dk

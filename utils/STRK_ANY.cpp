@@ -1,13 +1,10 @@
 #include "utils/utils.h"
-#include "utils/vmem.h"
 
 namespace dk {
 
 // Shows the key-wait prompt and waits for a key or a mouse button.
 void STRK_ANY(int page, int row, int col, int attr) {
-    static int mouse_present = -1;
-    static unsigned generation = 0;
-    if (vmem::mouse_flag(mouse_present, generation) == -1) mouse_present = M_EXIST();
+    const int mouse_present = M_EXIST();
     ScreenBlock saved;
     const bool on_page = page >= 0 && page <= 3;
     if (on_page) {

@@ -111,9 +111,7 @@ struct LineEdit {
 // Enter or a left button (1), Esc or a right button (0, the text restored).
 int STR_EDIT(int page, int row, int col, int attr, std::string& text, int pos, int maxlen) {
     if (!vmem::valid_page(page)) return -1;
-    static int mouse_present = -1;
-    static unsigned generation = 0;
-    if (vmem::mouse_flag(mouse_present, generation) == -1) mouse_present = M_EXIST();
+    const int mouse_present = M_EXIST();
 
     if (text.size() > kLineMax) text.resize(kLineMax);
     const std::string saved = text;

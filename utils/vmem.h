@@ -37,14 +37,4 @@ inline bool clip(int& top, int& left, int& bottom, int& right) {
     return top <= bottom && left <= right;
 }
 
-// A routine's own note of whether a mouse is present, asked of M_EXIST on first use
-// and again whenever another back-end has been installed.
-inline int mouse_flag(int& flag, unsigned& generation) {
-    if (flag == -1 || generation != plat::backend_generation()) {
-        generation = plat::backend_generation();
-        flag = -1;
-    }
-    return flag;
-}
-
 }  // namespace dk::vmem

@@ -153,7 +153,11 @@ void Session(const fs::path& dir) {
     auto& backend = dkt::install_headless(std::move(s), false);
     (void)backend;
     try {
-        dk::RunDelvekit({"C:\\DK\\DELVEKIT", "DB", "E=" + dir.string()});
+        const int status = dk::RunDelvekit({"C:\\DK\\DELVEKIT", "DB", "E=" + dir.string()});
+        // A session that ends in failure says why.
+        if (status != 0) {
+            EXPECT_FALSE(dk::ExitMessages().empty()) << "a session ended " << status << " without a message";
+        }
     } catch (const plat::ScriptExhausted&) {
     }
     dk::DeleteTempFiles();

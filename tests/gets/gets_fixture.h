@@ -13,6 +13,7 @@
 #include "gets/gets.h"
 #include "gets/termwindow.h"
 #include "harness.h"
+#include "runstate.h"
 #include "utils/utils.h"
 
 namespace getstest {
@@ -140,6 +141,7 @@ inline BrowserIndexes AddBrowserIndexes(HandDb& db) {
 // A fresh session with the default colours and a headless screen.
 inline plat::HeadlessBackend& StartScreen(dkt::Script script, bool mouse = false) {
     auto& backend = dkt::install_headless(std::move(script), mouse);
+    dk::ResetRunState();          // each screen as in a new run: no dialog memory of earlier cases
     plat::mouse().feed(0, 0, 0);  // no button left held by an earlier test
     dk::SETVMODE(3);
     dk::Mouse = mouse ? static_cast<int16_t>(dk::M_EXIST()) : 0;

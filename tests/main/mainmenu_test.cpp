@@ -103,6 +103,9 @@ TEST_F(MainMenuTest, ThePointerSelectsTheOptionUnderItAndAClickRunsIt) {
     s.mouse(22, 16, 0).check([] { EXPECT_EQ(selected_option(), 2); });                 // Display
     s.mouse(22, 38, 0).check([] { EXPECT_EQ(selected_option(), 5); });                 // SetFile
     s.mouse(22, 2, 0).check([] { EXPECT_EQ(selected_option(), 0); });                  // back to Add
+    s.mouse(22, 5, 0).mouse(22, 6, 0).check([] { EXPECT_EQ(selected_option(), 1); });  // one cell on
+    s.mouse(22, 60, 0).check([] { EXPECT_EQ(selected_option(), 1); });  // past the labels: nothing
+    s.mouse(22, 5, 0).check([] { EXPECT_EQ(selected_option(), 0); });
     s.tap(22, 47);  // a click on Quit runs Quit, not the option next to Add
     EXPECT_EQ(run(s, true).status, 0);
 

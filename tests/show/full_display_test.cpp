@@ -205,3 +205,16 @@ TEST_F(FullDisplayTest, MouseOnTheLegendAndTheScrollBar) {
     s.mouse(22, 5, 1);  // <F10>
     EXPECT_EQ(Show(s, true, true), 68);
 }
+
+TEST_F(FullDisplayTest, NullFieldsOptionOnlyForRecordsInFieldOrder) {
+    Records({fmt::EncodeRecord({{2, "TEXT FIRST"}, {0, "R1"}}), fmt::EncodeRecord({{0, "R2"}})});
+    dkt::Script s;
+    s.key('o').check([] {
+        EXPECT_EQ(dkt::text(0, 22, 63, 11), "Name Length");
+        EXPECT_EQ(static_cast<uint8_t>(dkt::text(0, 23, 61, 1)[0]), 0xC8);  // the box ends: no Null Fields
+        EXPECT_EQ(dkt::text(0, 4, 2, 4), "Text");  // the record in table order
+    });
+    s.esc().key('+').key('o').check([] { EXPECT_EQ(dkt::text(0, 23, 63, 11), "Null Fields"); });
+    s.esc().esc();
+    EXPECT_EQ(Show(s), 27);
+}

@@ -80,7 +80,9 @@ TEST_F(LayoutTest, WrappingLongText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Lay({{2, c.text}}), c.lines);
-        if (c.lines.size() > 1) EXPECT_EQ(Name(1), std::string(12, ' '));
+        if (c.lines.size() > 1) {
+            EXPECT_EQ(Name(1), std::string(12, ' '));
+        }
         EXPECT_EQ(Name(0), "Text        ");
     }
 }
