@@ -21,8 +21,8 @@ namespace {
 // needs at most one read.
 class HitFileBlock {
 public:
-    // Makes entries first .. first + count - 1 available; forward tells which way the
-    // window is moving. False when the hit file cannot give them.
+    // Makes entries first .. first + count - 1 available (at most one read). False when
+    // the hit file cannot give them.
     bool Fetch(int64_t first, int64_t count) {
         if (count <= 0) return true;
         const int64_t last = first + count - 1;
@@ -58,13 +58,14 @@ private:
         entries_.resize(static_cast<size_t>(n));
         const size_t bytes = static_cast<size_t>(n) * sizeof(HitEntry);
         ++blocks_read;
-        if (!file_.seek(start * static_cast<int64_t>(sizeof(HitEntry))) ||
-            file_.read(entries_.data(), bytes) != bytes) {
+        if (!file_.seek(start * static_cast<int64_t>(sizeof(HitEntry)))) {
             entries_.clear();
             return false;
         }
+        // A hit file cut short still gives the entries it holds.
+        entries_.resize(file_.read(entries_.data(), bytes) / sizeof(HitEntry));
         start_ = start;
-        return true;
+        return last < start_ + static_cast<int64_t>(entries_.size());
     }
     plat::File file_;
     std::vector<HitEntry> entries_;

@@ -147,3 +147,13 @@ TEST_F(WindowTest, HitsPastTheBufferWithoutAHitFileAreMarkedShort) {
     EXPECT_TRUE(RecAddr[3].short_read);
     EXPECT_TRUE(RecAddr[3].bytes.empty());
 }
+
+TEST_F(WindowTest, AHitFileCutShortStillGivesTheEntriesItHolds) {
+    NumberedRecords(24030);
+    std::filesystem::resize_file(dir.path() / "leftside.gbg", 24020 * 8);
+    GoToHit(24010);
+    EXPECT_EQ(FirstField(0), Numbered(24010));
+    EXPECT_EQ(FirstField(10), Numbered(24020));
+    EXPECT_FALSE(RecAddr[10].short_read);
+    EXPECT_TRUE(RecAddr[11].short_read);
+}
