@@ -18,6 +18,11 @@ constexpr size_t kChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
 
 uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
 
+// Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
+void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
+}
+
 size_t held = 0;  // entries held by all lists of the running search
 
 void Hold(size_t n) {
@@ -98,7 +103,7 @@ namespace {
 // order, or a record's entries not in word order: then that chunk is kept whole).
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     WorkArea& w = Work();
-    HitEntry* in = w.staging.data();
+    const HitEntry* in = w.staging.data();
     const size_t chunk = std::min(w.staging.size(), kChunk);
     bool ordered = true;
     HitEntry prev{};
@@ -106,9 +111,29 @@ bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     // Room for the most the run can keep, in address space only: pages never written cost
     // nothing, and the list does not move as it grows.
     list.reserve(std::min(count, Options().memory_entries) + chunk);
+    // The run seen in place where the posting file can be mapped (no copy), a window of
+    // 4 MiB at a time so that the mapped pages stay few; else read in chunks.
+    constexpr size_t kWindow = size_t{1} << 19;  // a multiple of the chunk
+    plat::FileView view;
+    bool mapped = count > chunk && offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
+    const HitEntry* window = nullptr;
+    size_t window_left = 0;
     for (size_t left = count; left > 0;) {
         const size_t n = std::min(left, chunk);
-        ReadPostings(offset, in, n, s_num, false);  // the entries kept are checked below
+        if (mapped && window_left == 0) {
+            const size_t span = std::min(left, kWindow);
+            mapped = view.map(DBFile[kPostingFile], offset, span * sizeof(HitEntry));
+            window = reinterpret_cast<const HitEntry*>(view.data());
+            window_left = mapped ? span : 0;
+        }
+        if (mapped) {
+            in = window;
+            window += n;
+            window_left -= n;
+        } else {
+            ReadPostings(offset, w.staging.data(), n, s_num, false);  // the entries kept are checked below
+            in = w.staging.data();
+        }
         list.reserve(list.size() + n);
         HitEntry* out = list.data();
         const size_t start = list.size();
@@ -134,7 +159,7 @@ bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
         }
         prev = in[n - 1];
         if (tail_disorder) {  // a record's entries out of word order: keep them all
-            std::memcpy(out + start, in, n * sizeof(HitEntry));
+            CopyEntries(out + start, in, n);
             k = start + n;
         }
         ordered &= !disorder && !tail_disorder;
@@ -237,7 +262,7 @@ HitList Not(const HitList& result, const HitList& set) {
     if (result.size() > kGallopRatio * set.size()) {  // copy the stretches between the set's records
         for (; j < set.size() && i < result.size(); ++j) {
             const size_t at = Gallop(result, i, set[j].RecordAddr);
-            std::memcpy(o + k, result.data() + i, (at - i) * sizeof(HitEntry));
+            CopyEntries(o + k, result.data() + i, at - i);
             k += at - i;
             i = at;
             if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) ++i;
@@ -256,7 +281,7 @@ HitList Not(const HitList& result, const HitList& set) {
             j += b <= a;
         }
     }
-    std::memcpy(o + k, result.data() + i, (result.size() - i) * sizeof(HitEntry));
+    CopyEntries(o + k, result.data() + i, result.size() - i);
     k += result.size() - i;
     out.set_size(k);
     return out;
@@ -274,9 +299,9 @@ HitList Or2(const HitList& a, const HitList& b) {
         i += x <= y;
         j += y <= x;
     }
-    std::memcpy(o + k, a.data() + i, (a.size() - i) * sizeof(HitEntry));
+    CopyEntries(o + k, a.data() + i, a.size() - i);
     k += a.size() - i;
-    std::memcpy(o + k, b.data() + j, (b.size() - j) * sizeof(HitEntry));
+    CopyEntries(o + k, b.data() + j, b.size() - j);
     k += b.size() - j;
     out.set_size(k);
     return out;
