@@ -18,6 +18,11 @@ constexpr size_t kChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
 
 uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
 
+// Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
+void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
+}
+
 size_t held = 0;  // entries held by all lists of the running search
 
 void Hold(size_t n) {
@@ -134,7 +139,7 @@ bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
         }
         prev = in[n - 1];
         if (tail_disorder) {  // a record's entries out of word order: keep them all
-            std::memcpy(out + start, in, n * sizeof(HitEntry));
+            CopyEntries(out + start, in, n);
             k = start + n;
         }
         ordered &= !disorder && !tail_disorder;
@@ -237,7 +242,7 @@ HitList Not(const HitList& result, const HitList& set) {
     if (result.size() > kGallopRatio * set.size()) {  // copy the stretches between the set's records
         for (; j < set.size() && i < result.size(); ++j) {
             const size_t at = Gallop(result, i, set[j].RecordAddr);
-            std::memcpy(o + k, result.data() + i, (at - i) * sizeof(HitEntry));
+            CopyEntries(o + k, result.data() + i, at - i);
             k += at - i;
             i = at;
             if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) ++i;
@@ -256,7 +261,7 @@ HitList Not(const HitList& result, const HitList& set) {
             j += b <= a;
         }
     }
-    std::memcpy(o + k, result.data() + i, (result.size() - i) * sizeof(HitEntry));
+    CopyEntries(o + k, result.data() + i, result.size() - i);
     k += result.size() - i;
     out.set_size(k);
     return out;
@@ -274,9 +279,9 @@ HitList Or2(const HitList& a, const HitList& b) {
         i += x <= y;
         j += y <= x;
     }
-    std::memcpy(o + k, a.data() + i, (a.size() - i) * sizeof(HitEntry));
+    CopyEntries(o + k, a.data() + i, a.size() - i);
     k += a.size() - i;
-    std::memcpy(o + k, b.data() + j, (b.size() - j) * sizeof(HitEntry));
+    CopyEntries(o + k, b.data() + j, b.size() - j);
     k += b.size() - j;
     out.set_size(k);
     return out;

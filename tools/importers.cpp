@@ -140,15 +140,53 @@ struct Common {
 };
 
 // ------------------------------------------------------------------ tagged text
+// Lines of a file read in large blocks (each line without its line feed), faster than
+// std::getline on a stream for inputs of hundreds of megabytes.
+class LineSource {
+public:
+    explicit LineSource(const std::string& path) : f_(open_file(path, "rb")), buf_(1 << 20) {}
+    bool ok() const { return static_cast<bool>(f_); }
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (pos_ == end_) {
+                if (!f_) return !line.empty();
+                end_ = std::fread(buf_.data(), 1, buf_.size(), f_.get());
+                pos_ = 0;
+                if (end_ == 0) {
+                    f_.reset();
+                    return !line.empty() || pending_;
+                }
+            }
+            pending_ = true;
+            const char* start = buf_.data() + pos_;
+            const auto* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+            if (nl) {
+                line.append(start, static_cast<size_t>(nl - start));
+                pos_ += static_cast<size_t>(nl - start) + 1;
+                pending_ = false;
+                return true;
+            }
+            line.append(start, end_ - pos_);
+            pos_ = end_;
+        }
+    }
+
+private:
+    FilePtr f_;
+    std::vector<char> buf_;
+    size_t pos_ = 0, end_ = 0;
+    bool pending_ = false;  // characters of a last line without a line feed were read
+};
+
 std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
-    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
-    if (!*in) {
+    auto in = std::make_shared<LineSource>(path);
+    if (!in->ok()) {
         *error = path + ": cannot be read";
         return {};
     }
     auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
-    auto reader = std::make_shared<StanzaReader>(
-        [in](std::string& line) { return static_cast<bool>(std::getline(*in, line)); }, path, false);
+    auto reader = std::make_shared<StanzaReader>([in](std::string& line) { return in->next(line); }, path, false);
     auto stanza = std::make_shared<Stanza>();
     return [common, reader, stanza](Record& rec) {
         Stanza& s = *stanza;

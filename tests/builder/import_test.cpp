@@ -272,3 +272,16 @@ TEST(Cp437, ConvertsWhatExistsAndReplacesTheRest) {
     EXPECT_EQ(utf8_to_cp437("\xE2\x86\x91", nullptr, Cp437Use::Help), "\x18");
     EXPECT_EQ(cp437_to_utf8("\x82\xB3"), "\xC3\xA9\xE2\x94\x82");
 }
+
+TEST(Import, TaggedTextLinesAcrossReadBlocksAndAtTheEnd) {
+    // Lines longer than the reader's block, CR LF line ends, no line feed at the end.
+    TempDir dir;
+    const std::string long_value(3 << 20, 'w');
+    write_file(dir.file("in.txt"), "Title: a\r\nBody: " + long_value + "\r\n\r\nTitle: b");
+    std::string err;
+    const auto recs = read_all(dir.file("in.txt"), InputFormat::Tagged, three_fields(), &err);
+    ASSERT_TRUE(err.empty()) << err;
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].fields, (Fields{{0, "a"}, {1, long_value}}));
+    EXPECT_EQ(recs[1].fields, (Fields{{0, "b"}}));
+}

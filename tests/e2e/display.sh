@@ -28,10 +28,9 @@ wait_for "║ $term"
 keys Enter
 wait_for '║     ║ WORDS? +║ [A-Z]'
 keys s
-wait_for 'HITS: +[0-9]+'
+wait_for 'Display the current hits'  # the search is over (HITS: 0 shows before it)
 hits=$(screen | sed -n 's/.*HITS: *\([0-9][0-9]*\).*/\1/p')
 [ "$hits" -gt 0 ] || { echo "no hits for $term" >&2; exit 1; }
-wait_for 'Display the current hits'
 keys d
 wait_for "RECORD 1 +OF $hits +RETRIEVED"
 wait_for '<G>  Goto Rec'

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Keys, mouse and attributes as a terminal user meets them: the wheel scrolls the term list
-# and the keypad's digits type digits in the term browser; the main menu follows the pointer, a tap on a File-menu option
-# chooses it and a tap on Quit quits; on a terminal without colour (vt100) the selection bar is the one reversed
-# line of the term list, and Quit's cleared screen reaches a terminal without an alternate
-# screen.
+# Keys, mouse and attributes as a terminal user meets them: the wheel scrolls the term
+# list and the keypad's digits type digits in the term browser; the main menu follows the
+# pointer, a tap on a File-menu option chooses it and a tap on Quit quits; on a terminal
+# without colour (vt100) the selection bar is the one reversed line of the term list, and
+# Quit's cleared screen reaches a terminal without an alternate screen; under TERM=linux
+# Shift-Tab arrives and no mouse is asked for.
 source "$(dirname "$0")/lib.sh"
 "$BIN/delvekit-build" generate --records 300 --seed 7 --base SMALL -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null
 "$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
@@ -71,4 +72,18 @@ wait_for 'Add a set to the current query'
 keys q
 wait_for 'EXIT=0'
 if screen | grep -q 'SEARCH AND RETRIEVAL\|Add a set'; then echo "program text left on a vt100" >&2; screen >&2; exit 1; fi
+tmux_ kill-session -t e2e
+
+# TERM=linux: Shift-Tab (the console's "ESC [ Z") starts an adjacency pair; the console
+# reports no mouse, so none is asked for.
+start_shell linux
+open_term_browser
+flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
+[ "$flags" = 00 ] || { echo "mouse modes on the Linux console: $flags (want 00)" >&2; exit 1; }
+keys BTab
+wait_for '║ [A-Z]+ +ADJ +║'
+keys Escape Escape Escape
+wait_for 'Add a set to the current query'
+keys q
+wait_for 'EXIT=0'
 echo PASS

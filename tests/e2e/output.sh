@@ -19,7 +19,7 @@ wait_for '^ *║ +WORDS +║ ║ ban'
 keys Enter
 wait_for '║     ║ WORDS +║ BAN +║ +[0-9]+ ║'
 keys s
-wait_for 'HITS: +[0-9]+'
+wait_for 'Display the current hits'  # the search is over (HITS: 0 shows before it)
 hits=$(screen | sed -n 's/.*HITS: *\([0-9][0-9]*\).*/\1/p')
 [ "$hits" -gt 0 ] || { echo "no hits for BAN" >&2; exit 1; }
 

@@ -9,7 +9,7 @@ wait_for 'No current query conditions'
 pkill -TERM -f "bin/delvekit DB E=$WORK"
 wait_for 'EXIT=143'
 keys "clear; stty -a | tr ' ' '\n' | grep -x -e echo -e icanon; echo STTY-DONE" Enter
-wait_for 'STTY-DONE'
+wait_for '^STTY-DONE$'
 screen | grep -qx 'echo' && screen | grep -qx 'icanon' || { echo "terminal modes not restored" >&2; screen >&2; exit 1; }
 keys "clear" Enter
 touch "$WORK/leftside.gbg" "$WORK/riteside.gbg"

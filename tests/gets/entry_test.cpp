@@ -96,6 +96,20 @@ TEST_F(EntryTest, DistanceMenu) {
     });
 }
 
+// One click on an option of the logic and distance menus chooses it, as their help says.
+TEST_F(EntryTest, OneClickChoosesInTheLogicAndDistanceMenus) {
+    MakeIndexes(1);
+    dkt::Script s;
+    s.click(6, 5).idle();   // Or
+    s.tap(17, 5).idle();    // 7 Words
+    auto& b = StartScreen(s, true);
+    Drive(b, [&] {
+        EXPECT_EQ(GetLogic(-1), 2);
+        EXPECT_EQ(GetAdjDist(4), 7);
+        return 0;
+    });
+}
+
 TEST_F(EntryTest, IndexListLayoutAndTypedPrefix) {
     MakeIndexes(5, {"TITLE", "AUTHOR", "ABSTRACT", "YEAR", "A_VERY_LONG_NAME"});
     dkt::Script s;

@@ -57,8 +57,9 @@ protected:
     }
     // Runs the output; at_delay sees the screen during each timed notice.
     static void Run(dkt::Script s, std::span<uint8_t> record = {}, int start = 0,
-                    std::function<void()> at_delay = {}) {
-        auto& backend = dkt::install_headless(std::move(s));
+                    std::function<void()> at_delay = {}, bool with_mouse = false) {
+        auto& backend = dkt::install_headless(std::move(s), with_mouse);
+        Mouse = with_mouse ? static_cast<int16_t>(M_EXIST()) : 0;
         if (at_delay) backend.on_delay = [at_delay](unsigned ms) {
             if (ms == 2000) at_delay();
         };
@@ -105,6 +106,26 @@ TEST_F(OutputScreenTest, AllHitsAllFieldsToTheProposedFile) {
     again.enter().ext(key::AltEnter).key('x');
     Run(again);
     EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), IdTexts({1, 2, 3, 1, 2, 3}));
+}
+
+// One click on an option chooses it, a tap included (as the output help says); the right
+// button goes back to the previous menu.
+TEST_F(OutputScreenTest, TheMouseChoosesOptionsAndGoesBack) {
+    ot::HitFiles files(IdRecords(2));
+    dkt::Script s;
+    s.tap(1, 70).idle().check([] { EXPECT_NE(Strip(3).find("DATA FIELDS"), std::string::npos); });
+    s.click(4, 70).idle().check([] { EXPECT_NE(Strip(10).find("DESTINATION"), std::string::npos); });
+    s.right_click(12, 70).idle().check([] {
+        EXPECT_EQ(Strip(10), std::string(15, ' '));  // DESTINATION closed
+        EXPECT_NE(Strip(3).find("DATA FIELDS"), std::string::npos);
+    });
+    s.tap(4, 70).idle().check([] { EXPECT_NE(Strip(10).find("DESTINATION"), std::string::npos); });
+    s.click(11, 70).idle().check([] { EXPECT_EQ(dkt::text(0, 21, 0, 22), "Saving record data to "); });
+    s.enter().check([] { EXPECT_NE(Strip(10).find("DESTINATION"), std::string::npos); });
+    s.tap(13, 70).idle();  // eXit
+    Run(s, {}, 0, {}, true);
+    Mouse = 0;
+    EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), IdTexts({1, 2}));
 }
 
 TEST_F(OutputScreenTest, TaggedRecords) {
