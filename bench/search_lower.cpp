@@ -1,5 +1,6 @@
 // In-memory lower bound for the search benchmark: the same query computed as directly as
-// memory allows. Each set's postings are read once, in cache-sized chunks, and reduced to
+// memory allows. Each set's postings are read once, in place (the posting file is mapped),
+// in cache-sized chunks, and reduced to
 // record addresses (4 bytes) as they arrive, keeping the first entry of a record; a list
 // already in order is never sorted (a range's ordered stretches are merged pairwise); the
 // sets are combined as they come (AND and NOT galloping when one side is much shorter,
@@ -8,6 +9,8 @@
 // usage: search_lower POSTING_FILE QUERY.low
 //   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +33,18 @@ static_assert(sizeof(Entry) == 8);
 using Records = std::vector<uint32_t>;
 
 int fd = -1;
+const char* mapped = nullptr;  // the whole posting file, read in place
+size_t mapped_size = 0;
 constexpr size_t kChunk = size_t{1} << 15;
+
+// n entries at a byte offset of the posting file, where they lie.
+const Entry* At(long long offset, size_t n) {
+    if (offset < 0 || static_cast<size_t>(offset) + n * sizeof(Entry) > mapped_size) {
+        std::cerr << "short read of the posting file\n";
+        std::exit(1);
+    }
+    return reinterpret_cast<const Entry*>(mapped + offset);
+}
 
 void ReadAt(long long offset, Entry* dst, size_t n) {
     const size_t bytes = n * sizeof(Entry);
@@ -67,13 +81,12 @@ Records UnionAll(std::vector<Records> lists) {
 
 // A run of postings as sorted record addresses: reduced as read; ordered stretches merged.
 Records ReadRecords(long long offset, long long count) {
-    static std::vector<Entry> buf(kChunk);
     std::vector<Records> stretches(1);
     uint32_t prev = 0;
     bool any = false;
     for (long long left = count; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<long long>(left, kChunk));
-        ReadAt(offset, buf.data(), n);
+        const Entry* buf = At(offset, n);
         Records* cur = &stretches.back();
         size_t i = 0;
         while (i < n) {
@@ -119,7 +132,7 @@ std::vector<Entry> ReadEntries(long long offset, long long count) {
 // order (the walk is then done again on the whole lists, sorted).
 class Stream {
 public:
-    Stream(long long offset, long long count) : offset_(offset), left_(count), buf_(kChunk) { refill(); }
+    Stream(long long offset, long long count) : offset_(offset), left_(count) { refill(); }
     bool done() const { return i_ == n_; }
     const Entry& cur() const { return buf_[i_]; }
     void next() {
@@ -132,7 +145,7 @@ private:
         i_ = 0;
         n_ = static_cast<size_t>(std::min<long long>(left_, kChunk));
         if (n_ == 0) return;
-        ReadAt(offset_, buf_.data(), n_);
+        buf_ = At(offset_, n_);
         for (size_t k = 0; k < n_; ++k) {
             const uint64_t key = uint64_t{buf_[k].addr} << 16 | buf_[k].pos;
             ordered &= key >= last_;
@@ -142,7 +155,7 @@ private:
         left_ -= static_cast<long long>(n_);
     }
     long long offset_, left_;
-    std::vector<Entry> buf_;
+    const Entry* buf_ = nullptr;
     size_t i_ = 0, n_ = 0;
     uint64_t last_ = 0;
 };
@@ -258,10 +271,18 @@ int main(int argc, char** argv) {
     }
     fd = open(argv[1], O_RDONLY);
     std::ifstream q(argv[2]);
-    if (fd < 0 || !q) {
+    struct stat st {};
+    if (fd < 0 || !q || fstat(fd, &st) != 0) {
         std::cerr << "cannot open the inputs\n";
         return 1;
     }
+    mapped_size = static_cast<size_t>(st.st_size);
+    void* m = mmap(nullptr, mapped_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m == MAP_FAILED) {
+        std::cerr << "cannot map the posting file\n";
+        return 1;
+    }
+    mapped = static_cast<const char*>(m);
     Records result;
     std::vector<Records> ors;  // a run of OR sets, merged when it ends
     bool first = true;

@@ -11,6 +11,7 @@
 #include <map>
 #include <system_error>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -331,6 +332,33 @@ bool File::truncate(int64_t size) {
     std::fflush(fp_);
     std::clearerr(fp_);
     return ::ftruncate(::fileno(fp_), static_cast<off_t>(size)) == 0 && seek_end();
+}
+
+bool FileView::map(File& file, int64_t offset, size_t length) {
+    unmap();
+    if (!file.is_open() || offset < 0) return false;
+    const int64_t size = file.size();
+    if (size < 0 || offset > size || static_cast<uint64_t>(size - offset) < length) return false;
+    if (length == 0) return true;
+    const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+    const int64_t start = offset / page * page;
+    const size_t span = static_cast<size_t>(offset - start) + length;
+    void* p = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, ::fileno(file.stream()),
+                     static_cast<off_t>(start));
+    if (p == MAP_FAILED) return false;
+    base_ = p;
+    mapped_ = span;
+    data_ = static_cast<const uint8_t*>(p) + (offset - start);
+    length_ = length;
+    return true;
+}
+
+void FileView::unmap() {
+    if (base_) ::munmap(base_, mapped_);
+    base_ = nullptr;
+    mapped_ = 0;
+    data_ = nullptr;
+    length_ = 0;
 }
 
 bool File::error() const { return !fp_ || std::ferror(fp_) != 0; }

@@ -74,6 +74,28 @@ private:
     std::FILE* fp_ = nullptr;
 };
 
+// Bytes of an open file seen in memory, read-only, without copying them (the file's pages
+// in the page cache are mapped). Only a range that lies inside the file, as its size is
+// when mapped, can be mapped.
+class FileView {
+public:
+    FileView() = default;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    ~FileView() { unmap(); }
+    // False when the range does not lie inside the file or cannot be mapped.
+    bool map(File& file, int64_t offset, size_t length);
+    void unmap();
+    [[nodiscard]] const uint8_t* data() const { return data_; }
+    [[nodiscard]] size_t size() const { return length_; }
+
+private:
+    void* base_ = nullptr;
+    size_t mapped_ = 0;
+    const uint8_t* data_ = nullptr;
+    size_t length_ = 0;
+};
+
 bool file_exists(const std::string& dos_path);
 bool remove_file(const std::string& dos_path);
 bool rename_file(const std::string& from_dos, const std::string& to_dos);

@@ -103,7 +103,7 @@ namespace {
 // order, or a record's entries not in word order: then that chunk is kept whole).
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     WorkArea& w = Work();
-    HitEntry* in = w.staging.data();
+    const HitEntry* in = w.staging.data();
     const size_t chunk = std::min(w.staging.size(), kChunk);
     bool ordered = true;
     HitEntry prev{};
@@ -111,9 +111,29 @@ bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     // Room for the most the run can keep, in address space only: pages never written cost
     // nothing, and the list does not move as it grows.
     list.reserve(std::min(count, Options().memory_entries) + chunk);
+    // The run seen in place where the posting file can be mapped (no copy), a window of
+    // 4 MiB at a time so that the mapped pages stay few; else read in chunks.
+    constexpr size_t kWindow = size_t{1} << 19;  // a multiple of the chunk
+    plat::FileView view;
+    bool mapped = count > chunk && offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
+    const HitEntry* window = nullptr;
+    size_t window_left = 0;
     for (size_t left = count; left > 0;) {
         const size_t n = std::min(left, chunk);
-        ReadPostings(offset, in, n, s_num, false);  // the entries kept are checked below
+        if (mapped && window_left == 0) {
+            const size_t span = std::min(left, kWindow);
+            mapped = view.map(DBFile[kPostingFile], offset, span * sizeof(HitEntry));
+            window = reinterpret_cast<const HitEntry*>(view.data());
+            window_left = mapped ? span : 0;
+        }
+        if (mapped) {
+            in = window;
+            window += n;
+            window_left -= n;
+        } else {
+            ReadPostings(offset, w.staging.data(), n, s_num, false);  // the entries kept are checked below
+            in = w.staging.data();
+        }
         list.reserve(list.size() + n);
         HitEntry* out = list.data();
         const size_t start = list.size();
