@@ -75,6 +75,7 @@ public:
     explicit SpanSource(std::span<const HitEntry> s) : rest_(s) {}
     size_t fill(HitEntry* dst, size_t max) override {
         const size_t n = std::min(max, rest_.size());
+        if (n == 0) return 0;  // an empty span may have no storage (memcpy needs a pointer)
         std::memcpy(dst, rest_.data(), n * sizeof(HitEntry));
         rest_ = rest_.subspan(n);
         return n;

@@ -261,3 +261,24 @@ TEST(Cp437Text, CapitalsAreTheUnicodeCapitalsTheCodePageHas) {
     }
     std::setlocale(LC_CTYPE, saved.c_str());
 }
+
+TEST(Infer, AnInputErrorPartWayStopsEveryThreadAndLeavesNothing) {
+    for (unsigned threads : {1u, 6u}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        DbDefinition def = buildertest::small_definition();
+        def.threads = threads;
+        long n = 0;
+        const BuildResult r = build_database_stream(
+            def,
+            [&](Record& rec) {
+                if (++n > 3000) throw InputError("in.txt:9001: a broken line");
+                rec = buildertest::make_record({{0, "Title " + std::to_string(n)}, {3, "some words " + std::to_string(n % 97)}});
+                return true;
+            },
+            dir.file("db"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "in.txt:9001: a broken line");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("db")));
+    }
+}
