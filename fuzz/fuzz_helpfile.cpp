@@ -7,14 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dkfuzz;
-    auto files = Unpack(data, size);
-    const std::string extra = files[kExtra];
-    WriteDatabase(files);
-    InstallHeadless({}, false);
-    if (StartBatchSession() != 0) {
+    const auto started = StartSessionOn(data, size);
+    if (!started) {
         plat::set_backend(nullptr);
         return 0;
     }
+    const std::string& extra = *started;
     dk::QKHelp = "E:\\DB.HLP";
     const int qk = extra.size() > 0 ? static_cast<uint8_t>(extra[0]) % 40 - 1 : 0;
     const int db = extra.size() > 1 ? static_cast<uint8_t>(extra[1]) % 40 - 1 : 1;

@@ -265,6 +265,14 @@ int StartBatchSession(const std::vector<std::string>& commands) {
     }
 }
 
+std::optional<std::string> StartSessionOn(const uint8_t* data, size_t size) {
+    auto files = Unpack(data, size);
+    WriteDatabase(files);
+    InstallHeadless({}, false);
+    if (StartBatchSession() != 0) return std::nullopt;
+    return files[kExtra];
+}
+
 namespace {
 
 // A search-set file of three sets over the sound database, as File/Save writes it.

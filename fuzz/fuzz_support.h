@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,10 @@ plat::HeadlessBackend& InstallHeadless(std::deque<plat::ScriptStep> script, bool
 // 0 when it started, otherwise the exit status start-up ended with (its messages are in
 // ExitMessages()).
 int StartBatchSession(const std::vector<std::string>& commands = {});
+
+// The input as database files (Unpack), written, with the platform installed without input
+// and a batch session started on them: the bytes of slot kExtra when the session started.
+std::optional<std::string> StartSessionOn(const uint8_t* data, size_t size);
 
 // A search's report, kept: its notices and its failure.
 struct KeptReport : dk::SearchReport {

@@ -6,12 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dkfuzz;
-    auto files = Unpack(data, size);
-    const std::string extra = files[kExtra];
-    WriteDatabase(files);
-    InstallHeadless({}, false);
-    if (StartBatchSession() == 0) {
-        InstallHeadless(DecodeKeys(extra), false);
+    if (const auto extra = StartSessionOn(data, size)) {
+        InstallHeadless(DecodeKeys(*extra), false);
         try {
             for (int q = 0; q < dk::kMaxSets; ++q) {
                 const int r = dk::GetSearchSet(dk::NumSets, -1, "", -1);

@@ -18,11 +18,8 @@ void CheckWindow(const char* after) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dkfuzz;
-    auto files = Unpack(data, size);
-    const std::string extra = files[kExtra];
-    WriteDatabase(files);
-    InstallHeadless({}, false);
-    if (StartBatchSession() == 0) {
+    if (const auto started = StartSessionOn(data, size)) {
+        const std::string& extra = *started;
         const size_t cut = std::min(extra.find('\0'), extra.size());
         const std::string term = extra.substr(0, std::min<size_t>(cut, 30));
         for (int n = 0; n < dk::NumIndexes; ++n) {
