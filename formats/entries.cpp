@@ -89,9 +89,9 @@ std::string_view EntryTerm(const LV1Struct& e, bool* terminated) {
 }
 
 void EncodeHit(std::string& out, const HitEntry& e) {
-    Put32(out, e.RecordAddr);
-    Put16(out, e.WordPos);
-    Put16(out, e.RecordLen);
+    uint8_t bytes[kHitEntryBytes];
+    EncodeHit(std::span<uint8_t, kHitEntryBytes>(bytes), e);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 void EncodeLevel2(std::string& out, std::string_view term, uint32_t count, uint32_t addr) {

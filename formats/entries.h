@@ -78,6 +78,17 @@ std::string_view EntryTerm(const LV1Struct& e, bool* terminated = nullptr);
 // Appends the bytes of an entry. A term is cut to leave room for its terminating zero and
 // zero-filled to the field's width.
 void EncodeHit(std::string& out, const HitEntry& e);
+// The same into 8 bytes in place (for writers that fill large buffers).
+inline void EncodeHit(std::span<uint8_t, kHitEntryBytes> out, const HitEntry& e) {
+    out[0] = static_cast<uint8_t>(e.RecordAddr);
+    out[1] = static_cast<uint8_t>(e.RecordAddr >> 8);
+    out[2] = static_cast<uint8_t>(e.RecordAddr >> 16);
+    out[3] = static_cast<uint8_t>(e.RecordAddr >> 24);
+    out[4] = static_cast<uint8_t>(e.WordPos);
+    out[5] = static_cast<uint8_t>(e.WordPos >> 8);
+    out[6] = static_cast<uint8_t>(e.RecordLen);
+    out[7] = static_cast<uint8_t>(e.RecordLen >> 8);
+}
 void EncodeLevel2(std::string& out, std::string_view term, uint32_t count, uint32_t addr);
 void EncodeLevel3(std::string& out, std::string_view term, uint32_t addr);
 

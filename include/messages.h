@@ -31,6 +31,9 @@ constexpr int SetFileMismatch = 16;     // " SET FILE ERROR:  DATABASE INFO MISM
 // the other waits for a key and redraws the title line.
 void ShowErrorMessage(int err_num, int exitcode);
 
+// " COULD NOT OPEN " and the file name after it on one row.
+void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
+
 // Messages that a start-up failure left on the screen; written to standard error once
 // the terminal has been restored.
 std::vector<std::string>& ExitMessages();

@@ -7,6 +7,7 @@
 #include "delvekit.h"
 #include "messages.h"
 #include "querypanel.h"
+#include "fieldselect.h"
 #include "platform/platform.h"
 
 namespace dk {
@@ -27,14 +28,6 @@ int TestCommand(const std::string& com_str);
 // failed (said on screen). LoadSetFile: the results of ReadSetFile, 0 when cancelled.
 int SaveSetFile();
 int LoadSetFile();
-
-// " COULD NOT OPEN " and the file name after it on one row.
-void ShowCouldNotOpen(int page, int row, int attr, const std::string& name);
-
-// The field selection panel: sel_type 0 new, 1 edit, 2 previous (no panel); offset 0 the
-// full display's marks, 1 the output marks. The number of fields chosen.
-int SelectFields(int sel_type, int offset);
-void ShowFieldName(int row, int field_num, int color, int offset);
 
 // Deletes the temporary hit files of a search (a missing file is no error).
 void DeleteTempFiles();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "delvekit.h"
-#include "main/main.h"
+#include "messages.h"
 #include "out/out.h"
 #include "utils/utils.h"
 

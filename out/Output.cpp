@@ -4,7 +4,8 @@
 
 #include "delvekit.h"
 #include "help/help.h"
-#include "main/main.h"
+#include "fieldselect.h"
+#include "querypanel.h"
 #include "out/out.h"
 #include "out/outnotice.h"
 #include "out/recordwriter.h"

@@ -9,6 +9,7 @@
 #include <queue>
 #include <random>
 
+#include "formats/entries.h"
 #include "internal.h"
 
 namespace dkbuild::detail {
@@ -41,14 +42,7 @@ constexpr size_t kChunkEntries = 1 << 17;                // postings read from a
 
 
 void put_entry(unsigned char* p, uint32_t addr, uint16_t pos, uint16_t reclen) {
-    p[0] = static_cast<unsigned char>(addr);
-    p[1] = static_cast<unsigned char>(addr >> 8);
-    p[2] = static_cast<unsigned char>(addr >> 16);
-    p[3] = static_cast<unsigned char>(addr >> 24);
-    p[4] = static_cast<unsigned char>(pos);
-    p[5] = static_cast<unsigned char>(pos >> 8);
-    p[6] = static_cast<unsigned char>(reclen);
-    p[7] = static_cast<unsigned char>(reclen >> 8);
+    dk::fmt::EncodeHit(std::span<uint8_t, dk::fmt::kHitEntryBytes>(p, dk::fmt::kHitEntryBytes), {addr, pos, reclen});
 }
 
 // A run file: groups of [index u16][term length u8][term][count u32][count x 8 bytes].
