@@ -51,14 +51,14 @@ struct Case {
     bool refused;  // what the program does (the checker must agree)
 };
 
-void Spec(const dkt::TempDir& dir, const std::function<void(dkt::CfgSpec&)>& change) {
-    dkt::CfgSpec s;
+void WriteChangedCfg(const dkt::TempDir& dir, const std::function<void(dkt::CfgContents&)>& change) {
+    dkt::CfgContents s;
     change(s);
     dkt::write_cfg(dir, "DB", s);
 }
 
 std::function<void(const dkt::TempDir&)> Commands(const std::string& words) {
-    return [words](const dkt::TempDir& dir) { Spec(dir, [&](dkt::CfgSpec& s) { s.commands = words; }); };
+    return [words](const dkt::TempDir& dir) { WriteChangedCfg(dir, [&](dkt::CfgContents& s) { s.commands = words; }); };
 }
 
 std::function<void(const dkt::TempDir&)> Raw(const std::string& bytes) {
@@ -99,31 +99,31 @@ TEST(Configuration, ProgramAndCheckerRefuseTheSameFiles) {
         {"a command of 80 characters", Commands("/P=" + std::string(77, 'x') + "\n"), true},
         {"a command of 79 characters", Commands("/P=" + std::string(76, 'x') + "\n"), false},
         {"an index line that ends early", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.index_lines = {"SHORT~ 3 2 13 5", "TITLE~ 3 2 13 5 0 0 0 0"}; });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.index_lines = {"SHORT~ 3 2 13 5", "TITLE~ 3 2 13 5 0 0 0 0"}; });
          }, false},
         {"one index dropped", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.index_lines.insert(s.index_lines.begin(), "GONE~ 3 0 13 5 0 0 0 0"); });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.index_lines.insert(s.index_lines.begin(), "GONE~ 3 0 13 5 0 0 0 0"); });
          }, false},
         {"every index dropped", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.index_lines = {"A~ 3 0 13 5 0 0 0 0"}; });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.index_lines = {"A~ 3 0 13 5 0 0 0 0"}; });
          }, true},
         {"513 fields", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.field_lines.assign(513, "F~ 1 A"); });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.field_lines.assign(513, "F~ 1 A"); });
          }, true},
         {"512 fields", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.field_lines.assign(512, "F~ 1 A"); });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.field_lines.assign(512, "F~ 1 A"); });
          }, false},
         {"513 indexes", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.index_lines.assign(513, "I~ 3 2 13 5 0 0 0 0"); });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.index_lines.assign(513, "I~ 3 2 13 5 0 0 0 0"); });
          }, true},
         {"a long title", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.title = std::string(80, 'T'); });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.title = std::string(80, 'T'); });
          }, true},
         {"a field name of 15 characters", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.field_lines = {"ABCDEFGHIJKLMNO~ 1 A"}; });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.field_lines = {"ABCDEFGHIJKLMNO~ 1 A"}; });
          }, true},
         {"a heading of 85 characters", [](const dkt::TempDir& d) {
-             Spec(d, [](dkt::CfgSpec& s) { s.formats = {std::string(85, 'H') + "~ 1 1 60"}; });
+             WriteChangedCfg(d, [](dkt::CfgContents& s) { s.formats = {std::string(85, 'H') + "~ 1 1 60"}; });
          }, true},
         {"ends after the paths", Raw(kPaths), true},
         {"ends inside the index lines", Raw(kPaths + "1 2 0\nT~\nIX~ 3 2 13 5 0 0 0 0\n"), true},

@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         GetsTest::SetUp();
         for (const char* name : {"TITLE", "AUTHOR"}) {
-            IndexSpec s;
+            IndexLayout s;
             s.name = name;
             s.terms = NumberedTerms(name[0] == 'T' ? "T" : "A", 30, 2);
             db.add(s);

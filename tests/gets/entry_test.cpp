@@ -13,7 +13,7 @@ protected:
     // n indexes "IDX00".. (names), each a small valid index.
     void MakeIndexes(int n, const std::vector<std::string>& names = {}) {
         for (int i = 0; i < n; ++i) {
-            IndexSpec s;
+            IndexLayout s;
             char buf[16];
             std::snprintf(buf, sizeof buf, "IDX%02d", i);
             s.name = i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)] : buf;

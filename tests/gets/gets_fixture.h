@@ -18,7 +18,7 @@
 
 namespace getstest {
 
-struct IndexSpec {
+struct IndexLayout {
     std::string name = "WORDS";
     char type = '3';
     int top = 13;
@@ -57,7 +57,7 @@ inline std::vector<std::string> NumberedTerms(const std::string& prefix, int n, 
 class HandDb {
 public:
     // Appends one index to the three files and to dk::Index.
-    WrittenIndex add(const IndexSpec& layout) {
+    WrittenIndex add(const IndexLayout& layout) {
         WrittenIndex w;
         const int total = static_cast<int>(layout.terms.size());
         const int top = layout.top;
@@ -118,15 +118,15 @@ struct BrowserIndexes {
     WrittenIndex numbered, text, numeric;
 };
 inline BrowserIndexes AddBrowserIndexes(HandDb& db) {
-    IndexSpec numbered;
+    IndexLayout numbered;
     numbered.name = "NUMBERED";
     numbered.terms = NumberedTerms("T", 70, 3);
     numbered.data_field = 3;
-    IndexSpec text;
+    IndexLayout text;
     text.name = "WORDS";
     text.terms = {"0ABC", "1",    "10",       "15",  "19",   "190",  "2",
                   "A",    "APPLE PIE", "B", "NEW YORK", "NEWS", "ZETA"};
-    IndexSpec numeric;
+    IndexLayout numeric;
     numeric.name = "YEAR";
     numeric.type = '1';
     for (int y = 1980; y < 2000; ++y) numeric.terms.push_back("  " + std::to_string(y));

@@ -6,7 +6,7 @@ using namespace dk;
 using namespace getstest;
 
 TEST_F(GetsTest, EveryKeystrokeReadsAtMostOneBlockPair) {
-    IndexSpec big;
+    IndexLayout big;
     big.name = "BIG";
     big.top = 50;  // 2000 blocks
     big.terms = NumberedTerms("W", 100000, 6);

@@ -20,7 +20,7 @@ protected:
         numbered_ = w.numbered;
         text_ = w.text;
         numeric_ = w.numeric;
-        IndexSpec shortlist;
+        IndexLayout shortlist;
         shortlist.name = "SHORT";
         shortlist.terms = {"AA", "BB", "CC", "DD", "EE"};
         db.add(shortlist);
@@ -414,7 +414,7 @@ class AccentedTermTest : public GetsTest {
 protected:
     void SetUp() override {
         GetsTest::SetUp();
-        IndexSpec words;
+        IndexLayout words;
         words.terms = {"CAFE", "CAF\x90", "CAF\x90 NOIR", "\x90LAN", "\x9A" "BER"};
         db.add(words);
         db.open(dir);

@@ -11,7 +11,7 @@ namespace {
 
 class TermWindowTest : public GetsTest {
 protected:
-    void Make(IndexSpec layout) {
+    void Make(IndexLayout layout) {
         written = db.add(layout);
         db.open(dir);
     }
@@ -24,8 +24,8 @@ protected:
 };
 
 // 70 terms in blocks of 13: six blocks, the last of 5.
-IndexSpec SixBlocks() {
-    IndexSpec s;
+IndexLayout SixBlocks() {
+    IndexLayout s;
     s.terms = NumberedTerms("T", 70, 3);
     return s;
 }
@@ -37,7 +37,7 @@ TEST_F(TermWindowTest, OneBlockIsBrowsedFromMemory) {
         SCOPED_TRACE(configured_blocks);
         dk::Index.clear();
         db = HandDb{};
-        IndexSpec s;
+        IndexLayout s;
         s.terms = {"APPLE", "BANANA", "CHERRY", "DATE", "ELDER"};
         s.blocks = configured_blocks;
         Make(s);
@@ -71,7 +71,7 @@ TEST_F(TermWindowTest, OneBlockOfFewerThanThirteenTermsOpens) {
         SCOPED_TRACE(stated_top);
         dk::Index.clear();
         db = HandDb{};
-        IndexSpec s;
+        IndexLayout s;
         s.terms = {"APPLE", "BANANA", "CHERRY", "DATE", "ELDER"};
         s.blocks = 1;
         s.top_size = stated_top;
@@ -89,7 +89,7 @@ TEST_F(TermWindowTest, OneBlockOfFewerThanThirteenTermsOpens) {
 }
 
 TEST_F(TermWindowTest, TwoBlocksNeverReadOnLocateOrStep) {
-    IndexSpec s;
+    IndexLayout s;
     s.terms = NumberedTerms("T", 20, 3);  // 13 + 7
     Make(s);
     ASSERT_TRUE(OpenTermWindow(0));
@@ -148,7 +148,7 @@ TEST_F(TermWindowTest, ManyBlocksReadOneBlockAtTheWindowEdges) {
 }
 
 TEST_F(TermWindowTest, LocateInManyBlocks) {
-    IndexSpec s = SixBlocks();
+    IndexLayout s = SixBlocks();
     // Block 1's last terms and block 2's first share the prefix "T02".
     Make(s);
     ASSERT_TRUE(OpenTermWindow(0));
@@ -190,7 +190,7 @@ TEST_F(TermWindowTest, LocateInManyBlocks) {
 }
 
 TEST_F(TermWindowTest, NumericIndexComparesValues) {
-    IndexSpec s;
+    IndexLayout s;
     s.type = '1';
     for (int v = 5; v <= 400; v += 5) {
         char buf[16];
@@ -214,7 +214,7 @@ TEST_F(TermWindowTest, NumericIndexComparesValues) {
 }
 
 TEST_F(TermWindowTest, OtherTypesAlwaysGoToTheFirstTerm) {
-    IndexSpec s = SixBlocks();
+    IndexLayout s = SixBlocks();
     s.type = '8';
     Make(s);
     ASSERT_TRUE(OpenTermWindow(0));
@@ -242,21 +242,21 @@ TEST_F(TermWindowTest, FirstAndLastTermsLeaveTheWindowAlone) {
 TEST_F(TermWindowTest, DamagedIndexesAreRefusedWhenOpened) {
     struct Case {
         const char* what;
-        std::function<void(IndexSpec&)> shape;
+        std::function<void(IndexLayout&)> shape;
         std::function<void(HandDb&)> damage;
         const char* problem;
     };
     const auto none = [](HandDb&) {};
-    const auto keep = [](IndexSpec&) {};
+    const auto keep = [](IndexLayout&) {};
     const Case cases[] = {
-        {"block size 12", [](IndexSpec& s) { s.top = 12; }, none, "FEWER THAN 13"},
-        {"two blocks do not fit", [](IndexSpec& s) { s.top_size = 1023; }, none, "TOO LARGE"},
-        {"top + end too large", [](IndexSpec& s) { s.top_size = 1000; s.end_size = 1046; }, none, "TOO LARGE"},
-        {"2170 blocks", [](IndexSpec& s) { s.blocks = 2170; }, none, "MORE THAN 2169"},
-        {"no blocks", [](IndexSpec& s) { s.blocks = 0; s.top_size = 0; }, none, "NO TERM BLOCKS"},
-        {"negative blocks", [](IndexSpec& s) { s.blocks = -3; }, none, "NO TERM BLOCKS"},
-        {"empty last block", [](IndexSpec& s) { s.end_size = 0; }, none, "EMPTY"},
-        {"more terms than the file", [](IndexSpec& s) { s.blocks = 9; }, none, "DO NOT FIT THE TERM FILE"},
+        {"block size 12", [](IndexLayout& s) { s.top = 12; }, none, "FEWER THAN 13"},
+        {"two blocks do not fit", [](IndexLayout& s) { s.top_size = 1023; }, none, "TOO LARGE"},
+        {"top + end too large", [](IndexLayout& s) { s.top_size = 1000; s.end_size = 1046; }, none, "TOO LARGE"},
+        {"2170 blocks", [](IndexLayout& s) { s.blocks = 2170; }, none, "MORE THAN 2169"},
+        {"no blocks", [](IndexLayout& s) { s.blocks = 0; s.top_size = 0; }, none, "NO TERM BLOCKS"},
+        {"negative blocks", [](IndexLayout& s) { s.blocks = -3; }, none, "NO TERM BLOCKS"},
+        {"empty last block", [](IndexLayout& s) { s.end_size = 0; }, none, "EMPTY"},
+        {"more terms than the file", [](IndexLayout& s) { s.blocks = 9; }, none, "DO NOT FIT THE TERM FILE"},
         {"directory beyond its file", keep, [](HandDb& d) { d.lv3.resize(d.lv3.size() - 1); }, "DIRECTORY DOES NOT FIT"},
         {"directory term without end", keep, [](HandDb& d) { std::fill_n(d.lv3.begin() + 30, 26, 'X'); }, "DIRECTORY TERM WITHOUT"},
         {"directory address outside", keep, [](HandDb& d) { d.lv3[30 * 3 + 29] = 0x7F; }, "DIRECTORY ADDRESS OUTSIDE"},
@@ -269,7 +269,7 @@ TEST_F(TermWindowTest, DamagedIndexesAreRefusedWhenOpened) {
         dk::Index.clear();
         for (int f = 1; f <= 3; ++f) dk::DBFile[f].close();
         db = HandDb{};
-        IndexSpec s = SixBlocks();
+        IndexLayout s = SixBlocks();
         c.shape(s);
         db.add(s);
         c.damage(db);
@@ -280,7 +280,7 @@ TEST_F(TermWindowTest, DamagedIndexesAreRefusedWhenOpened) {
 }
 
 TEST_F(TermWindowTest, DamageFoundLaterIsReportedAndLeavesTheWindow) {
-    IndexSpec s = SixBlocks();
+    IndexLayout s = SixBlocks();
     db.add(s);
     std::fill_n(db.lv2.begin() + 32 * 40, 24, 'Z');  // a term of block 3 without its end
     db.open(dir);

@@ -151,7 +151,7 @@ void TempDir::write(const std::string& name, std::string_view bytes) const {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& layout) {
+void write_cfg(const TempDir& dir, const std::string& base, const CfgContents& layout) {
     std::string cfg = "\\POST.DAT~\n\\LV2.DAT~\n\\LV3.DAT~\n\\RECS.DAT~\n\\DB.HLP~\n\\X~\n";
     cfg += std::to_string(layout.field_lines.size()) + " " + std::to_string(layout.index_lines.size()) +
            " " + std::to_string(layout.formats.size()) + "\n";

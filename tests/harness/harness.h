@@ -77,7 +77,7 @@ private:
 // A configuration file (BASE.cfg) whose four database files exist (empty) in dir, with
 // the given index lines, field lines, browse formats and trailing commands. Paths in the
 // file are "\NAME"; run with drive "E=<dir>".
-struct CfgSpec {
+struct CfgContents {
     std::string title = "TEST DATABASE";
     std::vector<std::string> index_lines{"TITLE~ 3 2 13 5 0 0 0 0"};
     std::vector<std::string> field_lines{"Title~ 80 A"};
@@ -85,7 +85,7 @@ struct CfgSpec {
     std::string commands;
     bool create_files = true;
 };
-void write_cfg(const TempDir& dir, const std::string& base, const CfgSpec& layout);
+void write_cfg(const TempDir& dir, const std::string& base, const CfgContents& layout);
 std::string drive_arg(const TempDir& dir);  // "E=<dir>"
 
 // Builds a database with the builder and runs the checker over it; a test fails when the

@@ -13,7 +13,7 @@ namespace {
 
 class MainMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { dkt::write_cfg(dir, "DB", dkt::CfgSpec{}); }
+    void SetUp() override { dkt::write_cfg(dir, "DB", dkt::CfgContents{}); }
     dkt::RunResult run(dkt::Script s, bool mouse = false) {
         return dkt::run_program({"DB", dkt::drive_arg(dir)}, std::move(s), mouse);
     }

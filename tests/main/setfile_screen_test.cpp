@@ -179,7 +179,7 @@ TEST_F(SetFileScreenTest, LoadThroughTheSelector) {
 }
 
 TEST_F(SetFileScreenTest, MainMenuShowsTheLoadMessages) {
-    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::write_cfg(dir, "DB", dkt::CfgContents{});
     dir.write("BAD.SET", "DELVEKIT SEARCH SET FILE \nxx\n");
     dkt::Script s;
     s.key('f').key('l').key('b').enter().check([] {

@@ -32,7 +32,7 @@ std::string centred_message() { return dkt::trimmed_row(0, 0); }
 
 TEST(StartUp, ReadsPathsFieldsIndexesAndFormats) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.index_lines = {"TITLE~ 3 3 13 5 100 200 300 0", "YEAR~ 1 2 20 4 0 0 0 1"};
     layout.field_lines = {"Title~ 80 A", "Year~ 4 N ignored rest"};
     layout.formats = {"Short list~ 1 1 40 2 45 4\n 1 50 10", "Second~ 2 1 4"};
@@ -71,7 +71,7 @@ TEST(StartUp, ReadsPathsFieldsIndexesAndFormats) {
 
 TEST(StartUp, FourTriplesThenTheNextHeadingIntact) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.formats = {"One~ 1 1 10 1 12 10 1 24 10 1 36 10", "Two heading~ 1 1 5"};
     dkt::write_cfg(dir, "DB", layout);
     ASSERT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
@@ -82,7 +82,7 @@ TEST(StartUp, FourTriplesThenTheNextHeadingIntact) {
 
 TEST(StartUp, DroppedIndexWarningPage) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.index_lines = {"GONE~ 3 0 13 5 0 0 0 0", "KEPT~ 3 4 13 5 0 0 0 0"};
     dkt::write_cfg(dir, "DB", layout);
     dkt::Script s;
@@ -100,7 +100,7 @@ TEST(StartUp, DroppedIndexWarningPage) {
 
 TEST(StartUp, TwentySecondDroppedIndexStartsTheSecondColumn) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.index_lines.clear();
     for (int i = 0; i < 22; ++i) layout.index_lines.push_back("D" + std::to_string(i) + "~ 3 0 13 5 0 0 0 0");
     layout.index_lines.push_back("KEPT~ 3 2 13 5 0 0 0 0");
@@ -116,24 +116,24 @@ TEST(StartUp, TwentySecondDroppedIndexStartsTheSecondColumn) {
 TEST(StartUp, FatalMessagesOfTheConfiguration) {
     struct Case {
         const char* what;
-        std::function<void(dkt::CfgSpec&)> change;
+        std::function<void(dkt::CfgContents&)> change;
         const char* message;
     };
     const Case cases[] = {
-        {"every index dropped", [](dkt::CfgSpec& s) { s.index_lines = {"A~ 3 0 13 5 0 0 0 0"}; },
+        {"every index dropped", [](dkt::CfgContents& s) { s.index_lines = {"A~ 3 0 13 5 0 0 0 0"}; },
          "INDEXING ERROR IN CONFIGURATION FILE"},
         {"513 fields",
-         [](dkt::CfgSpec& s) { s.field_lines.assign(513, "F~ 1 A"); },
+         [](dkt::CfgContents& s) { s.field_lines.assign(513, "F~ 1 A"); },
          "TOO MANY DATA FIELDS (MAX = 512)"},
         {"513 indexes",
-         [](dkt::CfgSpec& s) { s.index_lines.assign(513, "I~ 3 2 13 5 0 0 0 0"); },
+         [](dkt::CfgContents& s) { s.index_lines.assign(513, "I~ 3 2 13 5 0 0 0 0"); },
          "TOO MANY INDEXED FIELDS (MAX = 512)"},
-        {"bad command in the file", [](dkt::CfgSpec& s) { s.commands = "/M=0\n"; },
+        {"bad command in the file", [](dkt::CfgContents& s) { s.commands = "/M=0\n"; },
          "CFG FILE ERROR:  COMMAND LINE PORTION"},
     };
     for (const auto& c : cases) {
         dkt::TempDir dir;
-        dkt::CfgSpec layout;
+        dkt::CfgContents layout;
         c.change(layout);
         dkt::write_cfg(dir, "DB", layout);
         dkt::Script s;
@@ -157,11 +157,11 @@ TEST(StartUp, CommandsFromTheFileAndTheCommandLine) {
                           {"/M=100x", true}, {"/N=3\x1A", true}, {"/L=", true},   {"/M=x", false}};
     for (const auto& c : cases) {
         dkt::TempDir dir;
-        dkt::CfgSpec layout;
+        dkt::CfgContents layout;
         layout.commands = std::string(c.command) + "\n\x1A";
         dkt::write_cfg(dir, "DB", layout);
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), c.accepted ? -1 : 1) << c.command;
-        dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+        dkt::write_cfg(dir, "DB", dkt::CfgContents{});
         dkt::Script leave_help;  // a rejected argument shows the usage help
         if (!c.accepted) leave_help.esc();
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir), c.command}, leave_help), c.accepted ? -1 : 2)
@@ -171,7 +171,7 @@ TEST(StartUp, CommandsFromTheFileAndTheCommandLine) {
 
 TEST(StartUp, SettingsAfterCommands) {
     dkt::TempDir dir;
-    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::write_cfg(dir, "DB", dkt::CfgContents{});
     ASSERT_EQ(start({"DB", dkt::drive_arg(dir), "/M=250", "/b", "/P=C:\\OUT", "/D=;", "/N=3"}), -1);
     EXPECT_EQ(MouseDelay, 250);
     EXPECT_EQ(MouseDelayDec, 10);
@@ -185,7 +185,7 @@ TEST(StartUp, SettingsAfterCommands) {
 
 TEST(StartUp, ARefusedCommandWordIsNamedForTheShell) {
     dkt::TempDir dir;
-    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::write_cfg(dir, "DB", dkt::CfgContents{});
     dkt::Script leave_help;
     leave_help.esc();
     EXPECT_EQ(start({"DB", dkt::drive_arg(dir), "/B", "/Q"}, leave_help), 2);
@@ -199,7 +199,7 @@ TEST(StartUp, ARefusedCommandWordIsNamedForTheShell) {
 
 TEST(StartUp, NumbersAreTheirLeadingDigits) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.commands = "/M=100x /N=3\x1A";  // the file ends with the end-of-file byte
     dkt::write_cfg(dir, "DB", layout);
     ASSERT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
@@ -209,7 +209,7 @@ TEST(StartUp, NumbersAreTheirLeadingDigits) {
 
 TEST(StartUp, MissingFilesAreNamedOnTheirRows) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.create_files = false;
     dkt::write_cfg(dir, "DB", layout);
     dir.write("POST.DAT", "");
@@ -235,7 +235,7 @@ TEST(StartUp, MissingFilesAreNamedOnTheirRows) {
 
 TEST(StartUp, DatabaseFilesMatchWithoutRegardToCase) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.create_files = false;
     dkt::write_cfg(dir, "DB", layout);
     for (const char* f : {"post.dat", "Lv2.Dat", "LV3.DAT", "recs.DAT"}) dir.write(f, "");
@@ -273,7 +273,7 @@ TEST(StartUp, UsageExitWithTooFewArguments) {
 
 TEST(StartUp, ProgramHelpFileBesideTheProgram) {
     dkt::TempDir dir;
-    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::write_cfg(dir, "DB", dkt::CfgContents{});
     ASSERT_EQ(start({"DB", dkt::drive_arg(dir)}), -1);
     EXPECT_GE(QKHelp.size(), 13u);
     EXPECT_EQ(QKHelp.substr(QKHelp.size() - 13), "\\DELVEKIT.HLP");
@@ -281,7 +281,7 @@ TEST(StartUp, ProgramHelpFileBesideTheProgram) {
 
 TEST(StartUp, MemoryMessagesWhenTheTablesOrBuffersCannotBeHad) {
     dkt::TempDir dir;
-    dkt::write_cfg(dir, "DB", dkt::CfgSpec{});
+    dkt::write_cfg(dir, "DB", dkt::CfgContents{});
     const std::pair<size_t, const char*> cases[] = {
         {1, "NOT ENOUGH MEMORY TO INDEX RECORDS"},
         {64 * 1024, "NOT ENOUGH MEMORY FOR WORKING BUFFERS"},
@@ -296,7 +296,7 @@ TEST(StartUp, MemoryMessagesWhenTheTablesOrBuffersCannotBeHad) {
 
 TEST(StartUp, DamagedConfigurationsNeverCrash) {
     dkt::TempDir dir;
-    dkt::CfgSpec layout;
+    dkt::CfgContents layout;
     layout.index_lines = {"TITLE~ 3 3 13 5 100 200 300 0", "YEAR~ 1 2 20 4 0 0 0 1"};
     layout.field_lines = {"Title~ 80 A", "Year~ 4 N"};
     layout.formats = {"Short~ 1 1 40 2 45 4", "Second~ 2 1 4"};

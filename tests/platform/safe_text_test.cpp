@@ -55,8 +55,8 @@ std::string Bin(const char* name) {
 // in its path: the start-up failure repeats the name on stderr with the bytes escaped.
 TEST(SafeText, ProblemOpeningFileOnStderrCarriesNoEscapeSequence) {
     dkt::TempDir dir;
-    dkt::CfgSpec spec;
-    dkt::write_cfg(dir, "DB", spec);
+    dkt::CfgContents contents;
+    dkt::write_cfg(dir, "DB", contents);
     std::string cfg;
     {
         std::FILE* f = std::fopen("DB.cfg", "rb");
