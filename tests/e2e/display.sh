@@ -14,23 +14,8 @@ else
   "$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
   term=b
 fi
-start_shell
-keys "cd $WORK && $BIN/delvekit FOLDOC E=$WORK; echo EXIT=\$?" Enter
-wait_for 'No current query conditions'
-keys a
-wait_for 'SELECT INDEX'
-keys w
-wait_for '║ w +║'
-keys Enter
-wait_for 'ENTER SEARCH TERM'
-keys "$term"
-wait_for "║ $term"
-keys Enter
-wait_for '║     ║ WORDS? +║ [A-Z]'
-keys s
-wait_for 'Display the current hits'  # the search is over (HITS: 0 shows before it)
-hits=$(screen | sed -n 's/.*HITS: *\([0-9][0-9]*\).*/\1/p')
-[ "$hits" -gt 0 ] || { echo "no hits for $term" >&2; exit 1; }
+start_with_word_set FOLDOC "$term"
+search_for_hits
 keys d
 wait_for "RECORD 1 +OF $hits +RETRIEVED"
 wait_for '<G>  Goto Rec'

@@ -6,8 +6,7 @@
 # Quit's cleared screen reaches a terminal without an alternate screen; under TERM=linux
 # Shift-Tab arrives and no mouse is asked for.
 source "$(dirname "$0")/lib.sh"
-"$BIN/delvekit-build" generate --records 300 --seed 7 --base SMALL -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null
-"$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
+make_small_db
 
 open_term_browser() {
   keys "cd $WORK && $BIN/delvekit SMALL E=$WORK; echo EXIT=\$?" Enter

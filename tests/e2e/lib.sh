@@ -37,3 +37,36 @@ wait_for() {
 }
 
 keys() { tmux_ send-keys -t e2e "$@"; }
+
+# A synthetic 300-record database SMALL in $WORK.
+make_small_db() {
+  "$BIN/delvekit-build" generate --records 300 --seed 7 --base SMALL -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null
+  "$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
+}
+
+# Starts the program on database $1 in $WORK and adds one set: the index that W selects
+# (the words), the term typed as $2.
+start_with_word_set() {
+  local db=$1 term=$2
+  start_shell
+  keys "cd $WORK && $BIN/delvekit $db E=$WORK; echo EXIT=\$?" Enter
+  wait_for 'No current query conditions'
+  keys a
+  wait_for 'SELECT INDEX'
+  keys w
+  wait_for '║ w +║'
+  keys Enter
+  wait_for 'ENTER SEARCH TERM'
+  keys "$term"
+  wait_for "║ $term"
+  keys Enter
+  wait_for '║     ║ WORDS? +║ [A-Z]'
+}
+
+# Runs Search, waits for its end (HITS: 0 shows before it) and sets $hits, which must be > 0.
+search_for_hits() {
+  keys s
+  wait_for 'Display the current hits'
+  hits=$(screen | sed -n 's/.*HITS: *\([0-9][0-9]*\).*/\1/p')
+  [ "$hits" -gt 0 ] || { echo "no hits" >&2; exit 1; }
+}

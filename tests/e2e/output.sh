@@ -3,25 +3,10 @@
 # give the same count; F8 in the browse list writes all hits with all fields to
 # OUTPUT.ASC; delvekit-search on the saved file writes the same bytes.
 source "$(dirname "$0")/lib.sh"
-"$BIN/delvekit-build" generate --records 300 --seed 7 --base SMALL -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null
-"$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
-start_shell
-keys "cd $WORK && $BIN/delvekit SMALL E=$WORK; echo EXIT=\$?" Enter
-wait_for 'No current query conditions'
-keys a
-wait_for 'SELECT INDEX'
-keys w
-wait_for '║ w +║'
-keys Enter
-wait_for 'ENTER SEARCH TERM'
-keys ban
-wait_for '^ *║ +WORDS +║ ║ ban'
-keys Enter
+make_small_db
+start_with_word_set SMALL ban
 wait_for '║     ║ WORDS +║ BAN +║ +[0-9]+ ║'
-keys s
-wait_for 'Display the current hits'  # the search is over (HITS: 0 shows before it)
-hits=$(screen | sed -n 's/.*HITS: *\([0-9][0-9]*\).*/\1/p')
-[ "$hits" -gt 0 ] || { echo "no hits for BAN" >&2; exit 1; }
+search_for_hits
 
 # File / Save proposes SEARCH.SET in the current directory.
 keys f
