@@ -1,6 +1,5 @@
 #include "gets/gets_internal.h"
 #include "help/help.h"
-#include "querypanel.h"
 #include "utils/utils.h"
 
 namespace dk {
@@ -50,14 +49,7 @@ int RunChoiceMenu(const ChoiceMenu& menu, int start) {
             *menu.last = result;
             return result;
         }
-        if (result > 1000) result %= 1000;
-        if (Mouse) M_CURSHO(0);
-        if (result == key::F1 || result == key::ShiftF1) HelpScreens(menu.help_topic, -1);
-        else if (result == key::AltS) ExchangeMainWindow();
-        if (Mouse) {
-            plat::delay_ms(200);
-            M_CURSHO(1);
-        }
+        MenuKeyHelp(result, menu.help_topic, -1);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "delvekit.h"
 #include "help/help.h"
 #include "fieldselect.h"
-#include "querypanel.h"
 #include "out/out.h"
 #include "out/outnotice.h"
 #include "out/recordwriter.h"
@@ -83,18 +82,6 @@ void ClearMenuRows(int m) {
     W_CLEAR(0, row, 65, row + OptionCount(m) + 3, 79, Color1);
 }
 
-// F1 / Shift-F1 help, Alt-S the query; other keys are ignored.
-void SpecialKey(int r) {
-    r %= 1000;
-    if (Mouse) M_CURSHO(0);
-    if (r == key::F1 || r == key::ShiftF1) HelpScreens(7, 0);
-    else if (r == key::AltS) ExchangeMainWindow();
-    if (Mouse) {
-        plat::delay_ms(200);
-        M_CURSHO(1);
-    }
-}
-
 // Opens the printer as the output; false (after the notice) when it cannot be used.
 bool OpenPrinter() {
     if ((plat::printer_status() & plat::kPrinterIoError) || !FP_Out.printer.start()) {
@@ -148,7 +135,7 @@ int Output(int start_menu, std::span<uint8_t> recaddress) {
         FillMenu(m);
         const int r = M_MENU(0, memory.choice[static_cast<size_t>(m)], 0, 1, pm, &mm);
         if (r < 0 || r > options + 1) {
-            SpecialKey(r);
+            MenuKeyHelp(r, 7, 0);
             continue;
         }
         if (r == 0) {
