@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "delvekit.h"
@@ -100,6 +101,18 @@ inline Press PollButtons(ButtonTracker& buttons, RepeatPacing& pacing, int& row,
     if (buttons.poll(row, col, esc)) return Press::Left;
     pacing.reset();
     return esc ? Press::Esc : Press::None;
+}
+
+// The button half of a screen's mouse poll. Without a left press the poll is over: the
+// answer is true with Esc in (extent, key) for the right button, false for no press. A left
+// press gives no answer and leaves its cell in (row, col) for the screen to act on.
+inline std::optional<bool> PollLeftOrEsc(ButtonTracker& buttons, RepeatPacing& pacing, int& row,
+                                         int& col, int& extent, int& key) {
+    const Press press = PollButtons(buttons, pacing, row, col);
+    if (press == Press::Left) return std::nullopt;
+    extent = 0;
+    key = key::Esc;
+    return press == Press::Esc;
 }
 
 // A click that is the second on the same cell within 1.5 s of the first.

@@ -247,12 +247,7 @@ void FieldPanel::ClickField(int line, int elem) {
 
 bool FieldPanel::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    const Press press = PollButtons(buttons_, pacing_, line, elem);
-    if (press != Press::Left) {
-        extent = 0;
-        key = key::Esc;
-        return press == Press::Esc;
-    }
+    if (const auto done = PollLeftOrEsc(buttons_, pacing_, line, elem, extent, key)) return *done;
     Memory().c_line = line;
     Memory().c_elem = elem;
     bool have = false;

@@ -356,12 +356,7 @@ bool BrowseList::ClickList(int line, int elem, int& extent, int& key) {
 
 bool BrowseList::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    const Press press = PollButtons(buttons_, pacing_, line, elem);
-    if (press != Press::Left) {
-        extent = 0;
-        key = key::Esc;
-        return press == Press::Esc;
-    }
+    if (const auto done = PollLeftOrEsc(buttons_, pacing_, line, elem, extent, key)) return *done;
     ShowMemory& mem = ShowRunMemory();
     mem.browse_line = line;
     mem.browse_elem = elem;

@@ -424,12 +424,7 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
 
 bool FullDisplay::PollMouse(int& extent, int& key) {
     int line = 0, elem = 0;
-    const Press press = PollButtons(buttons_, pacing_, line, elem);
-    if (press != Press::Left) {
-        extent = 0;
-        key = key::Esc;
-        return press == Press::Esc;
-    }
+    if (const auto done = PollLeftOrEsc(buttons_, pacing_, line, elem, extent, key)) return *done;
     ShowMemory& mem = ShowRunMemory();
     mem.full_line = line;
     mem.full_elem = elem;
