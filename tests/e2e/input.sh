@@ -8,19 +8,8 @@
 source "$(dirname "$0")/lib.sh"
 make_small_db
 
-open_term_browser() {
-  keys "cd $WORK && $BIN/delvekit SMALL E=$WORK; echo EXIT=\$?" Enter
-  wait_for 'No current query conditions'
-  keys a
-  wait_for 'SELECT INDEX'
-  keys w
-  wait_for '║ w +║'
-  keys Enter
-  wait_for 'ENTER SEARCH TERM'
-}
-
 start_shell xterm-256color
-open_term_browser
+open_term_browser SMALL
 # The wheel scrolls the term list as Down would: the bar leaves the first term.
 first=$(screen | sed -n 8p)
 sgr() { keys -H $(printf '%s' "$1" | od -An -tx1); }
@@ -52,7 +41,7 @@ flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
 tmux_ kill-session -t e2e
 
 start_shell vt100
-open_term_browser
+open_term_browser SMALL
 # A vt100 sends no mouse reports: none are asked for.
 flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
 [ "$flags" = 00 ] || { echo "mouse modes on a vt100: $flags (want 00)" >&2; exit 1; }
@@ -76,7 +65,7 @@ tmux_ kill-session -t e2e
 # TERM=linux: Shift-Tab (the console's "ESC [ Z") starts an adjacency pair; the console
 # reports no mouse, so none is asked for.
 start_shell linux
-open_term_browser
+open_term_browser SMALL
 flags=$(tmux_ display -p -t e2e '#{mouse_any_flag}#{mouse_sgr_flag}')
 [ "$flags" = 00 ] || { echo "mouse modes on the Linux console: $flags (want 00)" >&2; exit 1; }
 keys BTab

@@ -44,12 +44,10 @@ make_small_db() {
   "$BIN/delvekit-build" build --quiet --def "$WORK/c.def" "$WORK/c.txt" -o "$WORK" >/dev/null 2>&1
 }
 
-# Starts the program on database $1 in $WORK and adds one set: the index that W selects
-# (the words), the term typed as $2.
-start_with_word_set() {
-  local db=$1 term=$2
-  start_shell
-  keys "cd $WORK && $BIN/delvekit $db E=$WORK; echo EXIT=\$?" Enter
+# Starts the program on database $1 in $WORK (in the shell already started) and opens the
+# term browser of the index that W selects (the words).
+open_term_browser() {
+  keys "cd $WORK && $BIN/delvekit $1 E=$WORK; echo EXIT=\$?" Enter
   wait_for 'No current query conditions'
   keys a
   wait_for 'SELECT INDEX'
@@ -57,6 +55,14 @@ start_with_word_set() {
   wait_for '║ w +║'
   keys Enter
   wait_for 'ENTER SEARCH TERM'
+}
+
+# Starts the program on database $1 in $WORK and adds one set: the index that W selects,
+# the term typed as $2.
+start_with_word_set() {
+  local db=$1 term=$2
+  start_shell
+  open_term_browser "$db"
   keys "$term"
   wait_for "║ $term"
   keys Enter
