@@ -163,18 +163,7 @@ inline int HighlightedTermRow() {
     return -1;
 }
 
-// Fails the test when a routine asks for input after the script's end.
-template <typename F>
-auto Drive(plat::HeadlessBackend& backend, F&& f) {
-    try {
-        auto r = f();
-        EXPECT_TRUE(backend.script.empty()) << backend.script.size() << " script steps unused";
-        return r;
-    } catch (const plat::ScriptExhausted&) {
-        ADD_FAILURE() << "the routine asked for more input than the script holds";
-        return decltype(f())();
-    }
-}
+using dkt::Drive;
 
 class GetsTest : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 // and small hand-made configurations.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -93,5 +95,19 @@ std::string drive_arg(const TempDir& dir);  // "E=<dir>"
 dkbuild::BuildResult build_checked(const dkbuild::DbDefinition& def,
                                    const std::vector<dkbuild::Record>& records,
                                    const std::string& out_dir);
+
+// Runs a routine over the script; fails the test when the routine asks for input after the
+// script's end or leaves steps of it unused.
+template <typename F>
+auto Drive(plat::HeadlessBackend& backend, F&& f) {
+    try {
+        auto r = f();
+        EXPECT_TRUE(backend.script.empty()) << backend.script.size() << " script steps unused";
+        return r;
+    } catch (const plat::ScriptExhausted&) {
+        ADD_FAILURE() << "the routine asked for more input than the script holds";
+        return decltype(f())();
+    }
+}
 
 }  // namespace dkt

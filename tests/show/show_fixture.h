@@ -106,16 +106,6 @@ inline plat::HeadlessBackend& StartScreen(dkt::Script script, bool mouse = false
     return backend;
 }
 
-template <typename F>
-auto Drive(plat::HeadlessBackend& backend, F&& f) {
-    try {
-        auto r = f();
-        EXPECT_TRUE(backend.script.empty()) << backend.script.size() << " script steps unused";
-        return r;
-    } catch (const plat::ScriptExhausted&) {
-        ADD_FAILURE() << "the routine asked for more input than the script holds";
-        return decltype(f())();
-    }
-}
+using dkt::Drive;
 
 }  // namespace showtest
