@@ -14,9 +14,7 @@ namespace dk::srch {
 
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
-
-uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
+constexpr size_t kChunk = size_t{1} << 15;  // room a list keeps beyond the budget
 
 // Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
 void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
@@ -97,81 +95,6 @@ void HitList::push_back(const HitEntry& e) {
 
 // ------------------------------------------------------------------ gathering
 namespace {
-
-// Reads a run of postings into the list, keeping of each stretch of entries of one record
-// its first; returns false when the list needs sorting (the postings were not in record
-// order, or a record's entries not in word order: then that chunk is kept whole).
-bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
-    WorkArea& w = Work();
-    const HitEntry* in = w.staging.data();
-    const size_t chunk = std::min(w.staging.size(), kChunk);
-    bool ordered = true;
-    HitEntry prev{};
-    bool any = false;
-    // Room for the most the run can keep, in address space only: pages never written cost
-    // nothing, and the list does not move as it grows.
-    list.reserve(std::min(count, Options().memory_entries) + chunk);
-    // The run seen in place where the posting file can be mapped (no copy), a window of
-    // 4 MiB at a time so that the mapped pages stay few; else read in chunks.
-    constexpr size_t kWindow = size_t{1} << 19;  // a multiple of the chunk
-    plat::FileView view;
-    bool mapped = count > chunk && offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
-    const HitEntry* window = nullptr;
-    size_t window_left = 0;
-    for (size_t left = count; left > 0;) {
-        const size_t n = std::min(left, chunk);
-        if (mapped && window_left == 0) {
-            const size_t span = std::min(left, kWindow);
-            mapped = view.map(DBFile[kPostingFile], offset, span * sizeof(HitEntry));
-            window = reinterpret_cast<const HitEntry*>(view.data());
-            window_left = mapped ? span : 0;
-        }
-        if (mapped) {
-            in = window;
-            window += n;
-            window_left -= n;
-        } else {
-            ReadPostings(offset, w.staging.data(), n, s_num, false);  // the entries kept are checked below
-            in = w.staging.data();
-        }
-        list.reserve(list.size() + n);
-        HitEntry* out = list.data();
-        const size_t start = list.size();
-        size_t k = start;
-        size_t i = 0;
-        if (!any) {
-            prev = in[0];
-            out[k++] = in[0];
-            i = 1;
-            any = true;
-        }
-        bool disorder = false, tail_disorder = false;
-        uint32_t prev_addr = prev.RecordAddr, prev_tail = Tail(prev);
-        for (; i < n; ++i) {  // without branches on the data
-            const uint32_t addr = in[i].RecordAddr, tail = Tail(in[i]);
-            const bool same = addr == prev_addr;
-            disorder |= addr < prev_addr;
-            tail_disorder |= same & (tail < prev_tail);
-            out[k] = in[i];
-            k += !same;
-            prev_addr = addr;
-            prev_tail = tail;
-        }
-        prev = in[n - 1];
-        if (tail_disorder) {  // a record's entries out of word order: keep them all
-            CopyEntries(out + start, in, n);
-            k = start + n;
-        }
-        ordered &= !disorder && !tail_disorder;
-        // A dropped entry has the record of a kept one: the kept ones are all that count.
-        CheckRecords(out + start, k - start, s_num);
-        list.set_size(k);
-        offset += static_cast<int64_t>(n * sizeof(HitEntry));
-        left -= n;
-        PollWork();
-    }
-    return ordered;
-}
 
 bool IsYearTableIndex(const std::string& name) {
     constexpr std::string_view kYear = "year_table";

@@ -53,6 +53,11 @@ struct SearchOptions {
     // needs more, or 0, runs through the temporary hit files, set by set. Either way the
     // result, "leftside.gbg" and the hit buffer are the same.
     size_t memory_entries = size_t{1} << 24;
+    // Threads that read a long posting list together; 0: as many as the machine has, at
+    // most 8.
+    unsigned threads = 0;
+    // Postings a thread takes at least (shorter lists are read on one thread).
+    size_t part_postings = size_t{1} << 18;
 };
 
 // Runs the whole query; the number of distinct hit records, -1 when there is not enough

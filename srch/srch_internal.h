@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -143,6 +145,17 @@ private:
     HitList& list_;
 };
 
+// Threads a search step may use (SearchOptions::threads, or the machine's, at most 8).
+unsigned SearchThreads();
+// Calls job(i, stop) for every i below n on as many threads at once, job 0 on this thread
+// (the only one that may poll), and waits for all. When a job throws, stop turns true for
+// the others, and the first exception is thrown on once all have ended.
+void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bool>& stop)>& job);
+
+// Appends a run of postings to the list, keeping of each stretch of entries of one record
+// its first; false when the list needs sorting (the postings were not in record order, or
+// a record's entries not in word order: then all of them were kept).
+bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list);
 // One set's hits as a list.
 HitList GatherList(int s);
 // The whole query in memory; the number of hit records, or -1 when the free-space check

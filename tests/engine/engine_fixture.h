@@ -308,12 +308,17 @@ protected:
                                   int start_year = 0) {
         SetQuery(sets);
         const auto expected = ModelQuery(sets, years, start_year);
-        // In memory, in a budget so small that larger queries go back to the hit files,
-        // and through the hit files (riteside.gbg is then the last set's).
+        // In memory, in memory with every list of 14 postings or more read in parts on
+        // four threads (the parts' edges fall inside records), in a budget so small that
+        // larger queries go back to the hit files, and through the hit files (riteside.gbg
+        // is then the last set's).
         dk::SearchOptions tiny;
         tiny.memory_entries = 3000;
-        for (const dk::SearchOptions& options : {dk::SearchOptions{}, tiny, OnFiles()}) {
-            SCOPED_TRACE(options.memory_entries == 0 ? "on files" : options.memory_entries == 3000 ? "tiny budget" : "in memory");
+        dk::SearchOptions parts;
+        parts.threads = 4;
+        parts.part_postings = 7;
+        for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, tiny, OnFiles()}) {
+            SCOPED_TRACE(options.memory_entries == 0 ? "on files" : options.memory_entries == 3000 ? "tiny budget" : options.threads == 4 ? "in parts" : "in memory");
             const int32_t hits = Search(options);
             ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << report_.failure_text;
             EXPECT_EQ(dk::Hits, hits);

@@ -361,7 +361,10 @@ TEST_F(SearchTest, PollComesEveryBlockAndCancels) {
     SetQuery({Single(big, 0), Single(small, 1)});
     ASSERT_EQ(Search(OnFiles()), 100);
     EXPECT_GE(report_.polls, 60000u / 8000u);  // at least one per block of postings
-    for (const dk::SearchOptions& options : {dk::SearchOptions{}, OnFiles()}) {
+    dk::SearchOptions parts;
+    parts.threads = 4;
+    parts.part_postings = 1000;
+    for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, OnFiles()}) {
       ASSERT_EQ(Search(options), 100);
       const uint64_t polls = report_.polls;
       EXPECT_GE(polls, 4u);
