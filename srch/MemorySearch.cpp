@@ -280,15 +280,92 @@ void WriteResult(const HitList& result) {
 
 }  // namespace
 
+// ------------------------------------------------------------------ skipping
+namespace {
+
+bool WorthProbing(const SearchSetData& set, size_t records) {
+    const uint64_t ratio = Options().probe_ratio;
+    return ratio > 0 && set.Count > 0 && static_cast<uint64_t>(set.Count) >= ratio * std::max<size_t>(records, 1);
+}
+
+bool IsAnd(int16_t search_type) { return search_type % 10 == 1 && search_type <= 31; }
+bool IsNot(int16_t search_type) { return search_type % 10 == 3 && search_type <= 33; }
+
+// The entries of `list` whose records the probed list has (keep_present) or lacks; with
+// take_probed, the probed list's entry instead of the list's.
+HitList KeepWhere(const HitList& list, ListProbe& probe, int s_num, bool keep_present, bool take_probed) {
+    HitList out;
+    out.reserve(list.size());
+    HitEntry* o = out.data();
+    size_t k = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto e = probe.first_entry(list[i].RecordAddr, s_num);
+        if (e.has_value() == keep_present) o[k++] = take_probed && e ? *e : list[i];
+        if (i % 4096 == 4095) PollWork();
+    }
+    out.set_size(k);
+    return out;
+}
+
+// Runs step() with the skip file; when a block contradicts it, the file is dropped for the
+// rest of the search (with a notice) and nothing is returned.
+template <typename Step>
+std::optional<HitList> WithSkips(Step step) {
+    try {
+        return step();
+    } catch (const StaleSkips&) {
+        DropSkips();
+        ShowNotice("THE SKIP FILE IS NOT USED: IT DOES NOT MATCH THE POSTING FILE");
+        return std::nullopt;
+    }
+}
+
+// A first set far longer than an AND's second: the second's records looked up in the
+// first (AND keeps the second set's entry).
+std::optional<HitList> ProbeFirstSet() {
+    if (NumSets < 2) return std::nullopt;
+    const SearchSetData& first = SearchSet[0];
+    const SearchSetData& second = SearchSet[1];
+    if (!IsAnd(second.SearchType) || second.AdjDist != 0 || IsYearTableSet(second) || second.Count < 0 ||
+        !WorthProbing(first, static_cast<size_t>(second.Count)))
+        return std::nullopt;
+    auto probe = ListProbe::For(first);
+    if (!probe) return std::nullopt;
+    return WithSkips([&] {
+        SearchReport& report = Report();
+        report.active_set(1, true);
+        const HitList list = GatherList(1);
+        report.active_set(1, false);
+        return KeepWhere(list, *probe, 0, true, false);
+    });
+}
+
+// The result's records looked up in a far longer set (AND keeps the set's entry, NOT the
+// result's records that the set lacks).
+std::optional<HitList> ProbeSet(int s, const HitList& result) {
+    const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
+    const bool is_and = IsAnd(set.SearchType);
+    if ((!is_and && !IsNot(set.SearchType)) || !WorthProbing(set, result.size())) return std::nullopt;
+    auto probe = ListProbe::For(set);
+    if (!probe) return std::nullopt;
+    return WithSkips([&] { return KeepWhere(result, *probe, s, is_and, is_and); });
+}
+
+}  // namespace
+
 int32_t RunInMemory(int32_t needed) {
     SearchReport& report = Report();
+    const SkipScope skips;
     ShowStatus(kSearching);
     report.active_set(0, true);
     if (!EnoughSpace(needed)) return -1;
-    HitList result = GatherList(0);
+    int s = 1;
+    std::optional<HitList> probed = ProbeFirstSet();
+    if (probed) s = 2;
+    HitList result = probed ? std::move(*probed) : GatherList(0);
     report.active_set(0, false);
     if (NumSets > 1) ShowStatus(kSearching);
-    for (int s = 1; s < NumSets;) {
+    while (s < NumSets) {
         const int16_t type = SearchSet[static_cast<size_t>(s)].SearchType;
         if (IsOr(type)) {  // this OR and the ORs that follow it, in one pass
             std::vector<HitList> lists;
@@ -306,9 +383,13 @@ int32_t RunInMemory(int32_t needed) {
         }
         if (!EnoughSpace(needed)) return -1;
         report.active_set(s, true);
-        const HitList set = GatherList(s);
-        ShowStatus(kMerging);
-        result = Combine(type, std::move(result), set);
+        if (auto combined = ProbeSet(s, result)) {
+            result = std::move(*combined);
+        } else {
+            const HitList set = GatherList(s);
+            ShowStatus(kMerging);
+            result = Combine(type, std::move(result), set);
+        }
         PollWork();
         report.active_set(s, false);
         ++s;

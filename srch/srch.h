@@ -58,6 +58,10 @@ struct SearchOptions {
     unsigned threads = 0;
     // Postings a thread takes at least (shorter lists are read on one thread).
     size_t part_postings = size_t{1} << 18;
+    // A list that the database's skip file names and that has this many times more postings
+    // than the records to be looked up in it (an AND or NOT beside a short list) is
+    // probed block by block instead of read whole; 0: never.
+    uint64_t probe_ratio = 512;
 };
 
 // Runs the whole query; the number of distinct hit records, -1 when there is not enough

@@ -446,3 +446,58 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
 
 }  // namespace
 }  // namespace et
+
+namespace et {
+namespace {
+
+class SkipFileTest : public EngineTest {};
+
+// A skip file that does not fit the posting file is left alone, with a notice, and the
+// lists are read whole: the hits are the same.
+TEST_F(SkipFileTest, ThatDoesNotFitIsNotUsed) {
+    const Term big = AddTerm(Records(0, 3000, 10));
+    const Term small = AddTerm(Records(0, 5, 70));
+    OpenPostings();
+    std::string good;
+    {
+        std::ifstream in("POST.SKP", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), dk::fmt::kSkipHeaderBytes);
+    const auto starts_at = dk::fmt::kSkipHeaderBytes + 2 * dk::fmt::kSkipListBytes;
+    std::string shifted = good;  // every block start one on: no block matches its start
+    for (size_t at = starts_at; at + 4 <= shifted.size(); at += 4) ++shifted[at];
+    std::string other_size = good;
+    ++other_size[8];
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"sound", good, false},
+        {"block starts that the blocks contradict", shifted, true},
+        {"cut short", good.substr(0, good.size() - 4), true},
+        {"made for another posting file", other_size, true},
+        {"not a skip file", "DKSKIP0 and then some", true},
+    };
+    dk::SearchOptions probing;
+    probing.probe_ratio = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("POST.SKP", std::ios::binary | std::ios::trunc) << c.bytes;
+        for (const auto& sets : {std::vector{Single(small, 0), Single(big, 1)}, std::vector{Single(big, 0), Single(small, 1)},
+                                 std::vector{Single(small, 0), Single(big, 3)}}) {
+            SetQuery(sets);
+            EXPECT_EQ(Search(probing), sets[1].SearchType == 3 ? 0 : 5);
+            EXPECT_EQ(report_.notices.size(), c.notice ? 1u : 0u);
+            if (c.notice && !report_.notices.empty()) {
+                EXPECT_NE(report_.notices[0].find("THE SKIP FILE"), std::string::npos) << report_.notices[0];
+            }
+            ExpectSearchMatchesModel(sets);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace et
