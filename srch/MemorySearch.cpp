@@ -74,17 +74,11 @@ void HitList::normalize() {
     bool ordered = true;
     for (size_t i = 1; i < size_ && ordered; ++i) ordered = data_[i - 1].RecordAddr < data_[i].RecordAddr;
     if (ordered) return;
-    {
-        const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(size_);
-        QWIKSORT({data_.get(), size_}, {scratch.get(), size_});
-    }
-    size_t k = 1;
-    for (size_t i = 1; i < size_; ++i) {
-        const bool keep = data_[i].RecordAddr != data_[k - 1].RecordAddr;
-        data_[k] = data_[i];
-        k += keep;
-    }
-    set_size(k);
+    auto sorted = std::make_unique_for_overwrite<HitEntry[]>(size_);
+    const size_t kept = SortKeepingFirsts(data_.get(), size_, sorted.get());
+    data_ = std::move(sorted);
+    cap_ = size_;
+    set_size(kept);
 }
 
 void HitList::push_back(const HitEntry& e) {

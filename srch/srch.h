@@ -56,8 +56,9 @@ struct SearchOptions {
     // Threads that read a long posting list together; 0: as many as the machine has, at
     // most 8.
     unsigned threads = 0;
-    // Postings a thread takes at least (shorter lists are read on one thread).
-    size_t part_postings = size_t{1} << 18;
+    // Entries a thread takes at least when a list is read or sorted in parts (shorter
+    // lists are read and sorted on one thread).
+    size_t part_postings = size_t{1} << 16;
     // A list that the database's skip file names and that has this many times more postings
     // than the records to be looked up in it (an AND or NOT beside a short list) is
     // probed block by block instead of read whole; 0: never.

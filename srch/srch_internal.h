@@ -155,6 +155,10 @@ unsigned SearchThreads();
 // the others, and the first exception is thrown on once all have ended.
 void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bool>& stop)>& job);
 
+// Sorts n entries by SortKey into out (room for n) and keeps the first entry of each
+// record; the number kept.
+size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
+
 // Appends a run of postings to the list, keeping of each stretch of entries of one record
 // its first; false when the list needs sorting (the postings were not in record order, or
 // a record's entries not in word order: then all of them were kept).
