@@ -416,6 +416,7 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
     const Term good = AddTerm(Records(0, 10, 90, 0));                  // records 0..810, inside
     const Term past = AddTerm({H(10), H(995, 0, 6), H(20)});          // 995 + 6 bytes > 1000
     const Term beyond = AddTerm({H(2147483647u), H(30)});
+    const Term past_in_order = AddTerm({H(10), H(20), H(995, 0, 6)});
     std::vector<std::pair<HitEntry, std::string>> years{{H(0), "*"}, {H(15728640u), "*"}, {H(900), "*"}};
     WriteYearTable(years, 1990, 1);
     OpenPostings();
@@ -428,6 +429,7 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
         {"a record running past the end", {Single(past, 0)}, "SET 1:"},
         {"a record after the end, in a later set", {Single(good, 0), Single(beyond, 2)}, "SET 2:"},
         {"adjacency", {Single(good, 0), Adj(good, beyond, 3, 1)}, "SET 2:"},
+        {"adjacency of lists in order", {Adj(past_in_order, good, 3, 0)}, "SET 1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
