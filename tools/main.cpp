@@ -265,17 +265,23 @@ int cmd_infer(const Args& a) {
     return 0;
 }
 
+// The directory of the database drive: --root, else the configuration file's directory.
+std::string database_root(const Args& a, const std::string& cfg) {
+    std::string root = a.get("--root");
+    if (root.empty()) {
+        root = std::filesystem::path(cfg).parent_path().string();
+        if (root.empty()) root = ".";
+    }
+    return root;
+}
+
 int cmd_check(const Args& a) {
     if (a.positional.size() != 1) {
         std::cerr << "delvekit-build check: give the configuration file\n";
         return 2;
     }
     const std::string cfg = a.positional[0];
-    std::string root = a.get("--root");
-    if (root.empty()) {
-        root = std::filesystem::path(cfg).parent_path().string();
-        if (root.empty()) root = ".";
-    }
+    const std::string root = database_root(a, cfg);
     const CheckReport r = check_database(cfg, root);
     const bool strict = a.has("--strict");
     // Errors as they are, notes marked: a line that begins with the configuration file's
@@ -289,7 +295,26 @@ int cmd_check(const Args& a) {
         return 1;
     }
     std::cout << safe_text(cfg) << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings"
+              << (r.skip_lists < 0 ? "; no skip file" : "; skip file of " + std::to_string(r.skip_lists) + " lists")
               << (r.notes.empty() ? "" : "; " + std::to_string(r.notes.size()) + " note(s)") << ")\n";
+    return 0;
+}
+
+int cmd_skips(const Args& a) {
+    if (a.positional.size() != 1) {
+        std::cerr << "delvekit-build skips: give the configuration file\n";
+        return 2;
+    }
+    const std::string cfg = a.positional[0];
+    const SkipResult r = write_skip_file(cfg, database_root(a, cfg));
+    if (!r.ok) {
+        std::cerr << "delvekit-build: " << safe_text(r.error) << "\n";
+        return 1;
+    }
+    if (!a.has("--quiet")) {
+        for (const auto& n : r.left_out) std::cerr << "delvekit-build: note: left out: " << safe_text(n) << "\n";
+        std::cerr << "delvekit-build: " << r.lists << " lists written to " << safe_text(r.path) << "\n";
+    }
     return 0;
 }
 
@@ -384,6 +409,7 @@ int main(int argc, char** argv) {
     if (cmd == "build") return cmd_build(a);
     if (cmd == "infer") return cmd_infer(a);
     if (cmd == "check") return cmd_check(a);
+    if (cmd == "skips") return cmd_skips(a);
     if (cmd == "help") return cmd_help(a);
     if (cmd == "generate") return cmd_generate(a);
     std::cerr << "delvekit-build: unknown subcommand \"" << safe_text(cmd) << "\" (see delvekit-build --help)\n";
