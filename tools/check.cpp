@@ -7,6 +7,8 @@
 // postings, term forms, terms without postings, records the field numbers of which do
 // not ascend) is a note. Records are checked where postings and the year table point:
 // nothing in the record file delimits records, so gaps and unreferenced bytes are sound.
+// The skip file is optional, but one that is there is trusted by the search: every list
+// it names must be in order and its block starts those of the postings, or it is an error.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
