@@ -38,6 +38,8 @@ SkipResult write_small_skips(const Db& db) {
     return s;
 }
 
+// The view keeps pointing into bytes, which must outlive it.
+std::optional<dk::fmt::SkipFile> parse(std::string&& bytes, const Db& db) = delete;
 std::optional<dk::fmt::SkipFile> parse(const std::string& bytes, const Db& db) {
     std::string why;
     auto f = dk::fmt::SkipFile::Parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
@@ -118,7 +120,8 @@ TEST(Skips, AListOutOfOrderIsLeftOutAndNamed) {
     const SkipResult s = write_small_skips(*db);
     ASSERT_EQ(s.left_out.size(), 1u);
     EXPECT_NE(s.left_out[0].find("\"" + t.term + "\""), std::string::npos) << s.left_out[0];
-    const auto f = parse(buildertest::read_file(db->file("TESTDB.SKP")), *db);
+    const std::string bytes = buildertest::read_file(db->file("TESTDB.SKP"));  // the view's bytes
+    const auto f = parse(bytes, *db);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->find(db->config.indexes[ix].main + uint64_t{t.addr}, t.count));
     // A database whose unsorted list the file leaves out is sound (the unsorted list is a note).
