@@ -186,6 +186,34 @@ TEST(Skips, CheckPassesAFreshFileAndRefusesOneThatWouldMissHits) {
     }
 }
 
+TEST(Skips, AListOfNoTermIsANote) {
+    // Another writer's file: the first postings of a long list as a list of their own.
+    auto db = make_db();
+    const auto [ix, t] = long_term(*db);
+    DbReader r;
+    std::string err;
+    ASSERT_TRUE(r.open(db->cfg, db->dir.str(), &err)) << err;
+    const auto postings = *r.postings(ix, t);
+    const uint32_t count = t.count - 1;
+    dk::fmt::SkipListEntry list{db->config.indexes[ix].main + uint64_t{t.addr}, count, {}};
+    for (uint32_t k = 0; k < count; k += kBlock) list.block_starts.push_back(postings[k].record_addr);
+    buildertest::write_file(db->file("TESTDB.SKP"),
+                            dk::fmt::EncodeSkipFile(std::filesystem::file_size(db->file("TESTDB.PST")), kBlock, {list}));
+    const CheckReport c = check_database(db->cfg, db->dir.str());
+    EXPECT_TRUE(c.ok()) << text_of(c.problems);
+    EXPECT_NE(text_of(c.notes).find("no term has this list"), std::string::npos) << text_of(c.notes);
+}
+
+TEST(Skips, AFailedBuildLeavesNoSkipFileOfTheOldPostings) {
+    auto db = make_db();
+    ASSERT_TRUE(std::filesystem::exists(db->file("TESTDB.SKP")));
+    const BuildResult r = build_database(buildertest::small_definition(),
+                                         {buildertest::make_record({{2, "123456789012345678901"}})}, db->dir.str());
+    ASSERT_FALSE(r.ok);
+    EXPECT_FALSE(std::filesystem::exists(db->file("TESTDB.SKP")));
+    EXPECT_FALSE(std::filesystem::exists(db->file("TESTDB.PST")));
+}
+
 // The command on a database built from a generated corpus (lists of the default length).
 TEST(Skips, TheCommandRecreatesTheFileOfTheBuild) {
     TempDir dir;
