@@ -47,6 +47,8 @@ if [ ! -f "$DB/BENCH.cfg" ] || [ "$(cat "$WORK/records" 2>/dev/null)" != "$N" ];
         2>"$WORK/build.log"
     echo "$N" >"$WORK/records"
 fi
+# A database kept from a build made before skip files: give it one.
+[ -f "$DB/BENCH.SKP" ] || "$BUILD/bin/delvekit-build" skips --quiet "$DB/BENCH.cfg"
 tail -1 "$WORK/build.log" 2>/dev/null || true
 
 echo "== preparing the queries"

@@ -19,8 +19,6 @@ void Put64(std::string& out, uint64_t v) {
     Put32(out, static_cast<uint32_t>(v >> 32));
 }
 
-uint64_t BlocksOf(uint32_t count, uint32_t block) { return (uint64_t{count} + block - 1) / block; }
-
 }  // namespace
 
 std::string SkipFileName(const std::string& posting_name) {
@@ -103,7 +101,7 @@ std::optional<SkipList> SkipFile::find(uint64_t offset, uint32_t count) const {
     if (lo == lists_) return std::nullopt;
     const Stored s = stored(lo);
     if (s.offset != offset || s.count != count || count == 0) return std::nullopt;
-    const uint64_t blocks = BlocksOf(count, block_);
+    const uint64_t blocks = SkipBlocks(count, block_);
     if (s.first_start > starts_ || starts_ - s.first_start < blocks) return std::nullopt;
     SkipList list{offset, count, block_,
                   bytes_.subspan(kSkipHeaderBytes + size_t{lists_} * kSkipListBytes + size_t{s.first_start} * 4,

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/entries.h"
+
 namespace dk::fmt {
 
 inline constexpr char kSkipMagic[8] = {'D', 'K', 'S', 'K', 'I', 'P', '1', '\n'};
@@ -35,6 +37,15 @@ inline constexpr size_t kSkipHeaderBytes = 32;
 inline constexpr size_t kSkipListBytes = 16;
 inline constexpr uint32_t kSkipBlock = 128;        // postings per block the builder writes
 inline constexpr uint32_t kSkipMinPostings = 4096;  // shorter lists are cheap to read whole
+
+// The order the file promises for a list's postings: by record address, then word
+// position, then record length (equal keys are identical postings).
+inline uint64_t PostingOrderKey(const HitEntry& e) {
+    return (uint64_t{e.RecordAddr} << 32) | (uint32_t{e.WordPos} << 16) | e.RecordLen;
+}
+
+// The number of blocks of a list of count postings.
+inline uint64_t SkipBlocks(uint32_t count, uint32_t block) { return (uint64_t{count} + block - 1) / block; }
 
 // The skip file's name for a posting file's name (DOS or host path): its extension
 // replaced by "SKP" in the case of the name's last letter, or ".SKP" added when it has none.

@@ -315,6 +315,17 @@ std::string Lit(const char (&s)[N]) {
     return std::string(s, N - 1);
 }
 
+// A skip file of the sound database with lists to damage (short lists, small blocks).
+std::string SoundSkipFile() {
+    const std::string dir = WriteDatabase(SoundFiles());
+    const auto r = dkbuild::write_skip_file(dir + "/" + SlotName(kCfg), dir, 3, 2);
+    if (!r.ok || r.lists == 0) Fail("no skip file with lists for the sound database: " + r.error);
+    const std::string bytes = ReadHostFile(r.path);
+    std::error_code ec;
+    fs::remove(r.path, ec);
+    return bytes;
+}
+
 }  // namespace
 
 std::map<std::string, std::vector<std::string>> AllSeeds() {
@@ -337,6 +348,7 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
     seeds["checker"] = {Pack({})};
     for (uint8_t s = kPostings; s < kExtra; ++s)
         seeds["checker"].push_back(Pack({{static_cast<Slot>(s), Half(sound.at(static_cast<Slot>(s)))}}));
+    seeds["checker"].push_back(Pack({{kExtra, SoundSkipFile()}}));
     seeds["import_tagged"] = {"Title: Hello world\nYear: 1994\nNotes: one\n  more\n .\n  after\n\nTitle: Second\nYear: 1995-1997\n"};
     seeds["import_csv"] = {"Title,Year,Notes\nHello,1994,x\n\"Quoted, \"\"y\"\"\",1995,\"a\nb\"\n"};
     seeds["import_dictd"] = {Lit("word\tA\tP\nother\tP\tK\n\0" "A definition.\nMore text\n")};

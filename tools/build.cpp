@@ -17,6 +17,7 @@
 #include "formats/config.h"
 #include "formats/entries.h"
 #include "formats/record.h"
+#include "formats/skipfile.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "platform/cp437.h"
@@ -182,6 +183,7 @@ private:
     bool write_year_table();
     bool write_help();
     bool write_config();
+    bool write_skips();
     std::string final_term(size_t ix, std::string_view t) const;
 
     const DbDefinition& def_;
@@ -222,6 +224,8 @@ bool Builder::open_outputs() {
         made_dirs_.insert(made_dirs_.begin(), p.string());
     std::filesystem::create_directories(dir_, ec);
     if (!std::filesystem::is_directory(dir_)) return fail("cannot create the output directory " + dir_);
+    // A skip file of the posting file about to be replaced would describe other postings.
+    std::filesystem::remove(host_path(dir_, "\\" + dk::fmt::SkipFileName(names_.postings)), ec);
     auto open = [&](FilePtr& f, const std::string& name, const char* mode) {
         f = open_file(path(name), mode);
         if (!f) return fail("cannot create " + path(name));
@@ -887,6 +891,16 @@ bool Builder::write_config() {
     return true;
 }
 
+// The skip file, from the finished database files (the routine of delvekit-build skips).
+bool Builder::write_skips() {
+    note_progress("writing the skip file", true);
+    created_.push_back(path(dk::fmt::SkipFileName(names_.postings)));
+    const SkipResult s = write_skip_file(path(names_.cfg), dir_);
+    if (!s.ok) return fail(s.error);
+    for (const auto& w : s.left_out) result_.warnings.push_back("skip file: " + w);
+    return true;
+}
+
 BuildResult Builder::run(const std::function<bool(Record&)>& next) {
     if (std::string e = validate_definition(def_); !e.empty()) {
         result_.error = "database definition: " + e;
@@ -945,7 +959,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         lv2_.reset();
         lv3_.reset();
     }
-    ok = ok && write_year_table() && write_help() && write_config();
+    ok = ok && write_year_table() && write_help() && write_config() && write_skips();
     postings_.clear();
     if (!ok) {
         rec_.reset();

@@ -7,6 +7,8 @@
 // postings, term forms, terms without postings, records the field numbers of which do
 // not ascend) is a note. Records are checked where postings and the year table point:
 // nothing in the record file delimits records, so gaps and unreferenced bytes are sound.
+// The skip file is optional, but one that is there is trusted by the search: every list
+// it names must be in order and its block starts those of the postings, or it is an error.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "formats/entries.h"
 #include "formats/helpfile.h"
 #include "formats/record.h"
+#include "formats/skipfile.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "sorter.h"
@@ -29,49 +32,12 @@ using namespace detail;
 
 constexpr size_t kMaxReported = 200;
 
-// One database file, open for the whole check.
-class Blob {
-public:
-    bool open(const std::string& path) {
-        path_ = path;
-        f_ = open_file(path, "rb");
-        if (!f_) return false;
-        std::error_code ec;
-        size_ = std::filesystem::file_size(path, ec);
-        return !ec;
-    }
-    uint64_t size() const { return size_; }
-    bool read(uint64_t off, uint64_t len, std::string& out) {
-        if (!f_ || off > size_ || len > size_ - off) return false;
-        out.resize(len);
-        if (std::fseek(f_.get(), static_cast<long>(off), SEEK_SET) != 0) return false;
-        return len == 0 || std::fread(out.data(), 1, len, f_.get()) == len;
-    }
-
-private:
-    std::string path_;
-    FilePtr f_;
-    uint64_t size_ = 0;
-};
-
 long double term_value(const std::string& t) {
     // As the program converts: leading blanks skipped, conversion stops where no number continues.
     std::istringstream in(t);
     long double v = 0;
     in >> v;
     return in.fail() ? 0 : v;
-}
-
-std::string show(const std::string& term) {
-    std::string out;
-    for (unsigned char c : term) {
-        if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else out.push_back(static_cast<char>(c));
-    }
-    return "\"" + out + "\"";
 }
 
 class Checker {
@@ -91,15 +57,24 @@ private:
     void check_index(size_t k);
     void check_year_table();
     void check_help();
+    void load_skip_file();
+    void name_skip_list(uint64_t offset, uint32_t count, const std::string& term);
+    void check_skip_file();
 
     std::string cfg_path_, root_;
     CheckReport report_;
     DbConfig cfg_;
-    Blob files_[5];
+    InputFile files_[5];
     // Records checked so far, by address and length: "" when sound, else the error.
     std::unordered_map<uint64_t, std::string> records_;
     size_t record_notes_ = 0;
     dk::fmt::RecordLayout layout_;
+    // The skip file, when the database has one that parses: its lists by offset, and the
+    // term each one belongs to ("" while none is found).
+    std::string skip_path_, skip_bytes_;
+    std::optional<dk::fmt::SkipFile> skip_;
+    std::unordered_map<uint64_t, uint32_t> skip_at_;
+    std::vector<std::string> skip_terms_;
 };
 
 // Notes of one kind on the terms of an index: how many, and the first one.
@@ -213,7 +188,7 @@ void Checker::check_index(size_t k) {
         t.count = e->Count;
         t.addr = e->LV1Addr;
         if (t.term.empty()) empty.add(std::to_string(i));
-        if (t.count > 0x7FFFFFFFu || t.addr > 0x7FFFFFFFu) problem(who + "term " + show(t.term) + " has a negative count or address");
+        if (t.count > 0x7FFFFFFFu || t.addr > 0x7FFFFFFFu) problem(who + "term " + show_term(t.term) + " has a negative count or address");
         if (ix.type != '3' && t.term.compare(0, 3, "   ") != 0) unpadded.add(t.term);
     }
     // Order as the program compares: the term browser's look-up needs ascending terms; a
@@ -226,7 +201,7 @@ void Checker::check_index(size_t k) {
         else if (ix.type == '3') order = compare_terms(TermOrder::Bytes, a, b);
         else order = -1;
         if (order > 0)
-            problem(who + "terms " + show(a) + " and " + show(b) + " (entries " + std::to_string(i - 1) + ", " +
+            problem(who + "terms " + show_term(a) + " and " + show_term(b) + " (entries " + std::to_string(i - 1) + ", " +
                     std::to_string(i) + ") are not in ascending order");
         else if (order == 0) repeated.add(b);
     }
@@ -246,7 +221,7 @@ void Checker::check_index(size_t k) {
             if (!terminated) problem(who + what + " has no terminating zero");
             if (addr != want) problem(who + what + " gives address " + std::to_string(addr) + " instead of " + std::to_string(want));
             if (terminated && terms_ok && term != terms[static_cast<size_t>(entry)].term)
-                problem(who + what + " holds " + show(term) + " instead of " + show(terms[static_cast<size_t>(entry)].term));
+                problem(who + what + " holds " + show_term(term) + " instead of " + show_term(terms[static_cast<size_t>(entry)].term));
         }
     }
     // Postings: back to back in term order (a range's count is taken from its ends), every
@@ -256,12 +231,13 @@ void Checker::check_index(size_t k) {
     size_t bad_postings = 0;
     for (const TermEntry& t : terms) {
         if (t.addr != expect)
-            problem(who + "the postings of term " + show(t.term) + " begin at " + std::to_string(t.addr) + " instead of " +
+            problem(who + "the postings of term " + show_term(t.term) + " begin at " + std::to_string(t.addr) + " instead of " +
                     std::to_string(expect) + " (right after the previous term's)");
         expect = static_cast<uint64_t>(t.addr) + static_cast<uint64_t>(t.count) * 8;
         if (t.count == 0) no_postings.add(t.term);
+        name_skip_list(static_cast<uint64_t>(ix.main) + t.addr, t.count, who + "term " + show_term(t.term));
         if (!files_[1].read(static_cast<uint64_t>(ix.main) + t.addr, static_cast<uint64_t>(t.count) * 8, buf)) {
-            problem(who + "the " + std::to_string(t.count) + " postings of term " + show(t.term) + " pass the end of the posting file");
+            problem(who + "the " + std::to_string(t.count) + " postings of term " + show_term(t.term) + " pass the end of the posting file");
             continue;
         }
         report_.postings += t.count;
@@ -269,19 +245,19 @@ void Checker::check_index(size_t k) {
         bool in_order = true;
         for (uint32_t i = 0; i < t.count; ++i) {
             const auto e = dk::fmt::DecodeHit(as_bytes(buf), i);
-            const uint64_t key = (static_cast<uint64_t>(e->RecordAddr) << 16) | e->WordPos;
+            const uint64_t key = dk::fmt::PostingOrderKey(*e);
             if (i > 0 && key < prev_key) in_order = false;
             prev_key = key;
             std::string why;
             if (!record_ok(e->RecordAddr, e->RecordLen, why) && bad_postings < 20) {
                 ++bad_postings;
-                problem(who + "a posting of term " + show(t.term) + ": " + why);
+                problem(who + "a posting of term " + show_term(t.term) + ": " + why);
             }
         }
         if (!in_order) unsorted.add(t.term);
     }
     auto tell = [&](const TermNotes& found, const std::string& what) {
-        if (found.count) note(who + std::to_string(found.count) + " " + what + " (the first: " + show(found.first) + ")");
+        if (found.count) note(who + std::to_string(found.count) + " " + what + " (the first: " + show_term(found.first) + ")");
     };
     tell(unsorted, "terms have postings that are not in (record address, word position) order; the search sorts them");
     tell(unpadded, "terms of type " + std::string(1, ix.type) +
@@ -297,7 +273,7 @@ void Checker::check_year_table() {
         return ix.blocks_plus_one != 0 && upper(ix.name.substr(0, 10)) == "YEAR_TABLE";
     });
     const std::string path = host_path(root_, dk::fmt::YearFileOf(cfg_.help_path));
-    Blob yt;
+    InputFile yt;
     if (!yt.open(path)) {
         if (wanted) problem("year table: " + path + " cannot be read, but an index named year_table... is configured");
         return;
@@ -409,6 +385,81 @@ void Checker::check_help() {
     }
 }
 
+// The skip file is optional; one that is there must parse, since a search trusts it.
+void Checker::load_skip_file() {
+    skip_path_ = host_path(root_, dk::fmt::SkipFileName(cfg_.paths[0]));
+    std::error_code ec;
+    if (!std::filesystem::exists(skip_path_, ec)) return;
+    auto bytes = read_whole_file(skip_path_);
+    if (!bytes) {
+        problem("skip file " + skip_path_ + ": cannot be read");
+        return;
+    }
+    skip_bytes_ = std::move(*bytes);
+    std::string why;
+    skip_ = dk::fmt::SkipFile::Parse(as_bytes(skip_bytes_), files_[1].size(), &why);
+    if (!skip_) {
+        problem("skip file " + skip_path_ + ": " + why + " (delvekit-build skips writes it anew)");
+        return;
+    }
+    report_.skip_lists = skip_->lists();
+    for (uint32_t k = 0; k < skip_->lists(); ++k) skip_at_.emplace(skip_->stored(k).offset, k);
+    skip_terms_.assign(skip_->lists(), "");
+}
+
+void Checker::name_skip_list(uint64_t offset, uint32_t count, const std::string& term) {
+    const auto it = skip_at_.find(offset);
+    if (it != skip_at_.end() && skip_->stored(it->second).count == count && skip_terms_[it->second].empty())
+        skip_terms_[it->second] = term;
+}
+
+// Every list the skip file names must be what a search that skips through it assumes:
+// inside the posting file, in order, its block starts those of its postings. Anything
+// else makes searches miss hits.
+void Checker::check_skip_file() {
+    if (!skip_) return;
+    const uint32_t block = skip_->block();
+    uint64_t next_start = 0;
+    for (uint32_t k = 0; k < skip_->lists(); ++k) {
+        const auto s = skip_->stored(k);
+        const std::string list = "skip file: the list of " + std::to_string(s.count) + " postings at " +
+                                 std::to_string(s.offset) + (skip_terms_[k].empty() ? "" : " (" + skip_terms_[k] + ")");
+        const uint64_t blocks = dk::fmt::SkipBlocks(s.count, block);
+        if (k > 0 && s.offset <= skip_->stored(k - 1).offset) problem(list + ": its offset does not ascend from the list before it");
+        if (s.first_start != next_start)
+            problem(list + ": its block starts begin at entry " + std::to_string(s.first_start) + " instead of " +
+                    std::to_string(next_start) + " (right after the list before it)");
+        next_start = uint64_t{s.first_start} + blocks;
+        if (s.count == 0) {
+            problem(list + ": a list without postings");
+            continue;
+        }
+        if (next_start > skip_->start_count()) {
+            problem(list + ": its " + std::to_string(blocks) + " block starts pass the end of the file");
+            continue;
+        }
+        const ListScan scan = scan_posting_list(files_[1], s.offset, s.count, block);
+        if (scan.status == ListScan::Status::Unreadable) {
+            problem(list + ": its postings pass the end of the posting file");
+            continue;
+        }
+        if (scan.status == ListScan::Status::Unsorted) {
+            problem(list + ": posting " + std::to_string(scan.first_unsorted) +
+                    " sorts before the one ahead of it, so a search that skips through the list misses hits");
+            continue;
+        }
+        for (uint32_t j = 0; j < blocks; ++j)
+            if (const uint32_t stored = skip_->stored_start(s.first_start + j); stored != scan.block_starts[j]) {
+                problem(list + ": block " + std::to_string(j) + " begins at record " + std::to_string(stored) +
+                        " in the skip file but at record " + std::to_string(scan.block_starts[j]) + " in the postings");
+                break;
+            }
+        if (skip_terms_[k].empty()) note(list + ": no term has this list (the search never asks for it)");
+    }
+    if (next_start < skip_->start_count())
+        problem("skip file: " + std::to_string(skip_->start_count() - next_start) + " block starts follow the last list's");
+}
+
 CheckReport Checker::run() {
     std::string err;
     auto cfg = read_config(cfg_path_, &err);
@@ -429,7 +480,9 @@ CheckReport Checker::run() {
     }
     check_config();
     if (!all) return report_;
+    load_skip_file();
     for (size_t k = 0; k < cfg_.indexes.size(); ++k) check_index(k);
+    check_skip_file();
     check_year_table();
     check_help();
     return report_;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/skipfile.h"
+
 namespace dkbuild {
 
 struct FieldDef {
@@ -228,6 +230,21 @@ private:
     std::array<std::string, 5> host_;  // 1..4 database files, 0 help
 };
 
+// The skip file of a database (the posting file's name with the extension "SKP"): for
+// every term with at least min_postings postings in sorted order, the record address of
+// every block-th posting, so that a search can skip through the list. Lists whose
+// postings are not in order are left out and named in `left_out`. Replaces the file
+// whole (through a temporary file); reads the postings in chunks.
+struct SkipResult {
+    bool ok = false;
+    std::string error;
+    std::string path;                   // host path of the skip file
+    long long lists = 0;                // lists written
+    std::vector<std::string> left_out;  // lists not in order or not readable, and why
+};
+SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_dir,
+                           uint32_t min_postings = dk::fmt::kSkipMinPostings, uint32_t block = dk::fmt::kSkipBlock);
+
 // Checker: problems are errors (the program would refuse the database, read outside a file
 // or show a wrong result); notes are what the program handles correctly but this builder
 // would not write (unsorted postings, term forms, empty terms). A sound database has no
@@ -236,6 +253,7 @@ struct CheckReport {
     std::vector<std::string> problems;  // errors
     std::vector<std::string> notes;
     long long records = 0, terms = 0, postings = 0;  // records: those postings and the year table reach
+    long long skip_lists = -1;  // lists the skip file names; -1: the database has no skip file (or it does not parse)
     bool config_refused = false;  // the configuration file is one the program refuses
     bool ok(bool strict = false) const { return problems.empty() && (!strict || notes.empty()); }
 };

@@ -37,6 +37,29 @@ inline uint32_t get32(const unsigned char* p) {
 
 std::optional<std::string> read_whole_file(const std::string& path);
 
+// A database file open for reading; every read is checked against its size.
+class InputFile {
+public:
+    bool open(const std::string& path);
+    uint64_t size() const { return size_; }
+    // len bytes at off into out; false when they do not lie inside the file or cannot be read.
+    bool read(uint64_t off, uint64_t len, std::string& out);
+
+private:
+    FilePtr f_;
+    uint64_t size_ = 0;
+};
+
+// One posting list read through in chunks (never whole): whether it is readable and in
+// order, and the record address of every block's first posting.
+struct ListScan {
+    enum class Status { Sorted, Unsorted, Unreadable };
+    Status status = Status::Sorted;
+    uint32_t first_unsorted = 0;         // Unsorted: the first posting that sorts before its predecessor
+    std::vector<uint32_t> block_starts;  // Sorted: ceil(count / block) of them
+};
+ListScan scan_posting_list(InputFile& postings, uint64_t offset, uint32_t count, uint32_t block);
+
 // The bytes of a string, for the readers of formats/.
 inline std::span<const uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -85,5 +108,8 @@ std::vector<std::pair<int, int>> find_years(std::string_view text);
 std::string check_command(const std::string& word);
 
 std::string shell_quote(const std::string& s);
+
+// A term for a message: in double quotes, bytes outside printable ASCII as \xNN.
+std::string show_term(const std::string& term);
 
 }  // namespace dkbuild::detail

@@ -26,8 +26,8 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
                        [--threads N] [--cut-long-fields] [--quiet]
       Builds a database into DIR from the inputs: the configuration file
       BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
-      BASE.REC (records), BASE.HLP (database help) and BASE.YRS (year table,
-      when defined). The definition file (format: tools/DEFINITION.md) names
+      BASE.REC (records), BASE.HLP (database help), BASE.YRS (year table,
+      when defined) and BASE.SKP (skip file, see skips). The definition file (format: tools/DEFINITION.md) names
       the fields, indexes, browse formats, help texts and the year table.
       Without --def the definition is inferred from the first input: for a
       tagged text or CSV file its fields, an index of all words, an index of
@@ -53,12 +53,24 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       Checks a database through its configuration file, by the program's
       rules: the configuration, directory and term order, counts and posting
       addresses, the records that postings and the year table point at, the
-      year table, the help file. Errors are what would make the program
-      refuse the database, read outside a file or show a wrong result; notes
-      are what it handles correctly but this builder does not write
-      (unsorted postings, term forms, terms without postings). DIR is the
-      directory of the database drive (default: the directory of CFGFILE).
-      Exit status 1 when there are errors (with --strict: errors or notes).
+      year table, the help file, the skip file when there is one. Errors are
+      what would make the program refuse the database, read outside a file
+      or show a wrong result (a skip file that does not match the postings
+      is one); notes are what it handles correctly but this builder does not
+      write (unsorted postings, term forms, terms without postings). DIR is
+      the directory of the database drive (default: the directory of
+      CFGFILE). Exit status 1 when there are errors (with --strict: errors
+      or notes).
+
+  delvekit-build skips CFGFILE [--root DIR] [--quiet]
+      Writes the skip file of a database (the posting file's name with the
+      extension SKP), as build does at its end: for every term of at least
+      4096 postings in sorted order, the record of every 128th posting, so
+      that a search for a frequent term together with a rare one skips
+      through the long list instead of reading it whole. Lists out of order
+      are left out (each named, unless --quiet). For a database made before
+      skip files or by another tool; run it again whenever the posting file
+      changes.
 
   delvekit-build help SOURCE -o FILE
       Compiles a help source into a help file. The source is UTF-8 text; a
@@ -265,17 +277,23 @@ int cmd_infer(const Args& a) {
     return 0;
 }
 
+// The directory of the database drive: --root, else the configuration file's directory.
+std::string database_root(const Args& a, const std::string& cfg) {
+    std::string root = a.get("--root");
+    if (root.empty()) {
+        root = std::filesystem::path(cfg).parent_path().string();
+        if (root.empty()) root = ".";
+    }
+    return root;
+}
+
 int cmd_check(const Args& a) {
     if (a.positional.size() != 1) {
         std::cerr << "delvekit-build check: give the configuration file\n";
         return 2;
     }
     const std::string cfg = a.positional[0];
-    std::string root = a.get("--root");
-    if (root.empty()) {
-        root = std::filesystem::path(cfg).parent_path().string();
-        if (root.empty()) root = ".";
-    }
+    const std::string root = database_root(a, cfg);
     const CheckReport r = check_database(cfg, root);
     const bool strict = a.has("--strict");
     // Errors as they are, notes marked: a line that begins with the configuration file's
@@ -289,7 +307,26 @@ int cmd_check(const Args& a) {
         return 1;
     }
     std::cout << safe_text(cfg) << ": sound (" << r.records << " records, " << r.terms << " terms, " << r.postings << " postings"
+              << (r.skip_lists < 0 ? "; no skip file" : "; skip file of " + std::to_string(r.skip_lists) + " lists")
               << (r.notes.empty() ? "" : "; " + std::to_string(r.notes.size()) + " note(s)") << ")\n";
+    return 0;
+}
+
+int cmd_skips(const Args& a) {
+    if (a.positional.size() != 1) {
+        std::cerr << "delvekit-build skips: give the configuration file\n";
+        return 2;
+    }
+    const std::string cfg = a.positional[0];
+    const SkipResult r = write_skip_file(cfg, database_root(a, cfg));
+    if (!r.ok) {
+        std::cerr << "delvekit-build: " << safe_text(r.error) << "\n";
+        return 1;
+    }
+    if (!a.has("--quiet")) {
+        for (const auto& n : r.left_out) std::cerr << "delvekit-build: note: left out: " << safe_text(n) << "\n";
+        std::cerr << "delvekit-build: " << r.lists << " lists written to " << safe_text(r.path) << "\n";
+    }
     return 0;
 }
 
@@ -384,6 +421,7 @@ int main(int argc, char** argv) {
     if (cmd == "build") return cmd_build(a);
     if (cmd == "infer") return cmd_infer(a);
     if (cmd == "check") return cmd_check(a);
+    if (cmd == "skips") return cmd_skips(a);
     if (cmd == "help") return cmd_help(a);
     if (cmd == "generate") return cmd_generate(a);
     std::cerr << "delvekit-build: unknown subcommand \"" << safe_text(cmd) << "\" (see delvekit-build --help)\n";

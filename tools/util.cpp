@@ -20,6 +20,21 @@ std::optional<std::string> read_whole_file(const std::string& path) {
     return ss.str();
 }
 
+bool InputFile::open(const std::string& path) {
+    f_ = open_file(path, "rb");
+    if (!f_) return false;
+    std::error_code ec;
+    size_ = std::filesystem::file_size(path, ec);
+    return !ec;
+}
+
+bool InputFile::read(uint64_t off, uint64_t len, std::string& out) {
+    if (!f_ || off > size_ || len > size_ - off) return false;
+    out.resize(len);
+    if (std::fseek(f_.get(), static_cast<long>(off), SEEK_SET) != 0) return false;
+    return len == 0 || std::fread(out.data(), 1, len, f_.get()) == len;
+}
+
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = ascii_upper(c);
@@ -154,6 +169,18 @@ std::string shell_quote(const std::string& s) {
         else out.push_back(c);
     }
     return out + "'";
+}
+
+std::string show_term(const std::string& term) {
+    std::string out;
+    for (unsigned char c : term) {
+        if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else out.push_back(static_cast<char>(c));
+    }
+    return "\"" + out + "\"";
 }
 
 }  // namespace dkbuild::detail

@@ -29,16 +29,10 @@ uint32_t get32(const std::string& s, size_t at) {
     return v;
 }
 
-// A database of 60 records with small blocks, so that every index has several blocks.
-struct Db {
-    TempDir dir;
-    std::string cfg;
-    DbConfig config;
-    std::string file(const std::string& name) const { return dir.file(name); }
-};
+using Db = buildertest::BuiltDb;
 
+// A database of 60 records with small blocks, so that every index has several blocks.
 std::unique_ptr<Db> make_db() {
-    auto db = std::make_unique<Db>();
     DbDefinition def = buildertest::small_definition();
     def.block_size = 13;
     std::vector<Record> recs;
@@ -47,12 +41,7 @@ std::unique_ptr<Db> make_db() {
                                                  {1, "Author " + std::to_string(i % 7)},
                                                  {2, std::to_string(1900 + i)},
                                                  {3, "Some text about word" + std::to_string(i * 3 % 29) + " and more."}}));
-    const BuildResult r = build_database(def, recs, db->dir.str());
-    EXPECT_TRUE(r.ok) << r.error;
-    db->cfg = r.cfg_path;
-    std::string err;
-    db->config = *read_config(db->cfg, &err);
-    return db;
+    return buildertest::build_db(def, recs);
 }
 
 struct Damage {
@@ -279,8 +268,10 @@ TEST(Check, WhatTheProgramHandlesIsANoteThatOnlyStrictRefuses) {
 
 TEST(Check, NeverCrashesOnRandomDamage) {
     std::mt19937 rng(12345);
-    const char* files[] = {"TESTDB.cfg", "TESTDB.PST", "TESTDB.LV2", "TESTDB.LV3", "TESTDB.REC", "TESTDB.YRS", "TESTDB.HLP"};
+    const char* files[] = {"TESTDB.cfg", "TESTDB.PST", "TESTDB.LV2", "TESTDB.LV3",
+                           "TESTDB.REC", "TESTDB.YRS", "TESTDB.HLP", "TESTDB.SKP"};
     auto db = make_db();
+    ASSERT_TRUE(write_skip_file(db->cfg, db->dir.str(), 10, 4).ok);  // a skip file with lists to damage
     std::map<std::string, std::string> originals;
     for (const char* f : files) originals[f] = slurp(db->file(f));
     for (int round = 0; round < 300; ++round) {

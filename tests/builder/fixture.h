@@ -1,9 +1,12 @@
 // Shared helpers of the builder tests: a fresh temporary directory per test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -85,6 +88,24 @@ inline dkbuild::Record make_record(std::initializer_list<std::pair<int, std::str
     dkbuild::Record r;
     r.fields = fields;
     return r;
+}
+
+// A database built into a fresh directory, its configuration read back.
+struct BuiltDb {
+    TempDir dir;
+    std::string cfg;
+    dkbuild::DbConfig config;
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+inline std::unique_ptr<BuiltDb> build_db(const dkbuild::DbDefinition& def, const std::vector<dkbuild::Record>& recs) {
+    auto db = std::make_unique<BuiltDb>();
+    const dkbuild::BuildResult r = dkbuild::build_database(def, recs, db->dir.str());
+    EXPECT_TRUE(r.ok) << r.error;
+    db->cfg = r.cfg_path;
+    std::string err;
+    if (auto c = dkbuild::read_config(db->cfg, &err)) db->config = *c;
+    return db;
 }
 
 }  // namespace buildertest

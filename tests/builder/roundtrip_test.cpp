@@ -213,7 +213,7 @@ TEST(RoundTrip, ExternalSortAndThreadsGiveTheSameFilesAsOneThreadInMemory) {
         SCOPED_TRACE(dir);
         const BuildResult b = build_database(def, c->records, c->dir.file(dir));
         ASSERT_TRUE(b.ok) << b.error;
-        for (const char* f : {"SYN.PST", "SYN.LV2", "SYN.LV3", "SYN.REC", "SYN.cfg", "SYN.HLP", "SYN.YRS"}) {
+        for (const char* f : {"SYN.PST", "SYN.LV2", "SYN.LV3", "SYN.REC", "SYN.cfg", "SYN.HLP", "SYN.YRS", "SYN.SKP"}) {
             const std::string name = std::string("/") + f;
             EXPECT_EQ(buildertest::read_file(c->dir.file("a") + name), buildertest::read_file(c->dir.file(dir) + name)) << f;
         }

@@ -1,0 +1,158 @@
+// The skip file of a database, made from the database's own files (configuration, level-2
+// entries, postings), so that one routine serves a fresh build and an existing database.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "dkbuild.h"
+#include "formats/entries.h"
+#include "formats/skipfile.h"
+#include "internal.h"
+
+namespace dkbuild {
+
+namespace detail {
+
+ListScan scan_posting_list(InputFile& postings, uint64_t offset, uint32_t count, uint32_t block) {
+    constexpr uint32_t kChunk = 8192;  // postings per read (64 KB)
+    ListScan scan;
+    const uint64_t bytes = uint64_t{count} * dk::fmt::kHitEntryBytes;
+    if (block == 0 || offset > postings.size() || bytes > postings.size() - offset) {
+        scan.status = ListScan::Status::Unreadable;
+        return scan;
+    }
+    scan.block_starts.reserve(static_cast<size_t>(dk::fmt::SkipBlocks(count, block)));
+    std::string buf;
+    uint64_t prev = 0;
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min(kChunk, count - done);
+        if (!postings.read(offset + uint64_t{done} * dk::fmt::kHitEntryBytes, uint64_t{n} * dk::fmt::kHitEntryBytes, buf)) {
+            scan.status = ListScan::Status::Unreadable;
+            scan.block_starts.clear();
+            return scan;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const dk::HitEntry e = *dk::fmt::DecodeHit(as_bytes(buf), i);
+            const uint32_t k = done + i;
+            const uint64_t key = dk::fmt::PostingOrderKey(e);
+            if (k > 0 && key < prev) {
+                scan.status = ListScan::Status::Unsorted;
+                scan.first_unsorted = k;
+                scan.block_starts.clear();
+                return scan;
+            }
+            prev = key;
+            if (k % block == 0) scan.block_starts.push_back(e.RecordAddr);
+        }
+        done += n;
+    }
+    return scan;
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+
+// A list the skip file may name: where it is and the term it belongs to (for messages).
+struct LongList {
+    uint64_t offset;
+    uint32_t count;
+    std::string who;
+};
+
+// Every term of every index with at least min_postings postings, ascending by offset,
+// each offset once (indexes may share lists). False with *error when a level-2 block
+// cannot be read.
+bool long_lists(const DbReader& db, uint32_t min_postings, std::vector<LongList>& out, SkipResult& r) {
+    const DbConfig& cfg = db.config();
+    for (size_t k = 0; k < cfg.indexes.size(); ++k) {
+        const auto terms = db.terms(k);
+        if (!terms) {
+            r.error = "index \"" + cfg.indexes[k].name + "\": its level-2 entries cannot be read (delvekit-build check tells why)";
+            return false;
+        }
+        for (const TermEntry& t : *terms)
+            if (t.count >= min_postings && t.count > 0)
+                out.push_back({uint64_t{cfg.indexes[k].main} + t.addr, t.count,
+                               "index \"" + cfg.indexes[k].name + "\", term " + show_term(t.term)});
+    }
+    // Longest first at one offset: that one is kept.
+    std::stable_sort(out.begin(), out.end(), [](const LongList& a, const LongList& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.count > b.count;
+    });
+    std::vector<LongList> unique;
+    for (LongList& l : out) {
+        if (!unique.empty() && unique.back().offset == l.offset) {
+            if (unique.back().count != l.count)
+                r.left_out.push_back(l.who + " (" + std::to_string(l.count) + " postings at " + std::to_string(l.offset) +
+                                     "): a longer list begins at the same offset; the file names one list per offset");
+            continue;
+        }
+        unique.push_back(std::move(l));
+    }
+    out = std::move(unique);
+    return true;
+}
+
+// Writes bytes to path through a temporary file beside it, so that a reader sees the old
+// file or the new one, never a part.
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+    const std::string tmp = path + ".tmp";
+    FilePtr f = open_file(tmp, "wb");
+    if (!f) {
+        error = "cannot create " + tmp;
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && std::fflush(f.get()) == 0;
+    ok = std::fclose(f.release()) == 0 && ok;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(tmp, ec);
+        error = "cannot write " + path + " (is the disk full?)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_dir, uint32_t min_postings,
+                           uint32_t block) {
+    SkipResult r;
+    if (block < 2) {
+        r.error = "a skip block holds at least 2 postings";
+        return r;
+    }
+    DbReader db;
+    if (!db.open(cfg_path, root_dir, &r.error)) return r;
+    const std::string posting_path = host_path(root_dir, db.config().paths[0]);
+    InputFile postings;
+    if (!postings.open(posting_path)) {
+        r.error = "the posting file " + posting_path + " cannot be read";
+        return r;
+    }
+    r.path = host_path(root_dir, dk::fmt::SkipFileName(db.config().paths[0]));
+    std::vector<LongList> candidates;
+    if (!long_lists(db, min_postings, candidates, r)) return r;
+    std::vector<dk::fmt::SkipListEntry> lists;
+    for (const LongList& l : candidates) {
+        ListScan scan = scan_posting_list(postings, l.offset, l.count, block);
+        const std::string where = l.who + " (" + std::to_string(l.count) + " postings at " + std::to_string(l.offset) + ")";
+        if (scan.status == ListScan::Status::Unreadable)
+            r.left_out.push_back(where + ": the postings pass the end of the posting file");
+        else if (scan.status == ListScan::Status::Unsorted)
+            r.left_out.push_back(where + ": posting " + std::to_string(scan.first_unsorted) +
+                                 " sorts before the one ahead of it, so the list is read whole");
+        else
+            lists.push_back({l.offset, l.count, std::move(scan.block_starts)});
+    }
+    if (!replace_file(r.path, dk::fmt::EncodeSkipFile(postings.size(), block, lists), r.error)) return r;
+    r.lists = static_cast<long long>(lists.size());
+    r.ok = true;
+    return r;
+}
+
+}  // namespace dkbuild
