@@ -23,7 +23,6 @@
 #include <iostream>
 #include <sstream>
 #include <optional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,9 +305,11 @@ std::string skip_bytes;
 std::optional<dk::fmt::SkipFile> skips;
 
 void OpenSkips(const std::string& posting) {
-    std::ifstream in(dk::fmt::SkipFileName(posting), std::ios::binary);
+    std::ifstream in(dk::fmt::SkipFileName(posting), std::ios::binary | std::ios::ate);
     if (!in) return;
-    skip_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    skip_bytes.resize(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(skip_bytes.data(), static_cast<std::streamsize>(skip_bytes.size()));
     skips = dk::fmt::SkipFile::Parse({reinterpret_cast<const uint8_t*>(skip_bytes.data()), skip_bytes.size()},
                                      mapped_size);
 }

@@ -59,8 +59,6 @@ std::string EncodeSkipFile(uint64_t posting_bytes, uint32_t block, const std::ve
     return out;
 }
 
-uint32_t SkipList::start(size_t j) const { return *Get32(starts, j * 4); }
-
 std::optional<SkipFile> SkipFile::Parse(std::span<const uint8_t> bytes, uint64_t posting_bytes, std::string* why) {
     const auto fail = [why](const char* reason) -> std::optional<SkipFile> {
         if (why) *why = reason;
@@ -106,8 +104,9 @@ std::optional<SkipList> SkipFile::find(uint64_t offset, uint32_t count) const {
     SkipList list{offset, count, block_,
                   bytes_.subspan(kSkipHeaderBytes + size_t{lists_} * kSkipListBytes + size_t{s.first_start} * 4,
                                  static_cast<size_t>(blocks) * 4)};
-    for (size_t j = 1; j < list.blocks(); ++j)
-        if (list.start(j) < list.start(j - 1)) return std::nullopt;
+    uint32_t descents = 0;  // without branches: a sound file has none
+    for (size_t j = 1; j < list.blocks(); ++j) descents |= static_cast<uint32_t>(list.start(j) < list.start(j - 1));
+    if (descents != 0) return std::nullopt;
     return list;
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,7 +70,12 @@ struct SkipList {
     uint32_t block = 0;
     std::span<const uint8_t> starts;  // 4 bytes per block
     [[nodiscard]] size_t blocks() const { return starts.size() / 4; }
-    [[nodiscard]] uint32_t start(size_t j) const;  // j < blocks()
+    // j < blocks(); read in place (little-endian, as the file is).
+    [[nodiscard]] uint32_t start(size_t j) const {
+        uint32_t v = 0;
+        std::memcpy(&v, starts.data() + j * 4, 4);
+        return v;
+    }
 };
 
 // A view over a skip file's bytes (which must outlive it).

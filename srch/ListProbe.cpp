@@ -70,7 +70,10 @@ const std::vector<HitEntry>& ListProbe::load(size_t j, int s_num) {
     const size_t first = j * list_.block;
     const size_t n = std::min<size_t>(list_.block, list_.count - first);
     block_.resize(n);
-    ReadPostings(static_cast<int64_t>(list_.offset + first * sizeof(HitEntry)), block_.data(), n, s_num, false);
+    // A positional read of just the block (the stream's buffer would read more).
+    const int64_t at = static_cast<int64_t>(list_.offset + first * sizeof(HitEntry));
+    if (DBFile[kPostingFile].read_at(block_.data(), n * sizeof(HitEntry), at) != n * sizeof(HitEntry))
+        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
     bool sound = block_[0].RecordAddr == list_.start(j);
     for (size_t i = 1; i < n && sound; ++i) sound = SortKey(block_[i - 1]) <= SortKey(block_[i]);
     if (sound && j + 1 < list_.blocks()) sound = block_[n - 1].RecordAddr <= list_.start(j + 1);
