@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t kChunk = size_t{1} << 15;  // room a list keeps beyond the budget
 
-// Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
-void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
-    if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
-}
-
 size_t held = 0;  // entries held by all lists of the running search
 
 void Hold(size_t n) {
@@ -124,106 +119,6 @@ HitList GatherList(int s) {
 // ------------------------------------------------------------------ combining
 namespace {
 
-// The first position at or after `from` whose record is not below addr (galloping).
-size_t Gallop(const HitList& l, size_t from, uint32_t addr) {
-    size_t step = 1, lo = from, hi = from;
-    while (hi < l.size() && l[hi].RecordAddr < addr) {
-        lo = hi + 1;
-        hi += step;
-        step *= 2;
-    }
-    hi = std::min(hi, l.size());
-    const HitEntry* p = std::lower_bound(l.data() + lo, l.data() + hi, addr,
-                                         [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
-    return static_cast<size_t>(p - l.data());
-}
-
-constexpr size_t kGallopRatio = 16;
-
-// The new set's entries of the records in both.
-HitList And(const HitList& result, const HitList& set) {
-    HitList out;
-    out.reserve(std::min(result.size(), set.size()));
-    size_t i = 0, j = 0;
-    size_t k = 0;
-    HitEntry* o = out.data();
-    if (result.size() > kGallopRatio * set.size()) {
-        for (; j < set.size() && i < result.size(); ++j) {
-            i = Gallop(result, i, set[j].RecordAddr);
-            if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) o[k++] = set[j];
-        }
-    } else if (set.size() > kGallopRatio * result.size()) {
-        for (; i < result.size() && j < set.size(); ++i) {
-            j = Gallop(set, j, result[i].RecordAddr);
-            if (j < set.size() && set[j].RecordAddr == result[i].RecordAddr) o[k++] = set[j];
-        }
-    } else {
-        while (i < result.size() && j < set.size()) {
-            const uint32_t a = result[i].RecordAddr, b = set[j].RecordAddr;
-            o[k] = set[j];
-            k += a == b;
-            i += a <= b;
-            j += b <= a;
-        }
-    }
-    out.set_size(k);
-    return out;
-}
-
-// The result's entries of the records that the set lacks.
-HitList Not(const HitList& result, const HitList& set) {
-    HitList out;
-    out.reserve(result.size());
-    HitEntry* o = out.data();
-    size_t k = 0, i = 0, j = 0;
-    if (result.size() > kGallopRatio * set.size()) {  // copy the stretches between the set's records
-        for (; j < set.size() && i < result.size(); ++j) {
-            const size_t at = Gallop(result, i, set[j].RecordAddr);
-            CopyEntries(o + k, result.data() + i, at - i);
-            k += at - i;
-            i = at;
-            if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) ++i;
-        }
-    } else if (set.size() > kGallopRatio * result.size()) {
-        for (; i < result.size(); ++i) {
-            j = Gallop(set, j, result[i].RecordAddr);
-            if (j == set.size() || set[j].RecordAddr != result[i].RecordAddr) o[k++] = result[i];
-        }
-    } else {
-        while (i < result.size() && j < set.size()) {
-            const uint32_t a = result[i].RecordAddr, b = set[j].RecordAddr;
-            o[k] = result[i];
-            k += a < b;
-            i += a <= b;
-            j += b <= a;
-        }
-    }
-    CopyEntries(o + k, result.data() + i, result.size() - i);
-    k += result.size() - i;
-    out.set_size(k);
-    return out;
-}
-
-// The records of both lists; on a record in both, b's entry.
-HitList Or2(const HitList& a, const HitList& b) {
-    HitList out;
-    out.reserve(a.size() + b.size());
-    HitEntry* o = out.data();
-    size_t i = 0, j = 0, k = 0;
-    while (i < a.size() && j < b.size()) {  // without branches on the data
-        const uint32_t x = a[i].RecordAddr, y = b[j].RecordAddr;
-        o[k++] = y <= x ? b[j] : a[i];
-        i += x <= y;
-        j += y <= x;
-    }
-    CopyEntries(o + k, a.data() + i, a.size() - i);
-    k += a.size() - i;
-    CopyEntries(o + k, b.data() + j, b.size() - j);
-    k += b.size() - j;
-    out.set_size(k);
-    return out;
-}
-
 // The records of all lists; on a record in several, the entry of the last list that has
 // it. Neighbours are merged pairwise, the later one winning, until one list is left: a
 // pass over all entries per level, log2 of the number of lists levels.
@@ -231,7 +126,7 @@ HitList Or(std::vector<HitList>& lists) {
     while (lists.size() > 1) {
         std::vector<HitList> next;
         for (size_t i = 0; i + 1 < lists.size(); i += 2) {
-            next.push_back(Or2(lists[i], lists[i + 1]));
+            next.push_back(MergeLists(Merge::Or, lists[i], lists[i + 1]));
             lists[i].clear();
             lists[i + 1].clear();
             PollWork();
@@ -244,8 +139,8 @@ HitList Or(std::vector<HitList>& lists) {
 
 HitList Combine(int16_t search_type, HitList result, const HitList& set) {
     switch (search_type) {
-        case 1: case 11: case 21: case 31: return And(result, set);
-        case 3: case 13: case 23: case 33: return Not(result, set);
+        case 1: case 11: case 21: case 31: return MergeLists(Merge::And, result, set);
+        case 3: case 13: case 23: case 33: return MergeLists(Merge::Not, result, set);
         default: return result;
     }
 }

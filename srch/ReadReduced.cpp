@@ -15,11 +15,6 @@ namespace {
 constexpr size_t kChunk = size_t{1} << 15;     // postings reduced between polls (256 KiB)
 constexpr size_t kWindow = size_t{1} << 19;    // postings mapped at a time (4 MiB), a multiple of the chunk
 
-// Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
-void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
-    if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
-}
-
 uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
 
 struct Reduced {
@@ -163,16 +158,16 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         reduced[p] = std::make_unique_for_overwrite<HitEntry[]>(parts[p].count);
         ReducePart(parts[p], reduced[p].get(), stop, p == 0);
     });
-    // Where each part goes; a record that spans two parts keeps the entry of the first.
+    // A record that spans two parts keeps the entry of the first.
     bool ordered = true;
-    std::vector<size_t> skip(parts_n, 0), at(parts_n, 0);
-    size_t total = list.size();
+    std::vector<size_t> skip(parts_n, 0), sizes(parts_n, 0);
     for (size_t p = 0; p < parts_n; ++p) {
         const Part& part = parts[p];
         if (!part.read_whole)
             hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
         if (!part.records_inside) CheckRecords(reduced[p].get(), part.kept, s_num);
         ordered &= part.ordered;
+        sizes[p] = part.kept;
         if (p > 0) {
             const HitEntry& before = parts[p - 1].last;
             if (part.first.RecordAddr < before.RecordAddr) ordered = false;
@@ -181,16 +176,8 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
                 else skip[p] = 1;  // its first entry is part.first, of a record the part before kept
             }
         }
-        at[p] = total;
-        total += part.kept - skip[p];
     }
-    list.reserve(total);
-    HitEntry* base = list.data();
-    RunParallel(parts_n, [&](size_t p, const std::atomic<bool>&) {
-        CopyEntries(base + at[p], reduced[p].get() + skip[p], parts[p].kept - skip[p]);
-        reduced[p].reset();
-    });
-    list.set_size(total);
+    JoinParts(reduced, sizes, skip, list);
     return ordered;
 }
 

@@ -101,6 +101,11 @@ int32_t SpaceNeeded();
 bool IsYearTableSet(const SearchSetData& set);
 
 // ------------------------------------------------------------------ in memory
+// Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
+inline void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
+}
+
 // Thrown when the lists of an in-memory search would pass SearchOptions::memory_entries.
 struct OverBudget {};
 
@@ -165,6 +170,16 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list);
 // One set's hits as a list.
 HitList GatherList(int s);
+
+// Two lists ascending by record, one entry per record, merged: And keeps b's entry of each
+// record in both, Not a's records that b lacks, Or the records of either (b's entry on a
+// record in both).
+enum class Merge { And, Not, Or };
+HitList MergeLists(Merge m, const HitList& a, const HitList& b);
+// Appends the parts' entries (but the first skip[p] of each) to the list side by side,
+// copied on as many threads; the part buffers are freed.
+void JoinParts(std::vector<std::unique_ptr<HitEntry[]>>& bufs, const std::vector<size_t>& sizes,
+               const std::vector<size_t>& skip, HitList& list);
 // ------------------------------------------------------------------ skipping
 // The database's skip file is opened at most once while a SkipScope lives.
 class SkipScope {

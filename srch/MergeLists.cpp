@@ -1,0 +1,176 @@
+// The merges of two lists ascending by record with one entry per record: AND keeps the
+// second list's entry of each record in both, NOT the first list's records that the second
+// lacks, OR the records of either (the second's entry on a record in both). One side much
+// shorter is galloped through; lists of about the same length are cut by record into parts
+// merged on several threads at once.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "srch/srch_internal.h"
+
+namespace dk::srch {
+
+namespace {
+
+using Entries = std::span<const HitEntry>;
+
+constexpr size_t kGallopRatio = 16;
+
+// The first position at or after `from` whose record is not below addr (galloping).
+size_t Gallop(Entries l, size_t from, uint32_t addr) {
+    size_t step = 1, lo = from, hi = from;
+    while (hi < l.size() && l[hi].RecordAddr < addr) {
+        lo = hi + 1;
+        hi += step;
+        step *= 2;
+    }
+    hi = std::min(hi, l.size());
+    const HitEntry* p = std::lower_bound(l.data() + lo, l.data() + hi, addr,
+                                         [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
+    return static_cast<size_t>(p - l.data());
+}
+
+size_t AndInto(Entries result, Entries set, HitEntry* o) {
+    size_t i = 0, j = 0, k = 0;
+    if (result.size() > kGallopRatio * set.size()) {
+        for (; j < set.size() && i < result.size(); ++j) {
+            i = Gallop(result, i, set[j].RecordAddr);
+            if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) o[k++] = set[j];
+        }
+    } else if (set.size() > kGallopRatio * result.size()) {
+        for (; i < result.size() && j < set.size(); ++i) {
+            j = Gallop(set, j, result[i].RecordAddr);
+            if (j < set.size() && set[j].RecordAddr == result[i].RecordAddr) o[k++] = set[j];
+        }
+    } else {
+        while (i < result.size() && j < set.size()) {  // without branches on the data
+            const uint32_t a = result[i].RecordAddr, b = set[j].RecordAddr;
+            o[k] = set[j];
+            k += a == b;
+            i += a <= b;
+            j += b <= a;
+        }
+    }
+    return k;
+}
+
+size_t NotInto(Entries result, Entries set, HitEntry* o) {
+    size_t k = 0, i = 0, j = 0;
+    if (result.size() > kGallopRatio * set.size()) {  // copy the stretches between the set's records
+        for (; j < set.size() && i < result.size(); ++j) {
+            const size_t at = Gallop(result, i, set[j].RecordAddr);
+            CopyEntries(o + k, result.data() + i, at - i);
+            k += at - i;
+            i = at;
+            if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) ++i;
+        }
+    } else if (set.size() > kGallopRatio * result.size()) {
+        for (; i < result.size(); ++i) {
+            j = Gallop(set, j, result[i].RecordAddr);
+            if (j == set.size() || set[j].RecordAddr != result[i].RecordAddr) o[k++] = result[i];
+        }
+    } else {
+        while (i < result.size() && j < set.size()) {
+            const uint32_t a = result[i].RecordAddr, b = set[j].RecordAddr;
+            o[k] = result[i];
+            k += a < b;
+            i += a <= b;
+            j += b <= a;
+        }
+    }
+    CopyEntries(o + k, result.data() + i, result.size() - i);
+    return k + result.size() - i;
+}
+
+size_t OrInto(Entries a, Entries b, HitEntry* o) {
+    size_t i = 0, j = 0, k = 0;
+    while (i < a.size() && j < b.size()) {  // without branches on the data
+        const uint32_t x = a[i].RecordAddr, y = b[j].RecordAddr;
+        o[k++] = y <= x ? b[j] : a[i];
+        i += x <= y;
+        j += y <= x;
+    }
+    CopyEntries(o + k, a.data() + i, a.size() - i);
+    k += a.size() - i;
+    CopyEntries(o + k, b.data() + j, b.size() - j);
+    return k + b.size() - j;
+}
+
+using Kernel = size_t (*)(Entries, Entries, HitEntry*);
+
+// Room the kernel's output may need for inputs of these sizes.
+size_t Room(Merge m, size_t a, size_t b) {
+    switch (m) {
+        case Merge::And: return std::min(a, b);
+        case Merge::Not: return a;
+        case Merge::Or: break;
+    }
+    return a + b;
+}
+
+Kernel KernelOf(Merge m) {
+    switch (m) {
+        case Merge::And: return AndInto;
+        case Merge::Not: return NotInto;
+        case Merge::Or: break;
+    }
+    return OrInto;
+}
+
+}  // namespace
+
+HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
+    const Entries a(a_list.data(), a_list.size()), b(b_list.data(), b_list.size());
+    const size_t larger = std::max(a.size(), b.size());
+    const size_t smaller = std::min(a.size(), b.size());
+    size_t parts = std::min<size_t>(SearchThreads(), larger / std::max<size_t>(1, Options().part_postings));
+    if (smaller * kGallopRatio < larger) parts = 1;  // galloping is quick enough alone
+    HitList out;
+    if (parts < 2) {
+        out.reserve(Room(m, a.size(), b.size()));
+        out.set_size(KernelOf(m)(a, b, out.data()));
+        return out;
+    }
+    // Cut both lists at the records of the larger one at even steps: the records of a
+    // part lie below those of the next in both.
+    const Entries& by = a.size() >= b.size() ? a : b;
+    std::vector<size_t> cut_a{0}, cut_b{0};
+    for (size_t p = 1; p < parts; ++p) {
+        const uint32_t addr = by[p * by.size() / parts].RecordAddr;
+        cut_a.push_back(std::max(cut_a.back(), Gallop(a, 0, addr)));
+        cut_b.push_back(std::max(cut_b.back(), Gallop(b, 0, addr)));
+    }
+    cut_a.push_back(a.size());
+    cut_b.push_back(b.size());
+    std::vector<std::unique_ptr<HitEntry[]>> bufs(parts);
+    std::vector<size_t> sizes(parts, 0);
+    RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
+        const Entries pa = a.subspan(cut_a[p], cut_a[p + 1] - cut_a[p]);
+        const Entries pb = b.subspan(cut_b[p], cut_b[p + 1] - cut_b[p]);
+        bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, Room(m, pa.size(), pb.size())));
+        sizes[p] = KernelOf(m)(pa, pb, bufs[p].get());
+    });
+    JoinParts(bufs, sizes, std::vector<size_t>(parts, 0), out);
+    return out;
+}
+
+void JoinParts(std::vector<std::unique_ptr<HitEntry[]>>& bufs, const std::vector<size_t>& sizes,
+               const std::vector<size_t>& skip, HitList& list) {
+    std::vector<size_t> at(bufs.size(), 0);
+    size_t total = list.size();
+    for (size_t p = 0; p < bufs.size(); ++p) {
+        at[p] = total;
+        total += sizes[p] - skip[p];
+    }
+    list.reserve(total);
+    HitEntry* base = list.data();
+    RunParallel(bufs.size(), [&](size_t p, const std::atomic<bool>&) {
+        CopyEntries(base + at[p], bufs[p].get() + skip[p], sizes[p] - skip[p]);
+        bufs[p].reset();
+    });
+    list.set_size(total);
+}
+
+}  // namespace dk::srch
