@@ -88,10 +88,6 @@ public:
     ~FileView() { unmap(); }
     // False when the range does not lie inside the file or cannot be mapped.
     bool map(File& file, int64_t offset, size_t length);
-    // The same for a file opened for reading, safe from several threads at once (the file's
-    // position is not used); with populate, its pages are mapped at once rather than on
-    // first touch.
-    bool map_at(const File& file, int64_t offset, size_t length, bool populate);
     void unmap();
     [[nodiscard]] const uint8_t* data() const { return data_; }
     [[nodiscard]] size_t size() const { return length_; }
