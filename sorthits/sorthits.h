@@ -14,6 +14,7 @@
 #include <string>
 
 #include "delvekit.h"
+#include "formats/skipfile.h"
 
 namespace dk {
 
@@ -49,10 +50,9 @@ struct SortLimits {
 SortLimits& sort_limits();
 
 // Order of the sort: record address, then word position (then record length, which is
-// the same for every entry of one record, so equal keys mean identical entries).
-inline uint64_t SortKey(const HitEntry& e) {
-    return (uint64_t{e.RecordAddr} << 32) | (uint32_t{e.WordPos} << 16) | e.RecordLen;
-}
+// the same for every entry of one record, so equal keys mean identical entries). It is
+// the order the skip file promises of the lists it names.
+inline uint64_t SortKey(const HitEntry& e) { return fmt::PostingOrderKey(e); }
 inline bool SortsBefore(const HitEntry& a, const HitEntry& b) { return SortKey(a) < SortKey(b); }
 
 // Sorts entries in place by SortKey in O(n log n) on any input and in O(n) on input that

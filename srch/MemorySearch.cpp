@@ -182,17 +182,41 @@ bool IsNot(int16_t search_type) { return search_type % 10 == 3 && search_type <=
 
 // The entries of `list` whose records the probed list has (keep_present) or lacks; with
 // take_probed, the probed list's entry instead of the list's.
-HitList KeepWhere(const HitList& list, ListProbe& probe, int s_num, bool keep_present, bool take_probed) {
-    HitList out;
-    out.reserve(list.size());
-    HitEntry* o = out.data();
+size_t KeepWhereInto(std::span<const HitEntry> list, ListProbe& probe, int s_num, bool keep_present,
+                     bool take_probed, HitEntry* o, bool poll) {
     size_t k = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         const auto e = probe.first_entry(list[i].RecordAddr, s_num);
         if (e.has_value() == keep_present) o[k++] = take_probed && e ? *e : list[i];
-        if (i % 4096 == 4095) PollWork();
+        if (poll && i % 4096 == 4095) PollWork();
     }
-    out.set_size(k);
+    return k;
+}
+
+// Each lookup reads a block: a long list of them is shared among threads, each with a
+// probe of its own.
+constexpr size_t kLookupsPerThread = 64;
+
+HitList KeepWhere(const HitList& list, const ListProbe& probe, int s_num, bool keep_present, bool take_probed) {
+    const std::span<const HitEntry> all(list.data(), list.size());
+    const size_t parts = std::min<size_t>(SearchThreads(), list.size() / kLookupsPerThread);
+    HitList out;
+    if (parts < 2) {
+        ListProbe own = probe;
+        out.reserve(list.size());
+        out.set_size(KeepWhereInto(all, own, s_num, keep_present, take_probed, out.data(), true));
+        return out;
+    }
+    std::vector<std::unique_ptr<HitEntry[]>> bufs(parts);
+    std::vector<size_t> sizes(parts, 0);
+    RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
+        const size_t from = p * list.size() / parts, to = (p + 1) * list.size() / parts;
+        ListProbe own = probe;
+        bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, to - from));
+        sizes[p] = KeepWhereInto(all.subspan(from, to - from), own, s_num, keep_present, take_probed, bufs[p].get(),
+                                 p == 0);
+    });
+    JoinParts(bufs, sizes, std::vector<size_t>(parts, 0), out);
     return out;
 }
 
