@@ -9,7 +9,7 @@
 #   WORK_DIR  where the corpus, the database and the FTS5 database go (default
 #             /tmp/delvekit-search-bench; kept, so a second run skips the builds)
 #   RECORDS   records of the corpus (default 1000000)
-# Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3), /usr/bin/time (time).
+# Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3).
 # Xapian (Debian libxapian-dev) is used when installed and left out with a note otherwise;
 # rg (ripgrep) is used for the scans when present, grep otherwise.
 # Each query runs five times; the best wall time and the largest peak resident set count.
@@ -19,8 +19,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 WORK=${1:-/tmp/delvekit-search-bench}
 N=${2:-1000000}
 BUILD="$SRC/build-bench"
-TIME=/usr/bin/time
-for tool in sqlite3 "$TIME" cmake; do
+for tool in sqlite3 cmake; do
     command -v "$tool" >/dev/null 2>&1 || { echo "search_bench: $tool is missing" >&2; exit 1; }
 done
 if command -v rg >/dev/null 2>&1; then RG=rg; else RG="grep"; fi
@@ -28,7 +27,8 @@ export RG
 
 echo "== building the programs (Release) in $BUILD"
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDELVEKIT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search search_prep search_lower >/dev/null
+cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search search_prep search_lower search_time >/dev/null
+TIMER="$BUILD/bench/search_time"
 XAPIAN=
 if cmake --build "$BUILD" -j8 --target search_xapian >/dev/null 2>&1; then
     XAPIAN="$BUILD/bench/search_xapian"
@@ -80,23 +80,23 @@ if [ -n "$XAPIAN" ] && [ ! -f "$WORK/xapian.done" ]; then
     touch "$WORK/xapian.done"
 fi
 
-# run NAME COMMAND...: best wall time (s) of five runs and their largest peak resident set
-# (kB); the command's first output line (the count) follows
+# run NAME STDIN COMMAND...: best wall time (s) of five runs and their largest peak resident
+# set (kB), timed by search_time (the command started directly, no shell, stdin from
+# STDIN); the command's first output line (the count) follows
 run() {
     name=$1
-    shift
+    stdin=$2
+    shift 2
     best=
     peak=0
     for i in 1 2 3 4 5; do
-        t0=$(date +%s%N)
-        "$TIME" -f "%M" -o "$WORK/time.$name" "$@" >"$WORK/out.$name" 2>"$WORK/err.$name" || {
+        r=$("$TIMER" --stdin "$stdin" "$WORK/out.$name" "$WORK/err.$name" "$@") || {
             echo "search_bench: $name failed:" >&2
             cat "$WORK/err.$name" >&2
             exit 1
         }
-        t1=$(date +%s%N)
-        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-        m=$(tail -1 "$WORK/time.$name")
+        t=${r% *}
+        m=${r#* }
         if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
         [ "$m" -gt "$peak" ] && peak=$m
     done
@@ -108,23 +108,23 @@ echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the pos
 printf '%-4s %-44s %9s | %8s %6s | %8s %6s | %8s %6s | %8s %6s | %7s %7s\n' \
     "" query hits dk_s dk_MB fts_s fts_MB xap_s xap_MB low_s low_MB dk/peer dk/low
 while IFS="$(printf '\t')" read -r id name desc; do
-    set -- $(cd "$DB" && run dk "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
+    set -- $(cd "$DB" && run dk /dev/null "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
     dk_t=$1 dk_m=$2 dk_n=$3
-    set -- $(run fts sh -c "sqlite3 '$WORK/fts.db' < '$Q/$id.sql'")
+    set -- $(run fts "$Q/$id.sql" sqlite3 "$WORK/fts.db")
     fts_t=$1 fts_m=$2 fts_n=$3
     xap_t=- xap_m=0 xap_n=-
     if [ -n "$XAPIAN" ]; then
-        set -- $(run xap "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
+        set -- $(run xap /dev/null "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
         xap_t=$1 xap_m=$2 xap_n=$3
     fi
-    set -- $(run low "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
+    set -- $(run low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
     low_t=$1 low_m=$2 low_n=$3
     for n in "$fts_n" "$low_n" "$xap_n"; do
         [ "$n" = - ] || [ "$n" = "$dk_n" ] ||
             echo "search_bench: $id: counts differ (delvekit-search $dk_n, FTS5 $fts_n, Xapian $xap_n, lower bound $low_n)" >&2
     done
     if [ "${SCANS:-0}" = 1 ] && [ -n "$(cat "$Q/$id.scan")" ]; then
-        set -- $(cd "$Q" && run scan sh -c "$(cat "$Q/$id.scan")")
+        set -- $(cd "$Q" && run scan /dev/null sh -c "$(cat "$Q/$id.scan")")
         [ "$3" = "$dk_n" ] || echo "search_bench: $id: the scan counts $3" >&2
         echo "     scan: $1 s"
     fi

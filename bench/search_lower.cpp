@@ -5,6 +5,9 @@
 // already in order is never sorted (a range's ordered stretches are merged pairwise); the
 // sets are combined as they come (AND and NOT galloping when one side is much shorter,
 // a run of ORs merged pairwise in one tree); nothing is written but the count.
+// As in delvekit-search, a long list is read in parts on up to eight threads, and a list
+// that the database's skip file promises to be in order, beside a far shorter list of an
+// AND or NOT, is not read but searched (binary search of the mapped list per record).
 //
 // usage: search_lower POSTING_FILE QUERY.low
 //   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
@@ -19,8 +22,13 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <optional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "formats/skipfile.h"
 
 namespace {
 
@@ -80,7 +88,7 @@ Records UnionAll(std::vector<Records> lists) {
 }
 
 // A run of postings as sorted record addresses: reduced as read; ordered stretches merged.
-Records ReadRecords(long long offset, long long count) {
+Records ReadRecordsHere(long long offset, long long count) {
     std::vector<Records> stretches(1);
     uint32_t prev = 0;
     bool any = false;
@@ -118,6 +126,37 @@ Records ReadRecords(long long offset, long long count) {
         left -= static_cast<long long>(n);
     }
     return UnionAll(std::move(stretches));
+}
+
+constexpr long long kMinPart = 1 << 16;
+
+// The list in parts on several threads; parts in order are put side by side, else merged.
+Records ReadRecords(long long offset, long long count) {
+    const long long parts = std::min<long long>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())),
+                                                count / kMinPart);
+    if (parts < 2) return ReadRecordsHere(offset, count);
+    std::vector<Records> got(static_cast<size_t>(parts));
+    {
+        std::vector<std::jthread> threads;
+        long long at = 0;
+        for (long long p = 0; p < parts; ++p) {
+            const long long n = count / parts + (p < count % parts ? 1 : 0);
+            threads.emplace_back([&got, p, from = offset + at * 8, n] { got[size_t(p)] = ReadRecordsHere(from, n); });
+            at += n;
+        }
+    }
+    bool side_by_side = true;
+    for (size_t p = 1; p < got.size() && side_by_side; ++p)
+        side_by_side = got[p - 1].empty() || got[p].empty() || got[p - 1].back() <= got[p].front();
+    if (!side_by_side) return UnionAll(std::move(got));
+    Records r;
+    size_t total = 0;
+    for (const auto& g : got) total += g.size();
+    r.reserve(total);
+    for (const auto& g : got)
+        for (size_t i = 0; i < g.size(); ++i)
+            if (r.empty() || r.back() != g[i]) r.push_back(g[i]);
+    return r;
 }
 
 std::vector<Entry> ReadEntries(long long offset, long long count) {
@@ -262,6 +301,48 @@ Records Not(const Records& a, const Records& b) {
     return r;
 }
 
+// The skip file of the posting file, if there is one that fits it.
+std::string skip_bytes;
+std::optional<dk::fmt::SkipFile> skips;
+
+void OpenSkips(const std::string& posting) {
+    std::ifstream in(dk::fmt::SkipFileName(posting), std::ios::binary);
+    if (!in) return;
+    skip_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    skips = dk::fmt::SkipFile::Parse({reinterpret_cast<const uint8_t*>(skip_bytes.data()), skip_bytes.size()},
+                                     mapped_size);
+}
+
+// True when the list is in order (the skip file says so) and far longer than `records`.
+bool Searchable(long long offset, long long count, size_t records) {
+    return skips && count >= 512 * static_cast<long long>(std::max<size_t>(records, 1)) &&
+           skips->find(static_cast<uint64_t>(offset), static_cast<uint32_t>(count)).has_value();
+}
+
+// The records of `of` that the ordered list has (keep_present) or lacks.
+Records Search(const Records& of, long long offset, long long count, bool keep_present) {
+    const Entry* list = At(offset, static_cast<size_t>(count));
+    const Entry* end = list + count;
+    Records r;
+    const Entry* from = list;
+    for (const uint32_t x : of) {
+        from = std::lower_bound(from, end, x, [](const Entry& e, uint32_t a) { return e.addr < a; });
+        if ((from != end && from->addr == x) == keep_present) r.push_back(x);
+    }
+    return r;
+}
+
+struct Line {
+    int logic = 0;
+    char kind = 0;
+    long long off = 0, count = 0, off2 = 0, count2 = 0;
+    int dist = 0;
+};
+
+Records SetOf(const Line& l) {
+    return l.kind == 'A' ? Adjacent(l.off, l.count, l.off2, l.count2, l.dist) : ReadRecords(l.off, l.count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,40 +364,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     mapped = static_cast<const char*>(m);
+    OpenSkips(argv[1]);
+    std::vector<Line> lines;
+    for (std::string text; std::getline(q, text);) {
+        std::istringstream in(text);
+        Line l;
+        in >> l.logic >> l.kind >> l.off >> l.count;
+        if (l.kind == 'A') in >> l.off2 >> l.count2 >> l.dist;
+        lines.push_back(l);
+    }
     Records result;
     std::vector<Records> ors;  // a run of OR sets, merged when it ends
-    bool first = true;
     auto flush_ors = [&] {
         if (ors.empty()) return;
         ors.insert(ors.begin(), std::move(result));
         result = UnionAll(std::move(ors));
         ors.clear();
     };
-    for (std::string line; std::getline(q, line);) {
-        std::istringstream in(line);
-        int logic = 0;
-        char kind = 0;
-        long long off = 0, count = 0;
-        in >> logic >> kind >> off >> count;
-        Records set;
-        if (kind == 'A') {
-            long long off2 = 0, count2 = 0;
-            int dist = 0;
-            in >> off2 >> count2 >> dist;
-            set = Adjacent(off, count, off2, count2, dist);
-        } else {
-            set = ReadRecords(off, count);
+    size_t next = 1;
+    if (lines.size() >= 2 && lines[0].kind == 'P' && lines[1].kind == 'P' && lines[1].logic == 1 &&
+        Searchable(lines[0].off, lines[0].count, static_cast<size_t>(lines[1].count))) {
+        result = Search(ReadRecords(lines[1].off, lines[1].count), lines[0].off, lines[0].count, true);
+        next = 2;
+    } else if (!lines.empty()) {
+        result = SetOf(lines[0]);
+    }
+    for (size_t i = next; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.logic == 2) {
+            ors.push_back(SetOf(l));
+            continue;
         }
-        if (first) {
-            result = std::move(set);
-            first = false;
-        } else if (logic == 2) {
-            ors.push_back(std::move(set));
-        } else {
-            flush_ors();
-            if (logic == 1) result = And(result, set);
-            else if (logic == 3) result = Not(result, set);
+        flush_ors();
+        if ((l.logic == 1 || l.logic == 3) && l.kind == 'P' && Searchable(l.off, l.count, result.size())) {
+            result = Search(result, l.off, l.count, l.logic == 1);
+            continue;
         }
+        const Records set = SetOf(l);
+        if (l.logic == 1) result = And(result, set);
+        else if (l.logic == 3) result = Not(result, set);
     }
     flush_ors();
     std::printf("%zu\n", result.size());

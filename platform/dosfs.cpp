@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -319,6 +320,19 @@ int64_t File::size() const {
 }
 
 size_t File::read(void* buf, size_t n) { return fp_ && n ? std::fread(buf, 1, n, fp_) : 0; }
+
+size_t File::read_at(void* buf, size_t n, int64_t offset) const {
+    if (!fp_ || offset < 0) return 0;
+    const int fd = ::fileno(fp_);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
 
 size_t File::write(const void* buf, size_t n) { return fp_ && n ? std::fwrite(buf, 1, n, fp_) : 0; }
 

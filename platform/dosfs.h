@@ -62,6 +62,9 @@ public:
     [[nodiscard]] int64_t tell() const;
     [[nodiscard]] int64_t size() const;  // without moving the position
     size_t read(void* buf, size_t n);    // bytes read (short at end of file or on error)
+    // Reads at an offset without using or moving the position: safe from several threads
+    // at once on a file opened for reading. Bytes read (short at end of file or on error).
+    size_t read_at(void* buf, size_t n, int64_t offset) const;
     size_t write(const void* buf, size_t n);
     int getc();                          // EOF (-1) at end
     bool flush();

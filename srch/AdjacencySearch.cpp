@@ -51,10 +51,14 @@ public:
     TermStream(int64_t offset, size_t count, hitio::Block& block, const char* scratch_name,
                int s_num, bool hope_in_order)
         : scratch_name_(scratch_name) {
-        if (count <= block.size()) {
+        if (count <= block.size() && InOrderInPlace(offset, count, s_num)) {
+            in_memory_ = std::span<const HitEntry>(reinterpret_cast<const HitEntry*>(view_.data()), count);
+            source_ = std::make_unique<hitio::SpanSource>(in_memory_);
+        } else if (count <= block.size()) {
             srch::ReadPostings(offset, block.data(), count, s_num);
             QWIKSORT({block.data(), count}, srch::Work().buf[3].span());
-            source_ = std::make_unique<hitio::SpanSource>(std::span<const HitEntry>(block.data(), count));
+            in_memory_ = std::span<const HitEntry>(block.data(), count);
+            source_ = std::make_unique<hitio::SpanSource>(in_memory_);
         } else if (hope_in_order) {
             source_ = std::make_unique<CheckedPostings>(offset, count, s_num);
         } else if (StoredInOrder(offset, count, block, s_num)) {
@@ -75,8 +79,26 @@ public:
     TermStream(const TermStream&) = delete;
     TermStream& operator=(const TermStream&) = delete;
     hitio::HitSource& source() { return *source_; }
+    // The whole sorted list, when it fits the work buffer (else empty).
+    [[nodiscard]] std::span<const HitEntry> in_memory() const { return in_memory_; }
 
 private:
+    // Sees the postings in place (the posting file mapped) when they are in sorted order;
+    // their records are checked as for a read.
+    bool InOrderInPlace(int64_t offset, size_t count, int s_num) {
+        if (offset % static_cast<int64_t>(alignof(HitEntry)) != 0 ||
+            !view_.map(DBFile[kPostingFile], offset, count * sizeof(HitEntry)))
+            return false;
+        const auto* e = reinterpret_cast<const HitEntry*>(view_.data());
+        uint32_t disorder = 0;
+        for (size_t i = 1; i < count; ++i) disorder |= static_cast<uint32_t>(SortKey(e[i]) < SortKey(e[i - 1]));
+        if (disorder != 0) {
+            view_.unmap();
+            return false;
+        }
+        srch::CheckRecords(e, count, s_num);
+        return true;
+    }
     static bool StoredInOrder(int64_t offset, size_t count, hitio::Block& block, int s_num) {
         uint64_t prev = 0;
         for (size_t left = count; left > 0;) {
@@ -107,26 +129,56 @@ private:
     std::string scratch_name_;
     hitio::RunFile scratch_;
     std::unique_ptr<hitio::HitSource> source_;
+    std::span<const HitEntry> in_memory_;
+    plat::FileView view_;  // what in_memory_ sees when the postings are used in place
+};
+
+// A sorted list in memory walked as the cursors walk a stream.
+class SpanCursor {
+public:
+    explicit SpanCursor(std::span<const HitEntry> s) : at_(s.data()), end_(s.data() + s.size()) {}
+    [[nodiscard]] bool exhausted() const { return at_ == end_; }
+    [[nodiscard]] const HitEntry& cur() const { return *at_; }
+    void advance() { ++at_; }
+
+private:
+    const HitEntry* at_;
+    const HitEntry* end_;
 };
 
 }  // namespace
 
 namespace {
 
-// The pairs walk: both lists as sorted streams, each hit record's entry to the output.
-int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
-    srch::WorkArea& w = srch::Work();
-    TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf[1], hitio::kMergedFile,
-                     s_num, hope_in_order);
-    TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf[2], hitio::kHitsFile,
-                      s_num, hope_in_order);
-    const size_t io = sort_limits().io_entries;
-    hitio::HitCursor c1(first.source(), io), c2(second.source(), io);
-    const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
-    HitEntry* out = w.buf[0].data();
-    const size_t out_size = w.buf[0].size();
-    size_t n_out = 0;
-    int64_t hits = 0;
+// The hit records' entries, gathered in work buffer 0 and handed to the output a
+// bufferful at a time.
+class PairOutput {
+public:
+    PairOutput() : out_(srch::Work().buf[0].data()), size_(srch::Work().buf[0].size()) {}
+    void add(const HitEntry& e) {
+        out_[n_++] = e;
+        ++hits_;
+        if (n_ == size_) flush();
+    }
+    int64_t finish() {
+        flush();
+        return hits_;
+    }
+
+private:
+    void flush() {
+        if (n_ > 0) srch::FlushOutputRun(n_);
+        n_ = 0;
+    }
+    HitEntry* out_;
+    size_t size_;
+    size_t n_ = 0;
+    int64_t hits_ = 0;
+};
+
+// The pairs of two sorted lists: each hit record's entry to the output.
+template <typename Cursor>
+void WalkCursors(Cursor& c1, Cursor& c2, uint32_t dist, PairOutput& out) {
     while (!c1.exhausted() && !c2.exhausted()) {
         const uint32_t rec = c1.cur().RecordAddr;
         const uint32_t rec2 = c2.cur().RecordAddr;
@@ -147,19 +199,53 @@ int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
             while (!c2.exhausted() && c2.cur().RecordAddr == rec && c2.cur().WordPos + dist < p1)
                 c2.advance();
             if (!c2.exhausted() && c2.cur().RecordAddr == rec && c2.cur().WordPos <= p1 + dist) {
-                out[n_out++] = c1.cur();
-                ++hits;
+                out.add(c1.cur());
                 hit = true;
-                if (n_out == out_size) {
-                    srch::FlushOutputRun(n_out);
-                    n_out = 0;
-                }
             }
         }
         while (!c2.exhausted() && c2.cur().RecordAddr == rec) c2.advance();
     }
-    if (n_out > 0) srch::FlushOutputRun(n_out);
-    return hits;
+}
+
+// The pairs of two sorted lists in memory: the records they share are found without
+// branches on the data (most records hold only one of the terms), and only those are
+// walked for pairs.
+void WalkSpans(std::span<const HitEntry> a, std::span<const HitEntry> b, uint32_t dist, PairOutput& out) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const uint32_t x = a[i].RecordAddr, y = b[j].RecordAddr;
+        if (x == y) [[unlikely]] {
+            size_t ie = i + 1, je = j + 1;
+            while (ie < a.size() && a[ie].RecordAddr == x) ++ie;
+            while (je < b.size() && b[je].RecordAddr == x) ++je;
+            SpanCursor c1(a.subspan(i, ie - i)), c2(b.subspan(j, je - j));
+            WalkCursors(c1, c2, dist, out);
+            i = ie;
+            j = je;
+            continue;
+        }
+        i += x < y;
+        j += y < x;
+    }
+}
+
+// The pairs walk: both lists as sorted streams (walked in place when both are in memory).
+int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
+    srch::WorkArea& w = srch::Work();
+    TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf[1], hitio::kMergedFile,
+                     s_num, hope_in_order);
+    TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf[2], hitio::kHitsFile,
+                      s_num, hope_in_order);
+    const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
+    PairOutput out;
+    if (!first.in_memory().empty() && !second.in_memory().empty()) {
+        WalkSpans(first.in_memory(), second.in_memory(), dist, out);
+    } else {
+        const size_t io = sort_limits().io_entries;
+        hitio::HitCursor c1(first.source(), io), c2(second.source(), io);
+        WalkCursors(c1, c2, dist, out);
+    }
+    return out.finish();
 }
 
 }  // namespace

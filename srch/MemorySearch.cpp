@@ -14,9 +14,7 @@ namespace dk::srch {
 
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
-
-uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
+constexpr size_t kChunk = size_t{1} << 15;  // room a list keeps beyond the budget
 
 // Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
 void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
@@ -76,17 +74,11 @@ void HitList::normalize() {
     bool ordered = true;
     for (size_t i = 1; i < size_ && ordered; ++i) ordered = data_[i - 1].RecordAddr < data_[i].RecordAddr;
     if (ordered) return;
-    {
-        const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(size_);
-        QWIKSORT({data_.get(), size_}, {scratch.get(), size_});
-    }
-    size_t k = 1;
-    for (size_t i = 1; i < size_; ++i) {
-        const bool keep = data_[i].RecordAddr != data_[k - 1].RecordAddr;
-        data_[k] = data_[i];
-        k += keep;
-    }
-    set_size(k);
+    auto sorted = std::make_unique_for_overwrite<HitEntry[]>(size_);
+    const size_t kept = SortKeepingFirsts(data_.get(), size_, sorted.get());
+    data_ = std::move(sorted);
+    cap_ = size_;
+    set_size(kept);
 }
 
 void HitList::push_back(const HitEntry& e) {
@@ -97,81 +89,6 @@ void HitList::push_back(const HitEntry& e) {
 
 // ------------------------------------------------------------------ gathering
 namespace {
-
-// Reads a run of postings into the list, keeping of each stretch of entries of one record
-// its first; returns false when the list needs sorting (the postings were not in record
-// order, or a record's entries not in word order: then that chunk is kept whole).
-bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
-    WorkArea& w = Work();
-    const HitEntry* in = w.staging.data();
-    const size_t chunk = std::min(w.staging.size(), kChunk);
-    bool ordered = true;
-    HitEntry prev{};
-    bool any = false;
-    // Room for the most the run can keep, in address space only: pages never written cost
-    // nothing, and the list does not move as it grows.
-    list.reserve(std::min(count, Options().memory_entries) + chunk);
-    // The run seen in place where the posting file can be mapped (no copy), a window of
-    // 4 MiB at a time so that the mapped pages stay few; else read in chunks.
-    constexpr size_t kWindow = size_t{1} << 19;  // a multiple of the chunk
-    plat::FileView view;
-    bool mapped = count > chunk && offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
-    const HitEntry* window = nullptr;
-    size_t window_left = 0;
-    for (size_t left = count; left > 0;) {
-        const size_t n = std::min(left, chunk);
-        if (mapped && window_left == 0) {
-            const size_t span = std::min(left, kWindow);
-            mapped = view.map(DBFile[kPostingFile], offset, span * sizeof(HitEntry));
-            window = reinterpret_cast<const HitEntry*>(view.data());
-            window_left = mapped ? span : 0;
-        }
-        if (mapped) {
-            in = window;
-            window += n;
-            window_left -= n;
-        } else {
-            ReadPostings(offset, w.staging.data(), n, s_num, false);  // the entries kept are checked below
-            in = w.staging.data();
-        }
-        list.reserve(list.size() + n);
-        HitEntry* out = list.data();
-        const size_t start = list.size();
-        size_t k = start;
-        size_t i = 0;
-        if (!any) {
-            prev = in[0];
-            out[k++] = in[0];
-            i = 1;
-            any = true;
-        }
-        bool disorder = false, tail_disorder = false;
-        uint32_t prev_addr = prev.RecordAddr, prev_tail = Tail(prev);
-        for (; i < n; ++i) {  // without branches on the data
-            const uint32_t addr = in[i].RecordAddr, tail = Tail(in[i]);
-            const bool same = addr == prev_addr;
-            disorder |= addr < prev_addr;
-            tail_disorder |= same & (tail < prev_tail);
-            out[k] = in[i];
-            k += !same;
-            prev_addr = addr;
-            prev_tail = tail;
-        }
-        prev = in[n - 1];
-        if (tail_disorder) {  // a record's entries out of word order: keep them all
-            CopyEntries(out + start, in, n);
-            k = start + n;
-        }
-        ordered &= !disorder && !tail_disorder;
-        // A dropped entry has the record of a kept one: the kept ones are all that count.
-        CheckRecords(out + start, k - start, s_num);
-        list.set_size(k);
-        offset += static_cast<int64_t>(n * sizeof(HitEntry));
-        left -= n;
-        PollWork();
-    }
-    return ordered;
-}
 
 bool IsYearTableIndex(const std::string& name) {
     constexpr std::string_view kYear = "year_table";
@@ -357,15 +274,92 @@ void WriteResult(const HitList& result) {
 
 }  // namespace
 
+// ------------------------------------------------------------------ skipping
+namespace {
+
+bool WorthProbing(const SearchSetData& set, size_t records) {
+    const uint64_t ratio = Options().probe_ratio;
+    return ratio > 0 && set.Count > 0 && static_cast<uint64_t>(set.Count) >= ratio * std::max<size_t>(records, 1);
+}
+
+bool IsAnd(int16_t search_type) { return search_type % 10 == 1 && search_type <= 31; }
+bool IsNot(int16_t search_type) { return search_type % 10 == 3 && search_type <= 33; }
+
+// The entries of `list` whose records the probed list has (keep_present) or lacks; with
+// take_probed, the probed list's entry instead of the list's.
+HitList KeepWhere(const HitList& list, ListProbe& probe, int s_num, bool keep_present, bool take_probed) {
+    HitList out;
+    out.reserve(list.size());
+    HitEntry* o = out.data();
+    size_t k = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto e = probe.first_entry(list[i].RecordAddr, s_num);
+        if (e.has_value() == keep_present) o[k++] = take_probed && e ? *e : list[i];
+        if (i % 4096 == 4095) PollWork();
+    }
+    out.set_size(k);
+    return out;
+}
+
+// Runs step() with the skip file; when a block contradicts it, the file is dropped for the
+// rest of the search (with a notice) and nothing is returned.
+template <typename Step>
+std::optional<HitList> WithSkips(Step step) {
+    try {
+        return step();
+    } catch (const StaleSkips&) {
+        DropSkips();
+        ShowNotice("THE SKIP FILE IS NOT USED: IT DOES NOT MATCH THE POSTING FILE");
+        return std::nullopt;
+    }
+}
+
+// A first set far longer than an AND's second: the second's records looked up in the
+// first (AND keeps the second set's entry).
+std::optional<HitList> ProbeFirstSet() {
+    if (NumSets < 2) return std::nullopt;
+    const SearchSetData& first = SearchSet[0];
+    const SearchSetData& second = SearchSet[1];
+    if (!IsAnd(second.SearchType) || second.AdjDist != 0 || IsYearTableSet(second) || second.Count < 0 ||
+        !WorthProbing(first, static_cast<size_t>(second.Count)))
+        return std::nullopt;
+    auto probe = ListProbe::For(first);
+    if (!probe) return std::nullopt;
+    return WithSkips([&] {
+        SearchReport& report = Report();
+        report.active_set(1, true);
+        const HitList list = GatherList(1);
+        report.active_set(1, false);
+        return KeepWhere(list, *probe, 0, true, false);
+    });
+}
+
+// The result's records looked up in a far longer set (AND keeps the set's entry, NOT the
+// result's records that the set lacks).
+std::optional<HitList> ProbeSet(int s, const HitList& result) {
+    const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
+    const bool is_and = IsAnd(set.SearchType);
+    if ((!is_and && !IsNot(set.SearchType)) || !WorthProbing(set, result.size())) return std::nullopt;
+    auto probe = ListProbe::For(set);
+    if (!probe) return std::nullopt;
+    return WithSkips([&] { return KeepWhere(result, *probe, s, is_and, is_and); });
+}
+
+}  // namespace
+
 int32_t RunInMemory(int32_t needed) {
     SearchReport& report = Report();
+    const SkipScope skips;
     ShowStatus(kSearching);
     report.active_set(0, true);
     if (!EnoughSpace(needed)) return -1;
-    HitList result = GatherList(0);
+    int s = 1;
+    std::optional<HitList> probed = ProbeFirstSet();
+    if (probed) s = 2;
+    HitList result = probed ? std::move(*probed) : GatherList(0);
     report.active_set(0, false);
     if (NumSets > 1) ShowStatus(kSearching);
-    for (int s = 1; s < NumSets;) {
+    while (s < NumSets) {
         const int16_t type = SearchSet[static_cast<size_t>(s)].SearchType;
         if (IsOr(type)) {  // this OR and the ORs that follow it, in one pass
             std::vector<HitList> lists;
@@ -383,9 +377,13 @@ int32_t RunInMemory(int32_t needed) {
         }
         if (!EnoughSpace(needed)) return -1;
         report.active_set(s, true);
-        const HitList set = GatherList(s);
-        ShowStatus(kMerging);
-        result = Combine(type, std::move(result), set);
+        if (auto combined = ProbeSet(s, result)) {
+            result = std::move(*combined);
+        } else {
+            const HitList set = GatherList(s);
+            ShowStatus(kMerging);
+            result = Combine(type, std::move(result), set);
+        }
         PollWork();
         report.active_set(s, false);
         ++s;

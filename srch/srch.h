@@ -53,6 +53,16 @@ struct SearchOptions {
     // needs more, or 0, runs through the temporary hit files, set by set. Either way the
     // result, "leftside.gbg" and the hit buffer are the same.
     size_t memory_entries = size_t{1} << 24;
+    // Threads that read a long posting list together; 0: as many as the machine has, at
+    // most 8.
+    unsigned threads = 0;
+    // Entries a thread takes at least when a list is read or sorted in parts (shorter
+    // lists are read and sorted on one thread).
+    size_t part_postings = size_t{1} << 16;
+    // A list that the database's skip file names and that has this many times more postings
+    // than the records to be looked up in it (an AND or NOT beside a short list) is
+    // probed block by block instead of read whole; 0: never.
+    uint64_t probe_ratio = 512;
 };
 
 // Runs the whole query; the number of distinct hit records, -1 when there is not enough

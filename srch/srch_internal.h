@@ -3,11 +3,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <span>
 #include <string>
 
+#include "formats/skipfile.h"
 #include "sorthits/hitio.h"
 #include "srch/srch.h"
 
@@ -143,8 +148,56 @@ private:
     HitList& list_;
 };
 
+// Threads a search step may use (SearchOptions::threads, or the machine's, at most 8).
+unsigned SearchThreads();
+// Calls job(i, stop) for every i below n on as many threads at once, job 0 on this thread
+// (the only one that may poll), and waits for all. When a job throws, stop turns true for
+// the others, and the first exception is thrown on once all have ended.
+void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bool>& stop)>& job);
+
+// Sorts n entries by SortKey into out (room for n) and keeps the first entry of each
+// record; the number kept.
+size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
+
+// Appends a run of postings to the list, keeping of each stretch of entries of one record
+// its first; false when the list needs sorting (the postings were not in record order, or
+// a record's entries not in word order: then all of them were kept).
+bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list);
 // One set's hits as a list.
 HitList GatherList(int s);
+// ------------------------------------------------------------------ skipping
+// The database's skip file is opened at most once while a SkipScope lives.
+class SkipScope {
+public:
+    SkipScope();
+    ~SkipScope();
+    SkipScope(const SkipScope&) = delete;
+    SkipScope& operator=(const SkipScope&) = delete;
+};
+// Thrown when a block read contradicts the skip file; the file is then dropped.
+struct StaleSkips {};
+void DropSkips();
+
+// A set's posting list that the skip file names: a record's first entry found by reading
+// the one block (or two) that can hold it.
+class ListProbe {
+public:
+    // Nothing unless the set is one list that the skip file names.
+    static std::optional<ListProbe> For(const SearchSetData& set);
+    // The first entry (in sorted order) of record addr in the list, if it has one; calls
+    // in ascending order of addr are the cheapest. Throws StaleSkips.
+    std::optional<HitEntry> first_entry(uint32_t addr, int s_num);
+    [[nodiscard]] uint32_t count() const { return list_.count; }
+
+private:
+    explicit ListProbe(const fmt::SkipList& list);
+    const std::vector<HitEntry>& load(size_t j, int s_num);
+    fmt::SkipList list_;
+    std::vector<HitEntry> block_;
+    size_t loaded_ = SIZE_MAX;
+    size_t last_ = 0;
+};
+
 // The whole query in memory; the number of hit records, or -1 when the free-space check
 // fails. Throws OverBudget when the lists would not fit.
 int32_t RunInMemory(int32_t needed);

@@ -2,6 +2,7 @@
 // table, and a plain in-memory model of what a search yields.
 #pragma once
 
+#include "formats/skipfile.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,12 +186,15 @@ protected:
         Term t{static_cast<int32_t>(postings_.size() * sizeof(HitEntry)),
                static_cast<int32_t>(entries.size())};
         postings_.insert(postings_.end(), entries.begin(), entries.end());
+        terms_.push_back(t);
         return t;
     }
     // Writes the posting file and opens it as the session's DBFile[1], and a record file
     // (sparse) that holds every record the tests name, unless record_file_size says less.
     void OpenPostings() {
         WriteHitFile("POST.DAT", postings_);
+        plat::map_drive('E', dir_->path().string());
+        WriteSkipFile();
         ASSERT_TRUE(dk::DBFile[dk::kPostingFile].open_host((dir_->path() / "POST.DAT").string(), "rb"));
         dk::DbName[dk::kPostingFile] = "E:\\POST.DAT";
         {
@@ -202,6 +206,24 @@ protected:
         ASSERT_TRUE(dk::DBFile[dk::kRecordFile].open_host((dir_->path() / "REC.DAT").string(), "rb"));
     }
     uint64_t record_file_size = uint64_t{1} << 32;
+    // The skip file of every term of at least skip_block postings that is in sorted order,
+    // with blocks of skip_block postings (none when 0).
+    void WriteSkipFile() {
+        std::filesystem::remove("POST.SKP");
+        if (skip_block == 0) return;
+        std::vector<dk::fmt::SkipListEntry> lists;
+        for (const Term& t : terms_) {
+            const auto list = PostingsOf(t.addr, t.count);
+            if (list.size() < skip_block || !std::is_sorted(list.begin(), list.end(), dk::SortsBefore)) continue;
+            if (!lists.empty() && lists.back().offset == uint64_t(t.addr)) continue;
+            dk::fmt::SkipListEntry e{uint64_t(t.addr), uint32_t(t.count), {}};
+            for (size_t i = 0; i < list.size(); i += skip_block) e.block_starts.push_back(list[i].RecordAddr);
+            lists.push_back(e);
+        }
+        std::ofstream("POST.SKP", std::ios::binary)
+            << dk::fmt::EncodeSkipFile(postings_.size() * sizeof(HitEntry), skip_block, lists);
+    }
+    uint32_t skip_block = 3;
     std::vector<HitEntry> PostingsOf(int32_t addr, int32_t count) const {
         const auto first = postings_.begin() + addr / 8;
         return {first, first + count};
@@ -308,12 +330,25 @@ protected:
                                   int start_year = 0) {
         SetQuery(sets);
         const auto expected = ModelQuery(sets, years, start_year);
-        // In memory, in a budget so small that larger queries go back to the hit files,
-        // and through the hit files (riteside.gbg is then the last set's).
+        // In memory, in memory with every list of 14 postings or more read in parts on
+        // four threads (the parts' edges fall inside records), in a budget so small that
+        // larger queries go back to the hit files, and through the hit files (riteside.gbg
+        // is then the last set's).
         dk::SearchOptions tiny;
         tiny.memory_entries = 3000;
-        for (const dk::SearchOptions& options : {dk::SearchOptions{}, tiny, OnFiles()}) {
-            SCOPED_TRACE(options.memory_entries == 0 ? "on files" : options.memory_entries == 3000 ? "tiny budget" : "in memory");
+        dk::SearchOptions parts;
+        parts.threads = 4;
+        parts.part_postings = 7;
+        // And probing every list the skip file names (blocks of three postings) for every
+        // AND and NOT whose other side is not longer.
+        dk::SearchOptions probing;
+        probing.probe_ratio = 1;
+        for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, probing, tiny, OnFiles()}) {
+            SCOPED_TRACE(options.memory_entries == 0     ? "on files"
+                         : options.memory_entries == 3000 ? "tiny budget"
+                         : options.threads == 4           ? "in parts"
+                         : options.probe_ratio == 1       ? "probing"
+                                                          : "in memory");
             const int32_t hits = Search(options);
             ASSERT_EQ(hits, static_cast<int32_t>(expected.size())) << report_.failure_text;
             EXPECT_EQ(dk::Hits, hits);
@@ -329,6 +364,7 @@ protected:
 
     std::unique_ptr<dkt::TempDir> dir_;
     std::vector<HitEntry> postings_;
+    std::vector<Term> terms_;
     RecordingReport report_;
     dk::SortLimits saved_;
 };

@@ -361,7 +361,10 @@ TEST_F(SearchTest, PollComesEveryBlockAndCancels) {
     SetQuery({Single(big, 0), Single(small, 1)});
     ASSERT_EQ(Search(OnFiles()), 100);
     EXPECT_GE(report_.polls, 60000u / 8000u);  // at least one per block of postings
-    for (const dk::SearchOptions& options : {dk::SearchOptions{}, OnFiles()}) {
+    dk::SearchOptions parts;
+    parts.threads = 4;
+    parts.part_postings = 1000;
+    for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, OnFiles()}) {
       ASSERT_EQ(Search(options), 100);
       const uint64_t polls = report_.polls;
       EXPECT_GE(polls, 4u);
@@ -413,6 +416,7 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
     const Term good = AddTerm(Records(0, 10, 90, 0));                  // records 0..810, inside
     const Term past = AddTerm({H(10), H(995, 0, 6), H(20)});          // 995 + 6 bytes > 1000
     const Term beyond = AddTerm({H(2147483647u), H(30)});
+    const Term past_in_order = AddTerm({H(10), H(20), H(995, 0, 6)});
     std::vector<std::pair<HitEntry, std::string>> years{{H(0), "*"}, {H(15728640u), "*"}, {H(900), "*"}};
     WriteYearTable(years, 1990, 1);
     OpenPostings();
@@ -425,6 +429,7 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
         {"a record running past the end", {Single(past, 0)}, "SET 1:"},
         {"a record after the end, in a later set", {Single(good, 0), Single(beyond, 2)}, "SET 2:"},
         {"adjacency", {Single(good, 0), Adj(good, beyond, 3, 1)}, "SET 2:"},
+        {"adjacency of lists in order", {Adj(past_in_order, good, 3, 0)}, "SET 1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,6 +444,61 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
     EXPECT_EQ(Search(), 2);
     ASSERT_EQ(report_.notices.size(), 1u);
     EXPECT_NE(report_.notices[0].find("DAMAGED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace et
+
+namespace et {
+namespace {
+
+class SkipFileTest : public EngineTest {};
+
+// A skip file that does not fit the posting file is left alone, with a notice, and the
+// lists are read whole: the hits are the same.
+TEST_F(SkipFileTest, ThatDoesNotFitIsNotUsed) {
+    const Term big = AddTerm(Records(0, 3000, 10));
+    const Term small = AddTerm(Records(0, 5, 70));
+    OpenPostings();
+    std::string good;
+    {
+        std::ifstream in("POST.SKP", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), dk::fmt::kSkipHeaderBytes);
+    const auto starts_at = dk::fmt::kSkipHeaderBytes + 2 * dk::fmt::kSkipListBytes;
+    std::string shifted = good;  // every block start one on: no block matches its start
+    for (size_t at = starts_at; at + 4 <= shifted.size(); at += 4) ++shifted[at];
+    std::string other_size = good;
+    ++other_size[8];
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"sound", good, false},
+        {"block starts that the blocks contradict", shifted, true},
+        {"cut short", good.substr(0, good.size() - 4), true},
+        {"made for another posting file", other_size, true},
+        {"not a skip file", "DKSKIP0 and then some", true},
+    };
+    dk::SearchOptions probing;
+    probing.probe_ratio = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("POST.SKP", std::ios::binary | std::ios::trunc) << c.bytes;
+        for (const auto& sets : {std::vector{Single(small, 0), Single(big, 1)}, std::vector{Single(big, 0), Single(small, 1)},
+                                 std::vector{Single(small, 0), Single(big, 3)}}) {
+            SetQuery(sets);
+            EXPECT_EQ(Search(probing), sets[1].SearchType == 3 ? 0 : 5);
+            EXPECT_EQ(report_.notices.size(), c.notice ? 1u : 0u);
+            if (c.notice && !report_.notices.empty()) {
+                EXPECT_NE(report_.notices[0].find("THE SKIP FILE"), std::string::npos) << report_.notices[0];
+            }
+            ExpectSearchMatchesModel(sets);
+        }
+    }
 }
 
 }  // namespace

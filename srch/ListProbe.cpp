@@ -1,0 +1,107 @@
+// A record looked up in a long posting list through the database's skip file: the block
+// that can hold it is found from the blocks' first records and read alone.
+#include <algorithm>
+
+#include "formats/skipfile.h"
+#include "srch/srch_internal.h"
+
+namespace dk::srch {
+
+namespace {
+
+// The skip file of the running search, opened when first asked for.
+struct SkipData {
+    bool tried = false;
+    plat::File file;
+    plat::FileView view;
+    std::optional<fmt::SkipFile> parsed;
+};
+SkipData& Skips() {
+    static SkipData skips;
+    return skips;
+}
+
+const fmt::SkipFile* OpenSkips() {
+    SkipData& d = Skips();
+    if (!d.tried) {
+        d.tried = true;
+        const int64_t posting_bytes = DBFile[kPostingFile].is_open() ? DBFile[kPostingFile].size() : -1;
+        const std::string name = fmt::SkipFileName(DbName[kPostingFile]);
+        if (posting_bytes >= 0 && !DbName[kPostingFile].empty() && plat::file_exists(name) && d.file.open(name, "rb")) {
+            const int64_t size = d.file.size();
+            if (size > 0 && d.view.map(d.file, 0, static_cast<size_t>(size)))
+                d.parsed = fmt::SkipFile::Parse({d.view.data(), d.view.size()}, static_cast<uint64_t>(posting_bytes));
+            if (!d.parsed) ShowNotice("THE SKIP FILE " + name + " IS NOT USED: IT DOES NOT FIT THE POSTING FILE");
+        }
+    }
+    return d.parsed ? &*d.parsed : nullptr;
+}
+
+}  // namespace
+
+void DropSkips() {
+    SkipData& d = Skips();
+    d.parsed.reset();
+    d.view.unmap();
+    d.file.close();
+}
+
+SkipScope::SkipScope() {
+    DropSkips();
+    Skips().tried = false;
+}
+SkipScope::~SkipScope() { DropSkips(); }
+
+std::optional<ListProbe> ListProbe::For(const SearchSetData& set) {
+    if (set.AdjDist != 0 || IsYearTableSet(set) || set.Count <= 0 || set.MainAddr < 0)
+        return std::nullopt;
+    const fmt::SkipFile* skips = OpenSkips();
+    if (!skips) return std::nullopt;
+    auto list = skips->find(static_cast<uint64_t>(set.MainAddr), static_cast<uint32_t>(set.Count));
+    if (!list) return std::nullopt;
+    return ListProbe(*list);
+}
+
+ListProbe::ListProbe(const fmt::SkipList& list) : list_(list) {}
+
+// Block j as read, checked against what the skip file promises of it.
+const std::vector<HitEntry>& ListProbe::load(size_t j, int s_num) {
+    if (loaded_ == j) return block_;
+    const size_t first = j * list_.block;
+    const size_t n = std::min<size_t>(list_.block, list_.count - first);
+    block_.resize(n);
+    ReadPostings(static_cast<int64_t>(list_.offset + first * sizeof(HitEntry)), block_.data(), n, s_num, false);
+    bool sound = block_[0].RecordAddr == list_.start(j);
+    for (size_t i = 1; i < n && sound; ++i) sound = SortKey(block_[i - 1]) <= SortKey(block_[i]);
+    if (sound && j + 1 < list_.blocks()) sound = block_[n - 1].RecordAddr <= list_.start(j + 1);
+    if (!sound) throw StaleSkips{};
+    loaded_ = j;
+    return block_;
+}
+
+std::optional<HitEntry> ListProbe::first_entry(uint32_t addr, int s_num) {
+    // The last block that starts below addr (the record's entries may begin in it), else
+    // the first; later calls ask for later records, so the search starts at the last block.
+    const size_t blocks = list_.blocks();
+    size_t lo = std::min(last_, blocks - 1), hi = blocks;
+    if (lo > 0 && list_.start(lo) >= addr) lo = 0;
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (list_.start(mid) < addr) lo = mid;
+        else hi = mid;
+    }
+    last_ = lo;
+    const auto& block = load(lo, s_num);
+    const auto at = std::lower_bound(block.begin(), block.end(), addr,
+                                     [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
+    std::optional<HitEntry> found;
+    if (at != block.end()) {
+        if (at->RecordAddr == addr) found = *at;
+    } else if (lo + 1 < blocks && list_.start(lo + 1) == addr) {
+        found = load(lo + 1, s_num).front();
+    }
+    if (found) CheckRecords(&*found, 1, s_num);
+    return found;
+}
+
+}  // namespace dk::srch

@@ -1,0 +1,205 @@
+// A set's run of postings into a list, keeping of each stretch of entries of one record
+// its first. A long run is split into parts reduced on several threads at once, each part
+// into its own stretch of the list, which are then closed up; a short one, or one that
+// cannot be split, is read on the search's own thread.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "srch/srch_internal.h"
+
+namespace dk::srch {
+
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 15;     // postings reduced between polls (256 KiB)
+constexpr size_t kWindow = size_t{1} << 19;    // postings mapped at a time (4 MiB), a multiple of the chunk
+
+// Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
+void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
+}
+
+uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
+
+struct Reduced {
+    size_t kept = 0;
+    bool disorder = false;       // a record below the one before it
+    bool tail_disorder = false;  // a record's entries out of word order: all were kept
+};
+
+// Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
+// n entries and does not overlap in). Without branches on the data.
+Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out) {
+    Reduced r;
+    size_t i = 0, k = 0;
+    if (!prev) {
+        out[k++] = in[0];
+        prev = in;
+        i = 1;
+    }
+    uint32_t prev_addr = prev->RecordAddr, prev_tail = Tail(*prev);
+    bool disorder = false, tail_disorder = false;
+    for (; i < n; ++i) {
+        const uint32_t addr = in[i].RecordAddr, tail = Tail(in[i]);
+        const bool same = addr == prev_addr;
+        disorder |= addr < prev_addr;
+        tail_disorder |= same & (tail < prev_tail);
+        out[k] = in[i];
+        k += !same;
+        prev_addr = addr;
+        prev_tail = tail;
+    }
+    if (tail_disorder) {
+        std::memcpy(out, in, n * sizeof(HitEntry));
+        k = n;
+    }
+    r.kept = k;
+    r.disorder = disorder;
+    r.tail_disorder = tail_disorder;
+    return r;
+}
+
+// The postings of a run on the search's own thread, seen in place where the posting file
+// can be mapped (a window at a time, so that the mapped pages stay few), else read in
+// chunks. False when the list needs sorting.
+bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
+    WorkArea& w = Work();
+    const size_t chunk = std::min(w.staging.size(), kChunk);
+    bool ordered = true;
+    HitEntry last{};
+    bool any = false;
+    // Room for the most the run can keep, in address space only: pages never written cost
+    // nothing, and the list does not move as it grows.
+    list.reserve(std::min(count, Options().memory_entries) + chunk);
+    plat::FileView view;
+    bool mapped = count > chunk && offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
+    const HitEntry* window = nullptr;
+    size_t window_left = 0;
+    for (size_t left = count; left > 0;) {
+        const size_t n = std::min(left, chunk);
+        if (mapped && window_left == 0) {
+            const size_t span = std::min(left, kWindow);
+            mapped = view.map(DBFile[kPostingFile], offset, span * sizeof(HitEntry));
+            window = reinterpret_cast<const HitEntry*>(view.data());
+            window_left = mapped ? span : 0;
+        }
+        const HitEntry* in = nullptr;
+        if (mapped) {
+            in = window;
+            window += n;
+            window_left -= n;
+        } else {
+            ReadPostings(offset, w.staging.data(), n, s_num, false);  // the entries kept are checked below
+            in = w.staging.data();
+        }
+        list.reserve(list.size() + n);
+        HitEntry* out = list.data() + list.size();
+        const Reduced r = ReduceChunk(in, n, any ? &last : nullptr, out);
+        last = in[n - 1];
+        any = true;
+        ordered &= !r.disorder && !r.tail_disorder;
+        // A dropped entry has the record of a kept one: the kept ones are all that count.
+        CheckRecords(out, r.kept, s_num);
+        list.set_size(list.size() + r.kept);
+        offset += static_cast<int64_t>(n * sizeof(HitEntry));
+        left -= n;
+        PollWork();
+    }
+    return ordered;
+}
+
+// One thread's share of a run and what it made of it.
+struct Part {
+    int64_t offset = 0;  // of its first posting in the posting file
+    size_t count = 0;
+    size_t kept = 0;
+    bool ordered = true;
+    bool records_inside = true;
+    bool read_whole = true;
+    HitEntry first{}, last{};  // its first and last postings
+};
+
+// Reads the part a chunk at a time into a buffer of its own (positional reads, safe
+// beside the other threads') and reduces it.
+void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool poll) {
+    const auto buffer = std::make_unique_for_overwrite<HitEntry[]>(std::min(part.count, kChunk));
+    const plat::File& postings = DBFile[kPostingFile];
+    int64_t offset = part.offset;
+    for (size_t left = part.count; left > 0;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        const size_t n = std::min(left, kChunk);
+        if (postings.read_at(buffer.get(), n * sizeof(HitEntry), offset) != n * sizeof(HitEntry)) {
+            part.read_whole = false;
+            return;
+        }
+        const HitEntry* in = buffer.get();
+        const bool any = left < part.count;
+        if (!any) part.first = in[0];
+        const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
+        part.ordered &= !r.disorder && !r.tail_disorder;
+        part.records_inside &= RecordsInsideRecordFile(out + part.kept, r.kept);
+        part.kept += r.kept;
+        part.last = in[n - 1];
+        offset += static_cast<int64_t>(n * sizeof(HitEntry));
+        left -= n;
+        if (poll) PollWork();
+    }
+}
+
+// Splits the run into parts reduced on as many threads at once, each into a buffer of its
+// own, then copies them into the list side by side (again on as many threads, so that the
+// list's new pages are touched in parallel too).
+bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list) {
+    if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
+    std::vector<Part> parts(parts_n);
+    std::vector<std::unique_ptr<HitEntry[]>> reduced(parts_n);
+    for (size_t p = 0, at = 0; p < parts_n; ++p) {
+        parts[p].count = count / parts_n + (p < count % parts_n ? 1 : 0);
+        parts[p].offset = offset + static_cast<int64_t>(at * sizeof(HitEntry));
+        at += parts[p].count;
+    }
+    RunParallel(parts_n, [&](size_t p, const std::atomic<bool>& stop) {
+        reduced[p] = std::make_unique_for_overwrite<HitEntry[]>(parts[p].count);
+        ReducePart(parts[p], reduced[p].get(), stop, p == 0);
+    });
+    // Where each part goes; a record that spans two parts keeps the entry of the first.
+    bool ordered = true;
+    std::vector<size_t> skip(parts_n, 0), at(parts_n, 0);
+    size_t total = list.size();
+    for (size_t p = 0; p < parts_n; ++p) {
+        const Part& part = parts[p];
+        if (!part.read_whole)
+            hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+        if (!part.records_inside) CheckRecords(reduced[p].get(), part.kept, s_num);
+        ordered &= part.ordered;
+        if (p > 0) {
+            const HitEntry& before = parts[p - 1].last;
+            if (part.first.RecordAddr < before.RecordAddr) ordered = false;
+            else if (part.first.RecordAddr == before.RecordAddr) {
+                if (Tail(part.first) < Tail(before)) ordered = false;  // both kept: the sort chooses
+                else skip[p] = 1;  // its first entry is part.first, of a record the part before kept
+            }
+        }
+        at[p] = total;
+        total += part.kept - skip[p];
+    }
+    list.reserve(total);
+    HitEntry* base = list.data();
+    RunParallel(parts_n, [&](size_t p, const std::atomic<bool>&) {
+        CopyEntries(base + at[p], reduced[p].get() + skip[p], parts[p].kept - skip[p]);
+        reduced[p].reset();
+    });
+    list.set_size(total);
+    return ordered;
+}
+
+}  // namespace
+
+bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
+    const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
+    if (parts > 1 && count <= Options().memory_entries) return ReadReducedInParts(offset, count, parts, s_num, list);
+    return ReadReducedHere(offset, count, s_num, list);
+}
+
+}  // namespace dk::srch

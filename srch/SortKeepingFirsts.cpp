@@ -1,0 +1,107 @@
+// A list that is not in record order, sorted and reduced to the first entry of each record.
+// A long list that is a few ordered stretches (a range of terms) is cut by record into as
+// many parts as there are threads: each part takes its piece of every stretch, merges and
+// reduces them on its own thread, and the parts are put side by side.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "srch/srch_internal.h"
+
+namespace dk::srch {
+
+namespace {
+
+constexpr size_t kSamplesPerPart = 64;
+
+// Keeps the first entry of each record of sorted entries, in place; the number kept.
+size_t KeepFirsts(HitEntry* e, size_t n) {
+    if (n == 0) return 0;
+    size_t k = 1;
+    for (size_t i = 1; i < n; ++i) {
+        const bool keep = e[i].RecordAddr != e[k - 1].RecordAddr;
+        e[k] = e[i];
+        k += keep;
+    }
+    return k;
+}
+
+size_t SortHere(const HitEntry* in, size_t n, HitEntry* out) {
+    std::memcpy(out, in, n * sizeof(HitEntry));
+    QWIKSORT({out, n});
+    return KeepFirsts(out, n);
+}
+
+// Where each ordered stretch begins (and n at the end); nothing when there are too many
+// for merging to pay.
+std::vector<size_t> Stretches(const HitEntry* in, size_t n) {
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i < n; ++i) {
+        if (SortKey(in[i]) < SortKey(in[i - 1])) {
+            bounds.push_back(i);
+            if (bounds.size() > n / 16) return {};
+        }
+    }
+    bounds.push_back(n);
+    return bounds;
+}
+
+// Record addresses that cut the entries into parts of about equal size.
+std::vector<uint32_t> Splitters(const HitEntry* in, size_t n, size_t parts) {
+    std::vector<uint32_t> sample;
+    const size_t want = parts * kSamplesPerPart;
+    for (size_t i = 0; i < want; ++i) sample.push_back(in[i * n / want].RecordAddr);
+    std::sort(sample.begin(), sample.end());
+    std::vector<uint32_t> cuts;
+    for (size_t p = 1; p < parts; ++p) cuts.push_back(sample[p * sample.size() / parts]);
+    return cuts;
+}
+
+size_t FirstAtOrAbove(const HitEntry* from, const HitEntry* to, uint32_t addr) {
+    return static_cast<size_t>(
+        std::lower_bound(from, to, addr, [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; }) - from);
+}
+
+}  // namespace
+
+size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
+    const size_t parts = std::min<size_t>(SearchThreads(), n / std::max<size_t>(1, Options().part_postings));
+    if (parts < 2) return SortHere(in, n, out);
+    const std::vector<size_t> bounds = Stretches(in, n);
+    if (bounds.empty()) return SortHere(in, n, out);
+    const std::vector<uint32_t> cuts = Splitters(in, n, parts);
+    // piece[s][p]: where part p begins in stretch s (every record of a part is below the
+    // next part's first).
+    const size_t stretches = bounds.size() - 1;
+    std::vector<std::vector<size_t>> piece(stretches, std::vector<size_t>(parts + 1));
+    std::vector<size_t> at(parts + 1, 0);
+    for (size_t s = 0; s < stretches; ++s) {
+        const HitEntry* from = in + bounds[s];
+        const HitEntry* to = in + bounds[s + 1];
+        piece[s][0] = 0;
+        for (size_t p = 1; p < parts; ++p) piece[s][p] = FirstAtOrAbove(from, to, cuts[p - 1]);
+        piece[s][parts] = bounds[s + 1] - bounds[s];
+        for (size_t p = 0; p < parts; ++p) at[p + 1] += piece[s][p + 1] - piece[s][p];
+    }
+    for (size_t p = 0; p < parts; ++p) at[p + 1] += at[p];
+    std::vector<size_t> kept(parts, 0);
+    RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
+        HitEntry* dst = out + at[p];
+        for (size_t s = 0; s < stretches; ++s) {
+            const size_t len = piece[s][p + 1] - piece[s][p];
+            if (len > 0) std::memcpy(dst, in + bounds[s] + piece[s][p], len * sizeof(HitEntry));
+            dst += len;
+        }
+        const size_t len = at[p + 1] - at[p];
+        QWIKSORT({out + at[p], len});
+        kept[p] = KeepFirsts(out + at[p], len);
+    });
+    size_t total = 0;
+    for (size_t p = 0; p < parts; ++p) {
+        if (total != at[p] && kept[p] > 0) std::memmove(out + total, out + at[p], kept[p] * sizeof(HitEntry));
+        total += kept[p];
+    }
+    return total;
+}
+
+}  // namespace dk::srch
