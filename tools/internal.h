@@ -50,6 +50,10 @@ private:
     uint64_t size_ = 0;
 };
 
+// The number of level-2 entries of an index by its configuration line: 0 for an index
+// the program does not use, nothing for a shape it refuses.
+std::optional<long long> level2_entry_count(long blocks_plus_one, long top, long end);
+
 // One posting list read through in chunks (never whole): whether it is readable and in
 // order, and the record address of every block's first posting.
 struct ListScan {

@@ -74,6 +74,18 @@ std::string host_path(const std::string& root_dir, const std::string& dos_path) 
     return p.string();
 }
 
+namespace detail {
+
+std::optional<long long> level2_entry_count(long blocks_plus_one, long top, long end) {
+    if (blocks_plus_one <= 0) return 0;
+    long n = blocks_plus_one - 1;
+    if (n == 0 && top != 0) n = 1;
+    if (n < 1 || top < 1 || end < 0) return std::nullopt;
+    return static_cast<long long>(n - 1) * top + end;
+}
+
+}  // namespace detail
+
 bool DbReader::open(const std::string& cfg_path, const std::string& root_dir, std::string* error) {
     auto cfg = read_config(cfg_path, error);
     if (!cfg) return false;
@@ -111,11 +123,9 @@ std::optional<std::string> DbReader::read_bytes(int file, uint64_t offset, uint6
 std::optional<std::vector<TermEntry>> DbReader::terms(size_t index) const {
     if (index >= cfg_.indexes.size()) return std::nullopt;
     const CfgIndex& ix = cfg_.indexes[index];
-    long n = ix.blocks_plus_one - 1;
-    if (n == 0 && ix.top != 0) n = 1;
-    if (ix.blocks_plus_one <= 0) return std::vector<TermEntry>{};
-    if (n < 1 || ix.top < 1 || ix.end < 0) return std::nullopt;
-    const long long tot = static_cast<long long>(n - 1) * ix.top + ix.end;
+    const auto entries = level2_entry_count(ix.blocks_plus_one, ix.top, ix.end);
+    if (!entries) return std::nullopt;
+    const long long tot = *entries;
     const auto bytes = read_bytes(2, ix.lv2, static_cast<uint64_t>(tot) * dk::fmt::kLevel2EntryBytes);
     if (!bytes) return std::nullopt;
     const auto raw = as_bytes(*bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 #include "dkbuild.h"
 #include "formats/entries.h"
@@ -62,22 +63,42 @@ struct LongList {
     std::string who;
 };
 
-// Every term of every index with at least min_postings postings, ascending by offset,
-// each offset once (indexes may share lists). False with *error when a level-2 block
-// cannot be read.
-bool long_lists(const DbReader& db, uint32_t min_postings, std::vector<LongList>& out, SkipResult& r) {
-    const DbConfig& cfg = db.config();
-    for (size_t k = 0; k < cfg.indexes.size(); ++k) {
-        const auto terms = db.terms(k);
-        if (!terms) {
-            r.error = "index \"" + cfg.indexes[k].name + "\": its level-2 entries cannot be read (delvekit-build check tells why)";
+// The terms of one index with at least min_postings postings, its level-2 entries read a
+// chunk at a time. False with r.error when they cannot be read.
+bool long_lists_of(InputFile& level2, const CfgIndex& ix, uint32_t min_postings, std::vector<LongList>& out,
+                   SkipResult& r) {
+    constexpr long long kChunk = 4096;  // entries per read (128 KB)
+    const std::string who = "index \"" + ix.name + "\"";
+    const auto entries = level2_entry_count(ix.blocks_plus_one, ix.top, ix.end);
+    if (!entries) {
+        r.error = who + ": its block counts are invalid (delvekit-build check tells why)";
+        return false;
+    }
+    std::string buf;
+    for (long long done = 0; done < *entries;) {
+        const long long n = std::min(kChunk, *entries - done);
+        if (!level2.read(ix.lv2 + static_cast<uint64_t>(done) * dk::fmt::kLevel2EntryBytes,
+                         static_cast<uint64_t>(n) * dk::fmt::kLevel2EntryBytes, buf)) {
+            r.error = who + ": its level-2 entries pass the end of the level-2 file (delvekit-build check tells why)";
             return false;
         }
-        for (const TermEntry& t : *terms)
-            if (t.count >= min_postings && t.count > 0)
-                out.push_back({uint64_t{cfg.indexes[k].main} + t.addr, t.count,
-                               "index \"" + cfg.indexes[k].name + "\", term " + show_term(t.term)});
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+            const dk::LV2Struct e = *dk::fmt::DecodeLevel2(as_bytes(buf), k);
+            if (e.Count >= min_postings && e.Count > 0)
+                out.push_back({uint64_t{ix.main} + e.LV1Addr, e.Count,
+                               who + ", term " + show_term(std::string(dk::fmt::EntryTerm(e)))});
+        }
+        done += n;
     }
+    return true;
+}
+
+// Every term of every index with at least min_postings postings, ascending by offset,
+// each offset once (indexes may share lists).
+bool long_lists(const DbConfig& cfg, InputFile& level2, uint32_t min_postings, std::vector<LongList>& out,
+                SkipResult& r) {
+    for (const CfgIndex& ix : cfg.indexes)
+        if (!long_lists_of(level2, ix, min_postings, out, r)) return false;
     // Longest first at one offset: that one is kept.
     std::stable_sort(out.begin(), out.end(), [](const LongList& a, const LongList& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.count > b.count;
@@ -126,17 +147,19 @@ SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_
         r.error = "a skip block holds at least 2 postings";
         return r;
     }
-    DbReader db;
-    if (!db.open(cfg_path, root_dir, &r.error)) return r;
-    const std::string posting_path = host_path(root_dir, db.config().paths[0]);
-    InputFile postings;
-    if (!postings.open(posting_path)) {
-        r.error = "the posting file " + posting_path + " cannot be read";
-        return r;
+    const auto cfg = read_config(cfg_path, &r.error);
+    if (!cfg) return r;
+    InputFile postings, level2;
+    for (auto [file, slot, what] : {std::tuple{&postings, 0, "posting file"}, std::tuple{&level2, 1, "level-2 index file"}}) {
+        const std::string host = host_path(root_dir, cfg->paths[static_cast<size_t>(slot)]);
+        if (!file->open(host)) {
+            r.error = std::string("the ") + what + " " + host + " cannot be read";
+            return r;
+        }
     }
-    r.path = host_path(root_dir, dk::fmt::SkipFileName(db.config().paths[0]));
+    r.path = host_path(root_dir, dk::fmt::SkipFileName(cfg->paths[0]));
     std::vector<LongList> candidates;
-    if (!long_lists(db, min_postings, candidates, r)) return r;
+    if (!long_lists(*cfg, level2, min_postings, candidates, r)) return r;
     std::vector<dk::fmt::SkipListEntry> lists;
     for (const LongList& l : candidates) {
         ListScan scan = scan_posting_list(postings, l.offset, l.count, block);
