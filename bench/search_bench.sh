@@ -132,8 +132,8 @@ while IFS="$(printf '\t')" read -r id name desc; do
         -v xt="$xap_t" -v xm="$xap_m" -v lt="$low_t" -v lm="$low_m" 'BEGIN {
             peer = ft
             if (xt != "-" && xt < peer) peer = xt
-            xs = xt == "-" ? "       -" : sprintf("%8.3f", xt)
-            printf "%-4s %-44s %9d | %8.3f %6.1f | %8.3f %6.1f | %s %6.1f | %8.3f %6.1f | %7.2f %7.2f\n",
+            xs = xt == "-" ? "       -" : sprintf("%8.4f", xt)
+            printf "%-4s %-44s %9d | %8.4f %6.1f | %8.4f %6.1f | %s %6.1f | %8.4f %6.1f | %7.2f %7.2f\n",
                 id, substr(name, 1, 44), n, dt, dm / 1024, ft, fm / 1024, xs, xm / 1024, lt, lm / 1024,
                 dt / (peer > 0 ? peer : 0.0005), dt / (lt > 0 ? lt : 0.0005)
         }'

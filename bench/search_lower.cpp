@@ -301,34 +301,56 @@ Records Not(const Records& a, const Records& b) {
 }
 
 // The skip file of the posting file, if there is one that fits it.
-std::string skip_bytes;
+// The skip file of the posting file, mapped when a query first may use it.
+std::string skip_name;
+const uint8_t* skip_map = nullptr;
 std::optional<dk::fmt::SkipFile> skips;
+bool skips_tried = false;
 
-void OpenSkips(const std::string& posting) {
-    std::ifstream in(dk::fmt::SkipFileName(posting), std::ios::binary | std::ios::ate);
-    if (!in) return;
-    skip_bytes.resize(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(skip_bytes.data(), static_cast<std::streamsize>(skip_bytes.size()));
-    skips = dk::fmt::SkipFile::Parse({reinterpret_cast<const uint8_t*>(skip_bytes.data()), skip_bytes.size()},
-                                     mapped_size);
+const dk::fmt::SkipFile* Skips() {
+    if (!skips_tried) {
+        skips_tried = true;
+        const int sfd = open(skip_name.c_str(), O_RDONLY);
+        struct stat st {};
+        if (sfd >= 0 && fstat(sfd, &st) == 0 && st.st_size > 0) {
+            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, sfd, 0);
+            if (m != MAP_FAILED) {
+                skip_map = static_cast<const uint8_t*>(m);
+                skips = dk::fmt::SkipFile::Parse({skip_map, static_cast<size_t>(st.st_size)}, mapped_size);
+            }
+        }
+        if (sfd >= 0) close(sfd);
+    }
+    return skips ? &*skips : nullptr;
 }
 
-// True when the list is in order (the skip file says so) and far longer than `records`.
-bool Searchable(long long offset, long long count, size_t records) {
-    return skips && count >= 512 * static_cast<long long>(std::max<size_t>(records, 1)) &&
-           skips->find(static_cast<uint64_t>(offset), static_cast<uint32_t>(count)).has_value();
+// The list's block starts when it is in order (the skip file says so) and far longer than
+// `records`.
+std::optional<dk::fmt::SkipList> Searchable(long long offset, long long count, size_t records) {
+    if (count < 512 * static_cast<long long>(std::max<size_t>(records, 1)) || !Skips()) return std::nullopt;
+    return skips->find(static_cast<uint64_t>(offset), static_cast<uint32_t>(count));
 }
 
-// The records of `of` that the ordered list has (keep_present) or lacks.
-Records Search(const Records& of, long long offset, long long count, bool keep_present) {
-    const Entry* list = At(offset, static_cast<size_t>(count));
-    const Entry* end = list + count;
+// The records of `of` that the ordered list has (keep_present) or lacks: the block that can
+// hold each is found from the block starts and read alone.
+Records Search(const Records& of, const dk::fmt::SkipList& list, bool keep_present) {
     Records r;
-    const Entry* from = list;
+    std::vector<Entry> block(list.block);
+    size_t lo_from = 0;
     for (const uint32_t x : of) {
-        from = std::lower_bound(from, end, x, [](const Entry& e, uint32_t a) { return e.addr < a; });
-        if ((from != end && from->addr == x) == keep_present) r.push_back(x);
+        size_t lo = lo_from, hi = list.blocks();  // the last block that starts below x
+        while (hi - lo > 1) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (list.start(mid) < x) lo = mid;
+            else hi = mid;
+        }
+        lo_from = lo;
+        const size_t first = lo * list.block;
+        const size_t n = std::min<size_t>(list.block, list.count - first);
+        ReadAt(static_cast<long long>(list.offset + first * sizeof(Entry)), block.data(), n);
+        bool found = std::any_of(block.begin(), block.begin() + long(n), [x](const Entry& e) { return e.addr == x; });
+        if (!found && lo + 1 < list.blocks()) found = list.start(lo + 1) == x;
+        if (found == keep_present) r.push_back(x);
     }
     return r;
 }
@@ -365,7 +387,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     mapped = static_cast<const char*>(m);
-    OpenSkips(argv[1]);
+    skip_name = dk::fmt::SkipFileName(argv[1]);
     std::vector<Line> lines;
     for (std::string text; std::getline(q, text);) {
         std::istringstream in(text);
@@ -383,9 +405,11 @@ int main(int argc, char** argv) {
         ors.clear();
     };
     size_t next = 1;
-    if (lines.size() >= 2 && lines[0].kind == 'P' && lines[1].kind == 'P' && lines[1].logic == 1 &&
-        Searchable(lines[0].off, lines[0].count, static_cast<size_t>(lines[1].count))) {
-        result = Search(ReadRecords(lines[1].off, lines[1].count), lines[0].off, lines[0].count, true);
+    std::optional<dk::fmt::SkipList> first_list;
+    if (lines.size() >= 2 && lines[0].kind == 'P' && lines[1].kind == 'P' && lines[1].logic == 1)
+        first_list = Searchable(lines[0].off, lines[0].count, static_cast<size_t>(lines[1].count));
+    if (first_list) {
+        result = Search(ReadRecords(lines[1].off, lines[1].count), *first_list, true);
         next = 2;
     } else if (!lines.empty()) {
         result = SetOf(lines[0]);
@@ -397,9 +421,11 @@ int main(int argc, char** argv) {
             continue;
         }
         flush_ors();
-        if ((l.logic == 1 || l.logic == 3) && l.kind == 'P' && Searchable(l.off, l.count, result.size())) {
-            result = Search(result, l.off, l.count, l.logic == 1);
-            continue;
+        if (l.logic == 1 || l.logic == 3) {
+            if (const auto list = l.kind == 'P' ? Searchable(l.off, l.count, result.size()) : std::nullopt) {
+                result = Search(result, *list, l.logic == 1);
+                continue;
+            }
         }
         const Records set = SetOf(l);
         if (l.logic == 1) result = And(result, set);
