@@ -19,40 +19,38 @@ uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.Record
 
 struct Reduced {
     size_t kept = 0;
-    bool disorder = false;       // a record below the one before it
-    bool tail_disorder = false;  // a record's entries out of word order: all were kept
+    bool ordered = true;  // in sorted order (and so reduced); else all were kept
 };
 
+// True when some entry sorts before the one before it (the first before `before`, the
+// key of the entry before them). Without branches on the data.
+bool AnyDescent(const HitEntry* in, size_t n, uint64_t before) {
+    uint64_t descents = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = SortKey(in[i]);
+        descents |= static_cast<uint64_t>(key < before);
+        before = key;
+    }
+    return descents != 0;
+}
+
 // Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
-// n entries and does not overlap in). Without branches on the data.
+// n entries and does not overlap in): in sorted order, the first entry of each stretch of
+// one record; else all of them (the list is sorted later).
 Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out) {
-    Reduced r;
-    size_t i = 0, k = 0;
-    if (!prev) {
-        out[k++] = in[0];
-        prev = in;
-        i = 1;
-    }
-    uint32_t prev_addr = prev->RecordAddr, prev_tail = Tail(*prev);
-    bool disorder = false, tail_disorder = false;
-    for (; i < n; ++i) {
-        const uint32_t addr = in[i].RecordAddr, tail = Tail(in[i]);
-        const bool same = addr == prev_addr;
-        disorder |= addr < prev_addr;
-        tail_disorder |= same & (tail < prev_tail);
-        out[k] = in[i];
-        k += !same;
-        prev_addr = addr;
-        prev_tail = tail;
-    }
-    if (tail_disorder) {
+    if (AnyDescent(in, n, prev ? SortKey(*prev) : 0)) {
         std::memcpy(out, in, n * sizeof(HitEntry));
-        k = n;
+        return {n, false};
     }
-    r.kept = k;
-    r.disorder = disorder;
-    r.tail_disorder = tail_disorder;
-    return r;
+    size_t k = 0;
+    uint32_t prev_addr = prev ? prev->RecordAddr : ~in[0].RecordAddr;
+    for (size_t i = 0; i < n; ++i) {  // without branches on the data
+        const uint32_t addr = in[i].RecordAddr;
+        out[k] = in[i];
+        k += addr != prev_addr;
+        prev_addr = addr;
+    }
+    return {k, true};
 }
 
 // The postings of a run on the search's own thread, seen in place where the posting file
@@ -93,7 +91,7 @@ bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
         const Reduced r = ReduceChunk(in, n, any ? &last : nullptr, out);
         last = in[n - 1];
         any = true;
-        ordered &= !r.disorder && !r.tail_disorder;
+        ordered &= r.ordered;
         // A dropped entry has the record of a kept one: the kept ones are all that count.
         CheckRecords(out, r.kept, s_num);
         list.set_size(list.size() + r.kept);
@@ -132,7 +130,7 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
         const bool any = left < part.count;
         if (!any) part.first = in[0];
         const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
-        part.ordered &= !r.disorder && !r.tail_disorder;
+        part.ordered &= r.ordered;
         part.records_inside &= RecordsInsideRecordFile(out + part.kept, r.kept);
         part.kept += r.kept;
         part.last = in[n - 1];
