@@ -27,7 +27,7 @@ export RG
 
 echo "== building the programs (Release) in $BUILD"
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDELVEKIT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search search_prep search_lower search_time >/dev/null
+cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search delvekit-help search_prep search_lower search_time >/dev/null
 TIMER="$BUILD/bench/search_time"
 XAPIAN=
 if cmake --build "$BUILD" -j8 --target search_xapian >/dev/null 2>&1; then

@@ -193,7 +193,8 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     W_CLEAR(0, 0, 0, 23, 79, 0x07);
     SetDefaultSettings();
     Mouse = interactive ? static_cast<int16_t>(M_EXIST()) : 0;
-    QKHelp = ProgramHelpPath(plat::program_dos_path());
+    // The program's help is shown on screens only: a batch session does not look for it.
+    if (interactive) QKHelp = ProgramHelpPath(plat::program_dos_path());
     if (args.size() < 3) {
         if (!interactive) throw plat::ProgramExit{2};
         UsageExit();
