@@ -5,7 +5,7 @@
 // already in order is never sorted (a range's ordered stretches are merged pairwise); the
 // sets are combined as they come (AND and NOT galloping when one side is much shorter,
 // a run of ORs merged pairwise in one tree); nothing is written but the count.
-// As in delvekit-search, a long list is read in parts on up to eight threads, and a list
+// As in delvekit-search, a long list is read in parts on up to twelve threads, and a list
 // that the database's skip file promises to be in order, beside a far shorter list of an
 // AND or NOT, is not read but searched (binary search of the mapped list per record).
 //
@@ -131,7 +131,7 @@ constexpr long long kMinPart = 1 << 16;
 
 // The list in parts on several threads; parts in order are put side by side, else merged.
 Records ReadRecords(long long offset, long long count) {
-    const long long parts = std::min<long long>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())),
+    const long long parts = std::min<long long>(std::min(12u, std::max(1u, std::thread::hardware_concurrency())),
                                                 count / kMinPart);
     if (parts < 2) return ReadRecordsHere(offset, count);
     std::vector<Records> got(static_cast<size_t>(parts));

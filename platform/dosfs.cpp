@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -346,6 +347,26 @@ bool File::truncate(int64_t size) {
     std::fflush(fp_);
     std::clearerr(fp_);
     return ::ftruncate(::fileno(fp_), static_cast<off_t>(size)) == 0 && seek_end();
+}
+
+bool FileView::map_shared(const File& file, int64_t offset, size_t length) {
+    unmap();
+    std::FILE* fp = const_cast<File&>(file).stream();
+    struct stat st {};
+    if (!fp || offset < 0 || ::fstat(::fileno(fp), &st) != 0 || offset > st.st_size ||
+        static_cast<uint64_t>(st.st_size - offset) < length)
+        return false;
+    if (length == 0) return true;
+    const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+    const int64_t start = offset / page * page;
+    const size_t span = static_cast<size_t>(offset - start) + length;
+    void* p = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, ::fileno(fp), static_cast<off_t>(start));
+    if (p == MAP_FAILED) return false;
+    base_ = p;
+    mapped_ = span;
+    data_ = static_cast<const uint8_t*>(p) + (offset - start);
+    length_ = length;
+    return true;
 }
 
 bool FileView::map(File& file, int64_t offset, size_t length) {

@@ -88,6 +88,9 @@ public:
     ~FileView() { unmap(); }
     // False when the range does not lie inside the file or cannot be mapped.
     bool map(File& file, int64_t offset, size_t length);
+    // The same for a file opened for reading, safe from several threads at once (the file's
+    // position is neither used nor moved).
+    bool map_shared(const File& file, int64_t offset, size_t length);
     void unmap();
     [[nodiscard]] const uint8_t* data() const { return data_; }
     [[nodiscard]] size_t size() const { return length_; }

@@ -119,24 +119,6 @@ HitList GatherList(int s) {
 // ------------------------------------------------------------------ combining
 namespace {
 
-// The records of all lists; on a record in several, the entry of the last list that has
-// it. Neighbours are merged pairwise, the later one winning, until one list is left: a
-// pass over all entries per level, log2 of the number of lists levels.
-HitList Or(std::vector<HitList>& lists) {
-    while (lists.size() > 1) {
-        std::vector<HitList> next;
-        for (size_t i = 0; i + 1 < lists.size(); i += 2) {
-            next.push_back(MergeLists(Merge::Or, lists[i], lists[i + 1]));
-            lists[i].clear();
-            lists[i + 1].clear();
-            PollWork();
-        }
-        if (lists.size() % 2 == 1) next.push_back(std::move(lists.back()));
-        lists = std::move(next);
-    }
-    return std::move(lists.front());
-}
-
 HitList Combine(int16_t search_type, HitList result, const HitList& set) {
     switch (search_type) {
         case 1: case 11: case 21: case 31: return MergeLists(Merge::And, result, set);
@@ -290,7 +272,7 @@ int32_t RunInMemory(int32_t needed) {
                 report.active_set(s, false);
             }
             ShowStatus(kMerging);
-            result = Or(lists);
+            result = OrLists(lists);
             PollWork();
             continue;
         }

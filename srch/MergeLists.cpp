@@ -156,6 +156,76 @@ HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
     return out;
 }
 
+namespace {
+
+// Entries owned by one thread's merge.
+struct Run {
+    std::unique_ptr<HitEntry[]> own;
+    Entries view;
+};
+
+// The records of all the lists' pieces, the later list winning on a record in several:
+// neighbours merged pairwise until one is left.
+Run OrPieces(std::vector<Entries> pieces) {
+    std::vector<Run> runs;
+    for (const Entries& e : pieces) runs.push_back({nullptr, e});
+    while (runs.size() > 1) {
+        std::vector<Run> next;
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            Run r;
+            r.own = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, runs[i].view.size() + runs[i + 1].view.size()));
+            r.view = Entries(r.own.get(), OrInto(runs[i].view, runs[i + 1].view, r.own.get()));
+            next.push_back(std::move(r));
+        }
+        if (runs.size() % 2 == 1) next.push_back(std::move(runs.back()));
+        runs = std::move(next);
+    }
+    return std::move(runs.front());
+}
+
+}  // namespace
+
+HitList OrLists(std::vector<HitList>& lists) {
+    size_t total = 0, longest = 0;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        total += lists[l].size();
+        if (lists[l].size() > lists[longest].size()) longest = l;
+    }
+    const size_t parts = std::min<size_t>(SearchThreads(), total / std::max<size_t>(1, Options().part_postings));
+    if (lists.size() == 1) return std::move(lists.front());
+    // Cut every list at the records of the longest at even steps: the records of a part lie
+    // below those of the next in all of them; each part is merged on a thread of its own.
+    const size_t n = std::max<size_t>(parts, 1);
+    const Entries by(lists[longest].data(), lists[longest].size());
+    std::vector<std::vector<size_t>> cut(lists.size(), std::vector<size_t>{0});
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const Entries e(lists[l].data(), lists[l].size());
+        for (size_t p = 1; p < n; ++p)
+            cut[l].push_back(std::max(cut[l].back(), Gallop(e, 0, by[p * by.size() / n].RecordAddr)));
+        cut[l].push_back(e.size());
+    }
+    std::vector<std::unique_ptr<HitEntry[]>> bufs(n);
+    std::vector<size_t> sizes(n, 0);
+    std::vector<Run> merged(n);
+    RunParallel(n, [&](size_t p, const std::atomic<bool>&) {
+        std::vector<Entries> pieces;
+        for (size_t l = 0; l < lists.size(); ++l)
+            pieces.emplace_back(lists[l].data() + cut[l][p], cut[l][p + 1] - cut[l][p]);
+        merged[p] = OrPieces(std::move(pieces));
+        sizes[p] = merged[p].view.size();
+        if (!merged[p].own) {  // a single list's piece: copied, as the others are owned
+            bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, sizes[p]));
+            CopyEntries(bufs[p].get(), merged[p].view.data(), sizes[p]);
+        } else {
+            bufs[p] = std::move(merged[p].own);
+        }
+    });
+    HitList out;
+    JoinParts(bufs, sizes, std::vector<size_t>(n, 0), out);
+    for (HitList& l : lists) l.clear();
+    return out;
+}
+
 void JoinParts(std::vector<std::unique_ptr<HitEntry[]>>& bufs, const std::vector<size_t>& sizes,
                const std::vector<size_t>& skip, HitList& list) {
     std::vector<size_t> at(bufs.size(), 0);

@@ -113,30 +113,37 @@ struct Part {
     HitEntry first{}, last{};  // its first and last postings
 };
 
-// Reads the part a chunk at a time into a buffer of its own (positional reads, safe
-// beside the other threads') and reduces it.
+// Sees the part in place, a window of the posting file mapped at a time (the mapping calls
+// are safe beside the other threads'), and reduces it.
 void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool poll) {
-    const auto buffer = std::make_unique_for_overwrite<HitEntry[]>(std::min(part.count, kChunk));
     const plat::File& postings = DBFile[kPostingFile];
     int64_t offset = part.offset;
+    plat::FileView view;
+    bool any = false;
     for (size_t left = part.count; left > 0;) {
         if (stop.load(std::memory_order_relaxed)) return;
-        const size_t n = std::min(left, kChunk);
-        if (postings.read_at(buffer.get(), n * sizeof(HitEntry), offset) != n * sizeof(HitEntry)) {
+        const size_t span = std::min(left, kWindow);
+        if (offset % static_cast<int64_t>(alignof(HitEntry)) != 0 ||
+            !view.map_shared(postings, offset, span * sizeof(HitEntry))) {
             part.read_whole = false;
             return;
         }
-        const HitEntry* in = buffer.get();
-        const bool any = left < part.count;
-        if (!any) part.first = in[0];
-        const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
-        part.ordered &= r.ordered;
-        part.records_inside &= RecordsInsideRecordFile(out + part.kept, r.kept);
-        part.kept += r.kept;
-        part.last = in[n - 1];
-        offset += static_cast<int64_t>(n * sizeof(HitEntry));
-        left -= n;
-        if (poll) PollWork();
+        const auto* in = reinterpret_cast<const HitEntry*>(view.data());
+        for (size_t done = 0; done < span;) {
+            const size_t n = std::min(span - done, kChunk);
+            if (!any) part.first = in[0];
+            const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
+            any = true;
+            part.ordered &= r.ordered;
+            part.records_inside &= RecordsInsideRecordFile(out + part.kept, r.kept);
+            part.kept += r.kept;
+            part.last = in[n - 1];
+            in += n;
+            done += n;
+            if (poll) PollWork();
+        }
+        offset += static_cast<int64_t>(span * sizeof(HitEntry));
+        left -= span;
     }
 }
 

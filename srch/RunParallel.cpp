@@ -11,7 +11,7 @@
 namespace dk::srch {
 
 namespace {
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 12;
 }
 
 unsigned SearchThreads() {

@@ -53,8 +53,8 @@ struct SearchOptions {
     // needs more, or 0, runs through the temporary hit files, set by set. Either way the
     // result, "leftside.gbg" and the hit buffer are the same.
     size_t memory_entries = size_t{1} << 24;
-    // Threads that read a long posting list together; 0: as many as the machine has, at
-    // most 8.
+    // Threads that read, sort and merge long lists together; 0: as many as the machine
+    // has, at most 12.
     unsigned threads = 0;
     // Entries a thread takes at least when a list is read or sorted in parts (shorter
     // lists are read and sorted on one thread).

@@ -153,7 +153,7 @@ private:
     HitList& list_;
 };
 
-// Threads a search step may use (SearchOptions::threads, or the machine's, at most 8).
+// Threads a search step may use (SearchOptions::threads, or the machine's, at most 12).
 unsigned SearchThreads();
 // Calls job(i, stop) for every i below n on as many threads at once, job 0 on this thread
 // (the only one that may poll), and waits for all. When a job throws, stop turns true for
@@ -176,6 +176,9 @@ HitList GatherList(int s);
 // record in both).
 enum class Merge { And, Not, Or };
 HitList MergeLists(Merge m, const HitList& a, const HitList& b);
+// The records of all the lists (which it empties); on a record in several, the entry of
+// the last list that has it.
+HitList OrLists(std::vector<HitList>& lists);
 // Appends the parts' entries (but the first skip[p] of each) to the list side by side,
 // copied on as many threads; the part buffers are freed.
 void JoinParts(std::vector<std::unique_ptr<HitEntry[]>>& bufs, const std::vector<size_t>& sizes,
