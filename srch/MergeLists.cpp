@@ -18,6 +18,9 @@ using Entries = std::span<const HitEntry>;
 
 constexpr size_t kGallopRatio = 16;
 
+// A merge step costs several times what reading an entry does: its parts are smaller.
+size_t MergePart() { return std::max<size_t>(1, Options().part_postings / 4); }
+
 // The first position at or after `from` whose record is not below addr (galloping).
 size_t Gallop(Entries l, size_t from, uint32_t addr) {
     size_t step = 1, lo = from, hi = from;
@@ -125,7 +128,7 @@ HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
     const Entries a(a_list.data(), a_list.size()), b(b_list.data(), b_list.size());
     const size_t larger = std::max(a.size(), b.size());
     const size_t smaller = std::min(a.size(), b.size());
-    size_t parts = std::min<size_t>(SearchThreads(), larger / std::max<size_t>(1, Options().part_postings));
+    size_t parts = std::min<size_t>(SearchThreads(), larger / MergePart());
     if (smaller * kGallopRatio < larger) parts = 1;  // galloping is quick enough alone
     HitList out;
     if (parts < 2) {
@@ -191,7 +194,7 @@ HitList OrLists(std::vector<HitList>& lists) {
         total += lists[l].size();
         if (lists[l].size() > lists[longest].size()) longest = l;
     }
-    const size_t parts = std::min<size_t>(SearchThreads(), total / std::max<size_t>(1, Options().part_postings));
+    const size_t parts = std::min<size_t>(SearchThreads(), total / MergePart());
     if (lists.size() == 1) return std::move(lists.front());
     // Cut every list at the records of the longest at even steps: the records of a part lie
     // below those of the next in all of them; each part is merged on a thread of its own.
