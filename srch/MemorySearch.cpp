@@ -177,7 +177,7 @@ size_t KeepWhereInto(std::span<const HitEntry> list, ListProbe& probe, int s_num
 
 // Each lookup reads a block: a long list of them is shared among threads, each with a
 // probe of its own.
-constexpr size_t kLookupsPerThread = 64;
+constexpr size_t kLookupsPerThread = 1024;
 
 HitList KeepWhere(const HitList& list, const ListProbe& probe, int s_num, bool keep_present, bool take_probed) {
     const std::span<const HitEntry> all(list.data(), list.size());
