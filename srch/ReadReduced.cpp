@@ -123,8 +123,7 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
     for (size_t left = part.count; left > 0;) {
         if (stop.load(std::memory_order_relaxed)) return;
         const size_t span = std::min(left, kWindow);
-        if (offset % static_cast<int64_t>(alignof(HitEntry)) != 0 ||
-            !view.map_shared(postings, offset, span * sizeof(HitEntry))) {
+        if (!view.map_shared(postings, offset, span * sizeof(HitEntry))) {
             part.read_whole = false;
             return;
         }
@@ -190,7 +189,10 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
 
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
-    if (parts > 1 && count <= Options().memory_entries) return ReadReducedInParts(offset, count, parts, s_num, list);
+    // Parts are seen in place, which needs whole entries at their place in memory.
+    const bool aligned = offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
+    if (parts > 1 && aligned && count <= Options().memory_entries)
+        return ReadReducedInParts(offset, count, parts, s_num, list);
     return ReadReducedHere(offset, count, s_num, list);
 }
 

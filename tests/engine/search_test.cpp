@@ -503,3 +503,34 @@ TEST_F(SkipFileTest, ThatDoesNotFitIsNotUsed) {
 
 }  // namespace
 }  // namespace et
+
+namespace et {
+namespace {
+
+class MisalignedSetTest : public EngineTest {};
+
+// A set whose postings do not start at a whole entry (a damaged index) is read as it
+// lies, the same in parts on several threads as through the hit files.
+TEST_F(MisalignedSetTest, IsReadAsItLiesOnEveryPath) {
+    const Term t = AddTerm(Records(0, 200, 10));
+    OpenPostings();
+    SearchSetData s = Single(t, 0);
+    s.MainAddr += 4;
+    s.Count -= 1;
+    SetQuery({s});
+    const int32_t on_files = Search(OnFiles());
+    ASSERT_GT(on_files, 0) << report_.failure_text;
+    const auto expected = ReadHitFile(dk::Lfile);
+    dk::SearchOptions parts;
+    parts.threads = 4;
+    parts.part_postings = 7;
+    for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts}) {
+        EXPECT_EQ(Search(options), on_files) << report_.failure_text;
+        auto file = ReadHitFile(dk::Lfile);
+        file.resize(std::min(file.size(), expected.size()));
+        EXPECT_EQ(file, std::vector<HitEntry>(expected.begin(), expected.begin() + long(file.size())));
+    }
+}
+
+}  // namespace
+}  // namespace et
