@@ -4,6 +4,7 @@
 // reduces them on its own thread, and the parts are put side by side.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "srch/srch_internal.h"
@@ -28,7 +29,8 @@ size_t KeepFirsts(HitEntry* e, size_t n) {
 
 size_t SortHere(const HitEntry* in, size_t n, HitEntry* out) {
     std::memcpy(out, in, n * sizeof(HitEntry));
-    QWIKSORT({out, n});
+    const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
+    QWIKSORT({out, n}, {scratch.get(), n});
     return KeepFirsts(out, n);
 }
 
@@ -93,7 +95,8 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
             dst += len;
         }
         const size_t len = at[p + 1] - at[p];
-        QWIKSORT({out + at[p], len});
+        const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, len));
+        QWIKSORT({out + at[p], len}, {scratch.get(), len});
         kept[p] = KeepFirsts(out + at[p], len);
     });
     size_t total = 0;
