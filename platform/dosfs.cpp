@@ -349,18 +349,14 @@ bool File::truncate(int64_t size) {
     return ::ftruncate(::fileno(fp_), static_cast<off_t>(size)) == 0 && seek_end();
 }
 
-bool FileView::map_shared(const File& file, int64_t offset, size_t length) {
-    unmap();
-    std::FILE* fp = const_cast<File&>(file).stream();
-    struct stat st {};
-    if (!fp || offset < 0 || ::fstat(::fileno(fp), &st) != 0 || offset > st.st_size ||
-        static_cast<uint64_t>(st.st_size - offset) < length)
+bool FileView::map_range(int fd, int64_t file_size, int64_t offset, size_t length) {
+    if (file_size < 0 || offset < 0 || offset > file_size || static_cast<uint64_t>(file_size - offset) < length)
         return false;
     if (length == 0) return true;
     const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
     const int64_t start = offset / page * page;
     const size_t span = static_cast<size_t>(offset - start) + length;
-    void* p = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, ::fileno(fp), static_cast<off_t>(start));
+    void* p = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
     if (p == MAP_FAILED) return false;
     base_ = p;
     mapped_ = span;
@@ -369,23 +365,18 @@ bool FileView::map_shared(const File& file, int64_t offset, size_t length) {
     return true;
 }
 
+bool FileView::map_shared(const File& file, int64_t offset, size_t length) {
+    unmap();
+    std::FILE* fp = const_cast<File&>(file).stream();
+    struct stat st {};
+    if (!fp || ::fstat(::fileno(fp), &st) != 0) return false;
+    return map_range(::fileno(fp), static_cast<int64_t>(st.st_size), offset, length);
+}
+
 bool FileView::map(File& file, int64_t offset, size_t length) {
     unmap();
-    if (!file.is_open() || offset < 0) return false;
-    const int64_t size = file.size();
-    if (size < 0 || offset > size || static_cast<uint64_t>(size - offset) < length) return false;
-    if (length == 0) return true;
-    const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
-    const int64_t start = offset / page * page;
-    const size_t span = static_cast<size_t>(offset - start) + length;
-    void* p = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE, ::fileno(file.stream()),
-                     static_cast<off_t>(start));
-    if (p == MAP_FAILED) return false;
-    base_ = p;
-    mapped_ = span;
-    data_ = static_cast<const uint8_t*>(p) + (offset - start);
-    length_ = length;
-    return true;
+    if (!file.is_open()) return false;
+    return map_range(::fileno(file.stream()), file.size(), offset, length);
 }
 
 void FileView::unmap() {

@@ -96,6 +96,7 @@ public:
     [[nodiscard]] size_t size() const { return length_; }
 
 private:
+    bool map_range(int fd, int64_t file_size, int64_t offset, size_t length);
     void* base_ = nullptr;
     size_t mapped_ = 0;
     const uint8_t* data_ = nullptr;
