@@ -246,6 +246,44 @@ std::optional<HitList> ProbeSet(int s, const HitList& result) {
     return WithSkips([&] { return KeepWhere(result, *probe, s, is_and, is_and); });
 }
 
+// A set whose postings are one run of the posting file read as it is (not an adjacency
+// pair, not the year table).
+bool IsPlainRun(const SearchSetData& set) {
+    return set.AdjDist == 0 && !IsYearTableSet(set) && set.Count > 0 && set.MainAddr >= 0;
+}
+
+// The set read and combined with `other` as it is read; nothing when it cannot be.
+std::optional<HitList> ReadCombined(int s, ReadFilter::Keep keep, const HitList& other) {
+    const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
+    if (!IsPlainRun(set)) return std::nullopt;
+    ShowStatus(kSorting);
+    return ReadFiltered(set.MainAddr, static_cast<size_t>(set.Count), s,
+                        {keep, std::span<const HitEntry>(other.data(), other.size())});
+}
+
+// An AND or NOT of the first two sets with the first read last, combined with the second
+// as it is read (so that its list is never held whole): the first set's records that the
+// second lacks, or the second's entries of the records both have. Only where the first is
+// the longer: a shorter first set is read whole and the second combined with it.
+std::optional<HitList> CombineFirstTwo() {
+    if (NumSets < 2) return std::nullopt;
+    const SearchSetData& first = SearchSet[0];
+    const SearchSetData& second = SearchSet[1];
+    const int16_t type = second.SearchType;
+    const bool is_and = IsAnd(type);
+    if ((!is_and && !IsNot(type)) || !IsPlainRun(first) || (is_and && first.Count < second.Count) ||
+        static_cast<size_t>(first.Count) < 2 * Options().part_postings)
+        return std::nullopt;
+    SearchReport& report = Report();
+    report.active_set(1, true);
+    const HitList other = GatherList(1);
+    report.active_set(1, false);
+    report.active_set(0, true);
+    auto combined = ReadCombined(0, is_and ? ReadFilter::Keep::OthersEntry : ReadFilter::Keep::NotInOther, other);
+    if (!combined) combined = MergeLists(is_and ? Merge::And : Merge::Not, GatherList(0), other);
+    return combined;
+}
+
 }  // namespace
 
 int32_t RunInMemory(int32_t needed) {
@@ -256,6 +294,7 @@ int32_t RunInMemory(int32_t needed) {
     if (!EnoughSpace(needed)) return -1;
     int s = 1;
     std::optional<HitList> probed = ProbeFirstSet();
+    if (!probed) probed = CombineFirstTwo();
     if (probed) s = 2;
     HitList result = probed ? std::move(*probed) : GatherList(0);
     report.active_set(0, false);
@@ -280,6 +319,8 @@ int32_t RunInMemory(int32_t needed) {
         report.active_set(s, true);
         if (auto combined = ProbeSet(s, result)) {
             result = std::move(*combined);
+        } else if (auto anded = IsAnd(type) ? ReadCombined(s, ReadFilter::Keep::InOther, result) : std::nullopt) {
+            result = std::move(*anded);
         } else {
             const HitList set = GatherList(s);
             ShowStatus(kMerging);

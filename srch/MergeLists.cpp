@@ -35,6 +35,8 @@ size_t Gallop(Entries l, size_t from, uint32_t addr) {
     return static_cast<size_t>(p - l.data());
 }
 
+}  // namespace
+
 size_t AndInto(Entries result, Entries set, HitEntry* o) {
     size_t i = 0, j = 0, k = 0;
     if (result.size() > kGallopRatio * set.size()) {
@@ -100,6 +102,8 @@ size_t OrInto(Entries a, Entries b, HitEntry* o) {
     CopyEntries(o + k, b.data() + j, b.size() - j);
     return k + b.size() - j;
 }
+
+namespace {
 
 using Kernel = size_t (*)(Entries, Entries, HitEntry*);
 

@@ -149,7 +149,31 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
 // Splits the run into parts reduced on as many threads at once, each into a buffer of its
 // own, then copies them into the list side by side (again on as many threads, so that the
 // list's new pages are touched in parallel too).
-bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list) {
+// The filter applied to a part's reduced entries (in sorted order), into a buffer of its
+// own; the number kept.
+size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t n) {
+    if (n == 0) return 0;
+    const std::span<const HitEntry> mine(entries.get(), n);
+    // The list's records in the part's range only.
+    const HitEntry* end = f.other.data() + f.other.size();
+    const HitEntry* from = std::lower_bound(f.other.data(), end, mine.front().RecordAddr,
+                                            [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
+    const HitEntry* to = std::upper_bound(from, end, mine.back().RecordAddr,
+                                          [](uint32_t a, const HitEntry& e) { return a < e.RecordAddr; });
+    const std::span<const HitEntry> other(from, static_cast<size_t>(to - from));
+    auto out = std::make_unique_for_overwrite<HitEntry[]>(n);
+    size_t k = 0;
+    switch (f.keep) {
+        case ReadFilter::Keep::InOther: k = AndInto(other, mine, out.get()); break;
+        case ReadFilter::Keep::NotInOther: k = NotInto(mine, other, out.get()); break;
+        case ReadFilter::Keep::OthersEntry: k = AndInto(mine, other, out.get()); break;
+    }
+    entries = std::move(out);
+    return k;
+}
+
+bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list,
+                        const ReadFilter* filter = nullptr) {
     if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
     std::vector<Part> parts(parts_n);
     std::vector<std::unique_ptr<HitEntry[]>> reduced(parts_n);
@@ -158,9 +182,12 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         parts[p].offset = offset + static_cast<int64_t>(at * sizeof(HitEntry));
         at += parts[p].count;
     }
+    std::vector<size_t> filtered(parts_n, 0);
     RunParallel(parts_n, [&](size_t p, const std::atomic<bool>& stop) {
         reduced[p] = std::make_unique_for_overwrite<HitEntry[]>(parts[p].count);
         ReducePart(parts[p], reduced[p].get(), stop, p == 0);
+        if (filter && parts[p].ordered && parts[p].read_whole && parts[p].records_inside)
+            filtered[p] = Filter(*filter, reduced[p], parts[p].kept);
     });
     // A record that spans two parts keeps the entry of the first.
     bool ordered = true;
@@ -171,21 +198,33 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
             hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
         if (!part.records_inside) CheckRecords(reduced[p].get(), part.kept, s_num);
         ordered &= part.ordered;
-        sizes[p] = part.kept;
+        sizes[p] = filter ? filtered[p] : part.kept;
         if (p > 0) {
             const HitEntry& before = parts[p - 1].last;
             if (part.first.RecordAddr < before.RecordAddr) ordered = false;
             else if (part.first.RecordAddr == before.RecordAddr) {
                 if (Tail(part.first) < Tail(before)) ordered = false;  // both kept: the sort chooses
-                else skip[p] = 1;  // its first entry is part.first, of a record the part before kept
+                // Its first entry is of a record the part before kept (filtered, the same
+                // way: the filter asks only for the record).
+                else skip[p] = sizes[p] > 0 && reduced[p][0].RecordAddr == before.RecordAddr ? 1 : 0;
             }
         }
     }
+    if (filter && !ordered) return false;  // filtered parts of a list not in order: of no use
     JoinParts(reduced, sizes, skip, list);
     return ordered;
 }
 
 }  // namespace
+
+std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter) {
+    const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
+    const bool aligned = offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
+    if (parts < 2 || !aligned || count > Options().memory_entries) return std::nullopt;
+    HitList list;
+    if (!ReadReducedInParts(offset, count, parts, s_num, list, &filter)) return std::nullopt;
+    return list;
+}
 
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
     const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));

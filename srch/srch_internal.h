@@ -164,6 +164,19 @@ void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bo
 // record; the number kept.
 size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
 
+// A set read in parts combined, part by part as it is read, with a list ascending by
+// record with one entry per record: of the set's records, those the list has (InOther),
+// those it lacks (NotInOther), or the list's entries of the records both have
+// (OthersEntry).
+struct ReadFilter {
+    enum class Keep { InOther, NotInOther, OthersEntry } keep;
+    std::span<const HitEntry> other;
+};
+// The set's run of postings combined with the filter's list as it is read, when the run is
+// long enough to be read in parts and is in sorted order; nothing otherwise (the caller
+// reads it and combines it as usual).
+std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter);
+
 // Appends a run of postings to the list, keeping of each stretch of entries of one record
 // its first; false when the list needs sorting (the postings were not in record order, or
 // a record's entries not in word order: then all of them were kept).
@@ -175,6 +188,11 @@ HitList GatherList(int s);
 // record in both, Not a's records that b lacks, Or the records of either (b's entry on a
 // record in both).
 enum class Merge { And, Not, Or };
+// The merges' kernels into o (room for what they may keep): AndInto keeps b's entries of
+// the records in both, NotInto a's records that b lacks, OrInto the records of either.
+size_t AndInto(std::span<const HitEntry> a, std::span<const HitEntry> b, HitEntry* o);
+size_t NotInto(std::span<const HitEntry> a, std::span<const HitEntry> b, HitEntry* o);
+size_t OrInto(std::span<const HitEntry> a, std::span<const HitEntry> b, HitEntry* o);
 HitList MergeLists(Merge m, const HitList& a, const HitList& b);
 // The records of all the lists (which it empties); on a record in several, the entry of
 // the last list that has it.
