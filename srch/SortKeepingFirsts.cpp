@@ -1,8 +1,11 @@
-// A list that is not in record order, sorted and reduced to the first entry of each record.
-// A long list that is a few ordered stretches (a range of terms) is cut by record into as
-// many parts as there are threads: each part takes its piece of every stretch, merges and
-// reduces them on its own thread, and the parts are put side by side.
+// A list that is not in record order, sorted by record (a radix sort) and reduced to the
+// first entry of each record in sorted order. A long list that is a few ordered stretches
+// (a range of terms) is cut by record into as many parts as there are threads: each part
+// takes its piece of every stretch, sorts and reduces them on its own thread, and the parts
+// are put side by side.
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,14 +18,38 @@ namespace {
 
 constexpr size_t kSamplesPerPart = 64;
 
-// Keeps the first entry of each record of sorted entries, in place; the number kept.
-size_t KeepFirsts(HitEntry* e, size_t n) {
+// Sorts entries by record (a radix sort of the record addresses, 11 bits a pass, as many
+// passes as the addresses' spread needs) and keeps of each record its entry of least sort
+// key, in place; the number kept. scratch holds n entries.
+size_t SortByRecordKeepingFirsts(HitEntry* e, size_t n, HitEntry* scratch) {
     if (n == 0) return 0;
-    size_t k = 1;
-    for (size_t i = 1; i < n; ++i) {
-        const bool keep = e[i].RecordAddr != e[k - 1].RecordAddr;
-        e[k] = e[i];
-        k += keep;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, e[i].RecordAddr);
+        hi = std::max(hi, e[i].RecordAddr);
+    }
+    const uint32_t spread = hi - lo;
+    constexpr unsigned kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    HitEntry* src = e;
+    HitEntry* dst = scratch;
+    for (unsigned shift = 0; shift < 32 && (spread >> shift) != 0; shift += kBits) {
+        std::array<size_t, kBuckets> at{};
+        for (size_t i = 0; i < n; ++i) ++at[((src[i].RecordAddr - lo) >> shift) & (kBuckets - 1)];
+        size_t sum = 0;
+        for (size_t& c : at) sum += std::exchange(c, sum);
+        for (size_t i = 0; i < n; ++i) dst[at[((src[i].RecordAddr - lo) >> shift) & (kBuckets - 1)]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != e) std::memcpy(e, src, n * sizeof(HitEntry));
+    size_t k = 0;
+    for (size_t i = 0; i < n;) {
+        HitEntry best = e[i];
+        size_t j = i + 1;
+        for (; j < n && e[j].RecordAddr == e[i].RecordAddr; ++j)
+            if (SortKey(e[j]) < SortKey(best)) best = e[j];
+        e[k++] = best;
+        i = j;
     }
     return k;
 }
@@ -30,8 +57,7 @@ size_t KeepFirsts(HitEntry* e, size_t n) {
 size_t SortHere(const HitEntry* in, size_t n, HitEntry* out) {
     std::memcpy(out, in, n * sizeof(HitEntry));
     const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
-    QWIKSORT({out, n}, {scratch.get(), n});
-    return KeepFirsts(out, n);
+    return SortByRecordKeepingFirsts(out, n, scratch.get());
 }
 
 // Where each ordered stretch begins (and n at the end); nothing when there are too many
@@ -96,8 +122,7 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
         }
         const size_t len = at[p + 1] - at[p];
         const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, len));
-        QWIKSORT({out + at[p], len}, {scratch.get(), len});
-        kept[p] = KeepFirsts(out + at[p], len);
+        kept[p] = SortByRecordKeepingFirsts(out + at[p], len, scratch.get());
     });
     size_t total = 0;
     for (size_t p = 0; p < parts; ++p) {
