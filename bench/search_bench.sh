@@ -103,6 +103,11 @@ run() {
     echo "$best $peak $(head -1 "$WORK/out.$name")"
 }
 
+# Every system's files in the page cache before the first run (the figures are for a warm
+# cache; pages that other work pushed out would otherwise be read from disk).
+cat "$DB"/* "$WORK/fts.db" >/dev/null
+[ -z "$XAPIAN" ] || cat "$WORK"/xapian/* >/dev/null
+
 POSTINGS=$(stat -c %s "$DB/BENCH.PST")
 echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the posting file"
 printf '%-4s %-44s %9s | %8s %6s | %8s %6s | %8s %6s | %8s %6s | %7s %7s\n' \
