@@ -130,23 +130,36 @@ HitList Combine(int16_t search_type, HitList result, const HitList& set) {
 bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 2 && search_type <= 32; }
 
 // The result as the final hit file, and its first entries in the hit buffer.
-void WriteResult(const HitList& result) {
+// The result, given as pieces side by side, as the final hit file, and its first entries in
+// the hit buffer; the number of entries.
+size_t WritePieces(std::span<const std::span<const HitEntry>> pieces) {
     // An existing file is written over and then cut to size: its pages stay where they are
     // (a repeated search writes no new ones).
     plat::File file;
     if (!file.open(Lfile, "r+b") && !file.open(Lfile, "wb"))
         hitio::Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + Lfile + " IN THE CURRENT DIRECTORY");
     constexpr size_t kBlock = size_t{1} << 16;
-    for (size_t at = 0; at < result.size(); at += kBlock) {
-        const size_t n = std::min(kBlock, result.size() - at);
-        PollWork();
-        if (file.write(result.data() + at, n * sizeof(HitEntry)) != n * sizeof(HitEntry))
-            hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
+    size_t total = 0;
+    HitBuffer.clear();
+    for (const std::span<const HitEntry> piece : pieces) {
+        for (size_t at = 0; at < piece.size(); at += kBlock) {
+            const size_t n = std::min(kBlock, piece.size() - at);
+            PollWork();
+            if (file.write(piece.data() + at, n * sizeof(HitEntry)) != n * sizeof(HitEntry))
+                hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
+        }
+        const size_t room = kHitBufferEntries - HitBuffer.size();
+        HitBuffer.insert(HitBuffer.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.size())));
+        total += piece.size();
     }
-    if (!file.flush() || !file.truncate(static_cast<int64_t>(result.size() * sizeof(HitEntry))))
+    if (!file.flush() || !file.truncate(static_cast<int64_t>(total * sizeof(HitEntry))))
         hitio::Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + Lfile + " (DISK FULL?)");
-    const size_t n = std::min(result.size(), kHitBufferEntries);
-    HitBuffer.assign(result.data(), result.data() + n);
+    return total;
+}
+
+void WriteResult(const HitList& result) {
+    const std::span<const HitEntry> all(result.data(), result.size());
+    WritePieces({&all, 1});
 }
 
 }  // namespace
@@ -284,6 +297,19 @@ std::optional<HitList> CombineFirstTwo() {
     return combined;
 }
 
+// A query of one long set in order: its parts written as the result as they are, never
+// put side by side in memory. Nothing when the set cannot be read so.
+std::optional<size_t> WriteSingleSet() {
+    const SearchSetData& set = SearchSet[0];
+    if (NumSets != 1 || !IsPlainRun(set)) return std::nullopt;
+    ShowStatus(kSorting);
+    size_t total = 0;
+    if (!ReadInPartsTo(set.MainAddr, static_cast<size_t>(set.Count), 0,
+                       [&total](std::span<const std::span<const HitEntry>> pieces) { total = WritePieces(pieces); }))
+        return std::nullopt;
+    return total;
+}
+
 }  // namespace
 
 int32_t RunInMemory(int32_t needed) {
@@ -292,6 +318,12 @@ int32_t RunInMemory(int32_t needed) {
     ShowStatus(kSearching);
     report.active_set(0, true);
     if (!EnoughSpace(needed)) return -1;
+    if (const auto written = WriteSingleSet()) {
+        report.active_set(0, false);
+        if (*written > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+            hitio::Fail("SEARCH FAILED: MORE HITS THAN CAN BE COUNTED");
+        return static_cast<int32_t>(*written);
+    }
     int s = 1;
     std::optional<HitList> probed = ProbeFirstSet();
     if (!probed) probed = CombineFirstTwo();

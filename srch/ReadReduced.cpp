@@ -173,7 +173,7 @@ size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t 
 }
 
 bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list,
-                        const ReadFilter* filter = nullptr) {
+                        const ReadFilter* filter = nullptr, const PartsSink* sink = nullptr) {
     if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
     std::vector<Part> parts(parts_n);
     std::vector<std::unique_ptr<HitEntry[]>> reduced(parts_n);
@@ -210,28 +210,42 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
             }
         }
     }
-    if (filter && !ordered) return false;  // filtered parts of a list not in order: of no use
+    if ((filter || sink) && !ordered) return false;  // parts of a list not in order: of no use
+    if (sink) {
+        std::vector<std::span<const HitEntry>> pieces;
+        for (size_t p = 0; p < parts_n; ++p) pieces.emplace_back(reduced[p].get() + skip[p], sizes[p] - skip[p]);
+        (*sink)(pieces);
+        return true;
+    }
     JoinParts(reduced, sizes, skip, list);
     return ordered;
+}
+
+// Parts for a run read in parts on several threads and seen in place; 0 when it cannot be.
+size_t PartsFor(int64_t offset, size_t count) {
+    const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
+    const bool aligned = offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
+    return parts < 2 || !aligned || count > Options().memory_entries ? 0 : parts;
 }
 
 }  // namespace
 
 std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter) {
-    const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
-    const bool aligned = offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
-    if (parts < 2 || !aligned || count > Options().memory_entries) return std::nullopt;
+    const size_t parts = PartsFor(offset, count);
     HitList list;
-    if (!ReadReducedInParts(offset, count, parts, s_num, list, &filter)) return std::nullopt;
+    if (parts == 0 || !ReadReducedInParts(offset, count, parts, s_num, list, &filter)) return std::nullopt;
     return list;
 }
 
+bool ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink) {
+    const size_t parts = PartsFor(offset, count);
+    HitList unused;
+    return parts != 0 && ReadReducedInParts(offset, count, parts, s_num, unused, nullptr, &sink);
+}
+
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
-    const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
     // Parts are seen in place, which needs whole entries at their place in memory.
-    const bool aligned = offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
-    if (parts > 1 && aligned && count <= Options().memory_entries)
-        return ReadReducedInParts(offset, count, parts, s_num, list);
+    if (const size_t parts = PartsFor(offset, count)) return ReadReducedInParts(offset, count, parts, s_num, list);
     return ReadReducedHere(offset, count, s_num, list);
 }
 

@@ -177,6 +177,12 @@ struct ReadFilter {
 // reads it and combines it as usual).
 std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter);
 
+// Reads a run of postings in parts, reduced (as ReadReduced does), and hands the parts'
+// entries, side by side in record order, to the sink; false (and nothing handed) when the
+// run is too short for parts or not in sorted order.
+using PartsSink = std::function<void(std::span<const std::span<const HitEntry>>)>;
+bool ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink);
+
 // Appends a run of postings to the list, keeping of each stretch of entries of one record
 // its first; false when the list needs sorting (the postings were not in record order, or
 // a record's entries not in word order: then all of them were kept).
