@@ -12,7 +12,8 @@
 # Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3).
 # Xapian (Debian libxapian-dev) is used when installed and left out with a note otherwise;
 # rg (ripgrep) is used for the scans when present, grep otherwise.
-# Each query runs five times; the best wall time and the largest peak resident set count.
+# Each query runs five rounds, every system once a round; the best wall time and the largest
+# peak resident set count.
 set -eu
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,27 +81,26 @@ if [ -n "$XAPIAN" ] && [ ! -f "$WORK/xapian.done" ]; then
     touch "$WORK/xapian.done"
 fi
 
-# run NAME STDIN COMMAND...: best wall time (s) of five runs and their largest peak resident
-# set (kB), timed by search_time (the command started directly, no shell, stdin from
-# STDIN); the command's first output line (the count) follows
-run() {
+# once NAME STDIN COMMAND...: one run of the command, timed by search_time (started
+# directly, no shell, stdin from STDIN): its wall time (s) and peak resident set (kB)
+once() {
     name=$1
     stdin=$2
     shift 2
-    best=
-    peak=0
-    for i in 1 2 3 4 5; do
-        r=$("$TIMER" --stdin "$stdin" "$WORK/out.$name" "$WORK/err.$name" "$@") || {
-            echo "search_bench: $name failed:" >&2
-            cat "$WORK/err.$name" >&2
-            exit 1
-        }
-        t=${r% *}
-        m=${r#* }
-        if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
-        [ "$m" -gt "$peak" ] && peak=$m
-    done
-    echo "$best $peak $(head -1 "$WORK/out.$name")"
+    "$TIMER" --stdin "$stdin" "$WORK/out.$name" "$WORK/err.$name" "$@" || {
+        echo "search_bench: $name failed:" >&2
+        cat "$WORK/err.$name" >&2
+        exit 1
+    }
+}
+
+# keep NAME TIME PEAK: the best time and the largest peak of NAME so far
+keep() {
+    [ $# -eq 3 ] || { echo "search_bench: $1 gave no timing" >&2; exit 1; }
+    eval "b=\${best_$1:-}; p=\${peak_$1:-0}"
+    if [ -z "$b" ] || awk "BEGIN { exit !($2 < $b) }"; then eval "best_$1=$2"; fi
+    [ "$3" -gt "$p" ] && eval "peak_$1=$3"
+    return 0
 }
 
 # Every system's files in the page cache before the first run (the figures are for a warm
@@ -113,25 +113,32 @@ echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the pos
 printf '%-4s %-44s %9s | %8s %6s | %8s %6s | %8s %6s | %8s %6s | %7s %7s\n' \
     "" query hits dk_s dk_MB fts_s fts_MB xap_s xap_MB low_s low_MB dk/peer dk/low
 while IFS="$(printf '\t')" read -r id name desc; do
-    set -- $(cd "$DB" && run dk /dev/null "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
-    dk_t=$1 dk_m=$2 dk_n=$3
-    set -- $(run fts "$Q/$id.sql" sqlite3 "$WORK/fts.db")
-    fts_t=$1 fts_m=$2 fts_n=$3
+    # Five rounds, each system once a round, so that a slow spell of the machine falls on
+    # all of them alike; the best time of each counts.
+    unset best_dk best_fts best_xap best_low peak_dk peak_fts peak_xap peak_low
+    for i in 1 2 3 4 5; do
+        keep dk $(cd "$DB" && once dk /dev/null "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
+        keep fts $(once fts "$Q/$id.sql" sqlite3 "$WORK/fts.db")
+        [ -z "$XAPIAN" ] || keep xap $(once xap /dev/null "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
+        keep low $(once low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
+    done
+    dk_t=$best_dk dk_m=$peak_dk dk_n=$(head -1 "$WORK/out.dk")
+    fts_t=$best_fts fts_m=$peak_fts fts_n=$(head -1 "$WORK/out.fts")
     xap_t=- xap_m=0 xap_n=-
     if [ -n "$XAPIAN" ]; then
-        set -- $(run xap /dev/null "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
-        xap_t=$1 xap_m=$2 xap_n=$3
+        xap_t=$best_xap xap_m=$peak_xap xap_n=$(head -1 "$WORK/out.xap")
     fi
-    set -- $(run low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
-    low_t=$1 low_m=$2 low_n=$3
+    low_t=$best_low low_m=$peak_low low_n=$(head -1 "$WORK/out.low")
     for n in "$fts_n" "$low_n" "$xap_n"; do
         [ "$n" = - ] || [ "$n" = "$dk_n" ] ||
             echo "search_bench: $id: counts differ (delvekit-search $dk_n, FTS5 $fts_n, Xapian $xap_n, lower bound $low_n)" >&2
     done
     if [ "${SCANS:-0}" = 1 ] && [ -n "$(cat "$Q/$id.scan")" ]; then
-        set -- $(cd "$Q" && run scan /dev/null sh -c "$(cat "$Q/$id.scan")")
-        [ "$3" = "$dk_n" ] || echo "search_bench: $id: the scan counts $3" >&2
-        echo "     scan: $1 s"
+        unset best_scan peak_scan
+        for i in 1 2 3 4 5; do keep scan $(cd "$Q" && once scan /dev/null sh -c "$(cat "$Q/$id.scan")"); done
+        scan_n=$(head -1 "$WORK/out.scan")
+        [ "$scan_n" = "$dk_n" ] || echo "search_bench: $id: the scan counts $scan_n" >&2
+        echo "     scan: $best_scan s"
     fi
     awk -v id="$id" -v name="$name" -v n="$dk_n" -v dt="$dk_t" -v dm="$dk_m" -v ft="$fts_t" -v fm="$fts_m" \
         -v xt="$xap_t" -v xm="$xap_m" -v lt="$low_t" -v lm="$low_m" 'BEGIN {
