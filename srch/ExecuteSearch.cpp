@@ -12,7 +12,6 @@ namespace dk {
 
 namespace {
 
-constexpr size_t kReadChunk = size_t{1} << 15;  // postings read at a time (256 KiB)
 
 // Appends n entries to a block at `kept`, leaving out every entry that directly follows
 // an entry of the same record that sorts before it (such an entry is never its record's
@@ -43,7 +42,7 @@ int GatherPostings(int s) {
         hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s + 1) + " IS DAMAGED");
     srch::WorkArea& w = srch::Work();
     const size_t block = w.buf[0].size();
-    const size_t chunk = std::min(block, kReadChunk);
+    const size_t chunk = std::min(block, srch::kReadChunk);
     const bool reduce = srch::Options().first_per_record;
     int64_t offset = set.MainAddr;
     size_t left = static_cast<size_t>(set.Count);

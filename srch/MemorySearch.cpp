@@ -14,8 +14,6 @@ namespace dk::srch {
 
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 15;  // room a list keeps beyond the budget
-
 size_t held = 0;  // entries held by all lists of the running search
 
 void Hold(size_t n) {
@@ -45,7 +43,7 @@ HitList& HitList::operator=(HitList&& o) noexcept {
 }
 void HitList::reserve(size_t n) {
     if (n <= cap_) return;
-    if (n > Options().memory_entries + kChunk) throw OverBudget{};
+    if (n > Options().memory_entries + kReadChunk) throw OverBudget{};  // a chunk of room beyond
     const size_t want = std::max(n, cap_ * 2);
     auto bigger = std::make_unique_for_overwrite<HitEntry[]>(want);
     if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_ * sizeof(HitEntry));
@@ -119,17 +117,17 @@ HitList GatherList(int s) {
 // ------------------------------------------------------------------ combining
 namespace {
 
+// The operators of a set (alone or plus 10, 20, 30 for the kinds of range).
+bool IsAnd(int16_t search_type) { return search_type % 10 == 1 && search_type >= 1 && search_type <= 31; }
+bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 2 && search_type <= 32; }
+bool IsNot(int16_t search_type) { return search_type % 10 == 3 && search_type >= 3 && search_type <= 33; }
+
 HitList Combine(int16_t search_type, HitList result, const HitList& set) {
-    switch (search_type) {
-        case 1: case 11: case 21: case 31: return MergeLists(Merge::And, result, set);
-        case 3: case 13: case 23: case 33: return MergeLists(Merge::Not, result, set);
-        default: return result;
-    }
+    if (IsAnd(search_type)) return MergeLists(Merge::And, result, set);
+    if (IsNot(search_type)) return MergeLists(Merge::Not, result, set);
+    return result;
 }
 
-bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 2 && search_type <= 32; }
-
-// The result as the final hit file, and its first entries in the hit buffer.
 // The result, given as pieces side by side, as the final hit file, and its first entries in
 // the hit buffer; the number of entries.
 size_t WritePieces(std::span<const std::span<const HitEntry>> pieces) {
@@ -167,13 +165,16 @@ void WriteResult(const HitList& result) {
 // ------------------------------------------------------------------ skipping
 namespace {
 
+// A set whose postings are one run of the posting file read as it is (not an adjacency
+// pair, not the year table).
+bool IsPlainRun(const SearchSetData& set) {
+    return set.AdjDist == 0 && !IsYearTableSet(set) && set.Count > 0 && set.MainAddr >= 0;
+}
+
 bool WorthProbing(const SearchSetData& set, size_t records) {
     const uint64_t ratio = Options().probe_ratio;
     return ratio > 0 && set.Count > 0 && static_cast<uint64_t>(set.Count) >= ratio * std::max<size_t>(records, 1);
 }
-
-bool IsAnd(int16_t search_type) { return search_type % 10 == 1 && search_type <= 31; }
-bool IsNot(int16_t search_type) { return search_type % 10 == 3 && search_type <= 33; }
 
 // The entries of `list` whose records the probed list has (keep_present) or lacks; with
 // take_probed, the probed list's entry instead of the list's.
@@ -234,8 +235,7 @@ std::optional<HitList> ProbeFirstSet() {
     if (NumSets < 2) return std::nullopt;
     const SearchSetData& first = SearchSet[0];
     const SearchSetData& second = SearchSet[1];
-    if (!IsAnd(second.SearchType) || second.AdjDist != 0 || IsYearTableSet(second) || second.Count < 0 ||
-        !WorthProbing(first, static_cast<size_t>(second.Count)))
+    if (!IsAnd(second.SearchType) || !IsPlainRun(second) || !WorthProbing(first, static_cast<size_t>(second.Count)))
         return std::nullopt;
     auto probe = ListProbe::For(first);
     if (!probe) return std::nullopt;
@@ -257,12 +257,6 @@ std::optional<HitList> ProbeSet(int s, const HitList& result) {
     auto probe = ListProbe::For(set);
     if (!probe) return std::nullopt;
     return WithSkips([&] { return KeepWhere(result, *probe, s, is_and, is_and); });
-}
-
-// A set whose postings are one run of the posting file read as it is (not an adjacency
-// pair, not the year table).
-bool IsPlainRun(const SearchSetData& set) {
-    return set.AdjDist == 0 && !IsYearTableSet(set) && set.Count > 0 && set.MainAddr >= 0;
 }
 
 // The set read and combined with `other` as it is read; nothing when it cannot be.

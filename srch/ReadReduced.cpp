@@ -1,7 +1,8 @@
 // A set's run of postings into a list, keeping of each stretch of entries of one record
-// its first. A long run is split into parts reduced on several threads at once, each part
-// into its own stretch of the list, which are then closed up; a short one, or one that
-// cannot be split, is read on the search's own thread.
+// its first. A long run is split into parts reduced on several threads at once, each into
+// a buffer of its own; the parts are then put side by side in the list, or first combined
+// with another list (ReadFiltered), or handed on as they are (ReadInPartsTo). A short run,
+// or one that cannot be split, is read on the search's own thread.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -12,10 +13,7 @@ namespace dk::srch {
 
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 15;     // postings reduced between polls (256 KiB)
-constexpr size_t kWindow = size_t{1} << 19;    // postings mapped at a time (4 MiB), a multiple of the chunk
-
-uint32_t Tail(const HitEntry& e) { return (uint32_t{e.WordPos} << 16) | e.RecordLen; }
+constexpr size_t kWindow = size_t{1} << 19;  // postings mapped at a time (4 MiB), a multiple of a chunk
 
 struct Reduced {
     size_t kept = 0;
@@ -58,7 +56,7 @@ Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry
 // chunks. False when the list needs sorting.
 bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
     WorkArea& w = Work();
-    const size_t chunk = std::min(w.staging.size(), kChunk);
+    const size_t chunk = std::min(w.staging.size(), kReadChunk);
     bool ordered = true;
     HitEntry last{};
     bool any = false;
@@ -129,7 +127,7 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
         }
         const auto* in = reinterpret_cast<const HitEntry*>(view.data());
         for (size_t done = 0; done < span;) {
-            const size_t n = std::min(span - done, kChunk);
+            const size_t n = std::min(span - done, kReadChunk);
             if (!any) part.first = in[0];
             const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
             any = true;
@@ -146,9 +144,6 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
     }
 }
 
-// Splits the run into parts reduced on as many threads at once, each into a buffer of its
-// own, then copies them into the list side by side (again on as many threads, so that the
-// list's new pages are touched in parallel too).
 // The filter applied to a part's reduced entries (in sorted order), into a buffer of its
 // own; the number kept.
 size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t n) {
@@ -172,6 +167,10 @@ size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t 
     return k;
 }
 
+// Splits the run into parts reduced (and filtered) on as many threads at once, each into a
+// buffer of its own, then hands them to the sink or copies them into the list side by side
+// (again on as many threads, so that the list's new pages are touched in parallel too).
+// False when the list needs sorting; with a filter or a sink, nothing is then done.
 bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list,
                         const ReadFilter* filter = nullptr, const PartsSink* sink = nullptr) {
     if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
@@ -201,13 +200,11 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         sizes[p] = filter ? filtered[p] : part.kept;
         if (p > 0) {
             const HitEntry& before = parts[p - 1].last;
-            if (part.first.RecordAddr < before.RecordAddr) ordered = false;
-            else if (part.first.RecordAddr == before.RecordAddr) {
-                if (Tail(part.first) < Tail(before)) ordered = false;  // both kept: the sort chooses
-                // Its first entry is of a record the part before kept (filtered, the same
-                // way: the filter asks only for the record).
-                else skip[p] = sizes[p] > 0 && reduced[p][0].RecordAddr == before.RecordAddr ? 1 : 0;
-            }
+            if (SortKey(part.first) < SortKey(before)) ordered = false;  // both kept: the sort chooses
+            // Else a first entry of a record the part before kept goes (filtered the same way:
+            // the filter asks only for the record).
+            else if (part.first.RecordAddr == before.RecordAddr)
+                skip[p] = sizes[p] > 0 && reduced[p][0].RecordAddr == before.RecordAddr ? 1 : 0;
         }
     }
     if ((filter || sink) && !ordered) return false;  // parts of a list not in order: of no use

@@ -18,6 +18,9 @@
 
 namespace dk::srch {
 
+// Postings read or reduced at a time between polls (256 KiB).
+inline constexpr size_t kReadChunk = size_t{1} << 15;
+
 inline constexpr const char* kSearching = " ** SEARCHING ** ";
 inline constexpr const char* kSorting = " *** SORTING *** ";
 inline constexpr const char* kMerging = " *** MERGING *** ";
