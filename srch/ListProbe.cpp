@@ -94,12 +94,11 @@ std::optional<HitEntry> ListProbe::first_entry(uint32_t addr, int s_num) {
         else hi = mid;
     }
     last_ = lo;
-    const auto& block = load(lo, s_num);
-    const auto at = std::lower_bound(block.begin(), block.end(), addr,
-                                     [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
+    const std::vector<HitEntry>& block = load(lo, s_num);
+    const size_t at = FirstAtOrAbove(block, addr);
     std::optional<HitEntry> found;
-    if (at != block.end()) {
-        if (at->RecordAddr == addr) found = *at;
+    if (at < block.size()) {
+        if (block[at].RecordAddr == addr) found = block[at];
     } else if (lo + 1 < blocks && list_.start(lo + 1) == addr) {
         found = load(lo + 1, s_num).front();
     }

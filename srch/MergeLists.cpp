@@ -30,9 +30,7 @@ size_t Gallop(Entries l, size_t from, uint32_t addr) {
         step *= 2;
     }
     hi = std::min(hi, l.size());
-    const HitEntry* p = std::lower_bound(l.data() + lo, l.data() + hi, addr,
-                                         [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
-    return static_cast<size_t>(p - l.data());
+    return lo + FirstAtOrAbove(l.subspan(lo, hi - lo), addr);
 }
 
 }  // namespace
@@ -146,8 +144,8 @@ HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
     std::vector<size_t> cut_a{0}, cut_b{0};
     for (size_t p = 1; p < parts; ++p) {
         const uint32_t addr = by[p * by.size() / parts].RecordAddr;
-        cut_a.push_back(std::max(cut_a.back(), Gallop(a, 0, addr)));
-        cut_b.push_back(std::max(cut_b.back(), Gallop(b, 0, addr)));
+        cut_a.push_back(std::max(cut_a.back(), FirstAtOrAbove(a, addr)));
+        cut_b.push_back(std::max(cut_b.back(), FirstAtOrAbove(b, addr)));
     }
     cut_a.push_back(a.size());
     cut_b.push_back(b.size());
@@ -208,7 +206,7 @@ HitList OrLists(std::vector<HitList>& lists) {
     for (size_t l = 0; l < lists.size(); ++l) {
         const Entries e(lists[l].data(), lists[l].size());
         for (size_t p = 1; p < n; ++p)
-            cut[l].push_back(std::max(cut[l].back(), Gallop(e, 0, by[p * by.size() / n].RecordAddr)));
+            cut[l].push_back(std::max(cut[l].back(), FirstAtOrAbove(e, by[p * by.size() / n].RecordAddr)));
         cut[l].push_back(e.size());
     }
     std::vector<std::unique_ptr<HitEntry[]>> bufs(n);

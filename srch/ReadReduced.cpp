@@ -150,12 +150,8 @@ size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t 
     if (n == 0) return 0;
     const std::span<const HitEntry> mine(entries.get(), n);
     // The list's records in the part's range only.
-    const HitEntry* end = f.other.data() + f.other.size();
-    const HitEntry* from = std::lower_bound(f.other.data(), end, mine.front().RecordAddr,
-                                            [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; });
-    const HitEntry* to = std::upper_bound(from, end, mine.back().RecordAddr,
-                                          [](uint32_t a, const HitEntry& e) { return a < e.RecordAddr; });
-    const std::span<const HitEntry> other(from, static_cast<size_t>(to - from));
+    const size_t from = FirstAtOrAbove(f.other, mine.front().RecordAddr);
+    const std::span<const HitEntry> other = f.other.subspan(from, FirstAbove(f.other.subspan(from), mine.back().RecordAddr));
     auto out = std::make_unique_for_overwrite<HitEntry[]>(n);
     size_t k = 0;
     switch (f.keep) {

@@ -85,11 +85,6 @@ std::vector<uint32_t> Splitters(const HitEntry* in, size_t n, size_t parts) {
     return cuts;
 }
 
-size_t FirstAtOrAbove(const HitEntry* from, const HitEntry* to, uint32_t addr) {
-    return static_cast<size_t>(
-        std::lower_bound(from, to, addr, [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; }) - from);
-}
-
 }  // namespace
 
 size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
@@ -107,7 +102,8 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
         const HitEntry* from = in + bounds[s];
         const HitEntry* to = in + bounds[s + 1];
         piece[s][0] = 0;
-        for (size_t p = 1; p < parts; ++p) piece[s][p] = FirstAtOrAbove(from, to, cuts[p - 1]);
+        const std::span<const HitEntry> stretch(from, static_cast<size_t>(to - from));
+        for (size_t p = 1; p < parts; ++p) piece[s][p] = FirstAtOrAbove(stretch, cuts[p - 1]);
         piece[s][parts] = bounds[s + 1] - bounds[s];
         for (size_t p = 0; p < parts; ++p) at[p + 1] += piece[s][p + 1] - piece[s][p];
     }

@@ -2,6 +2,7 @@
 // options of the running search, posting reads.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -104,6 +105,20 @@ int32_t SpaceNeeded();
 bool IsYearTableSet(const SearchSetData& set);
 
 // ------------------------------------------------------------------ in memory
+// The first position of a list ascending by record whose record is not below addr (the
+// list's size when there is none).
+inline size_t FirstAtOrAbove(std::span<const HitEntry> l, uint32_t addr) {
+    return static_cast<size_t>(
+        std::lower_bound(l.begin(), l.end(), addr, [](const HitEntry& e, uint32_t a) { return e.RecordAddr < a; }) -
+        l.begin());
+}
+// The first position whose record is above addr.
+inline size_t FirstAbove(std::span<const HitEntry> l, uint32_t addr) {
+    return static_cast<size_t>(
+        std::upper_bound(l.begin(), l.end(), addr, [](uint32_t a, const HitEntry& e) { return a < e.RecordAddr; }) -
+        l.begin());
+}
+
 // Copies n entries; an empty list may have no storage at all (memcpy needs pointers).
 inline void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
     if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
