@@ -212,7 +212,7 @@ HitList KeepWhere(const HitList& list, const ListProbe& probe, int s_num, bool k
         sizes[p] = KeepWhereInto(all.subspan(from, to - from), own, s_num, keep_present, take_probed, bufs[p].get(),
                                  p == 0);
     });
-    JoinParts(bufs, sizes, std::vector<size_t>(parts, 0), out);
+    JoinParts(PiecesOf(bufs, sizes), out);
     return out;
 }
 

@@ -124,6 +124,23 @@ Kernel KernelOf(Merge m) {
     return OrInto;
 }
 
+// Cuts every list at the records of `by` at even steps into parts: cut[l][p] is where
+// part p begins in list l (and cut[l][parts] its end); the records of a part lie below
+// those of the next in all the lists.
+std::vector<std::vector<size_t>> CutByRecord(std::span<const Entries> lists, Entries by, size_t parts) {
+    std::vector<std::vector<size_t>> cut(lists.size(), std::vector<size_t>{0});
+    for (size_t l = 0; l < lists.size(); ++l) {
+        for (size_t p = 1; p < parts; ++p)
+            cut[l].push_back(std::max(cut[l].back(), FirstAtOrAbove(lists[l], by[p * by.size() / parts].RecordAddr)));
+        cut[l].push_back(lists[l].size());
+    }
+    return cut;
+}
+
+Entries PieceOf(Entries list, const std::vector<size_t>& cut, size_t p) {
+    return list.subspan(cut[p], cut[p + 1] - cut[p]);
+}
+
 }  // namespace
 
 HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
@@ -138,26 +155,17 @@ HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
         out.set_size(KernelOf(m)(a, b, out.data()));
         return out;
     }
-    // Cut both lists at the records of the larger one at even steps: the records of a
-    // part lie below those of the next in both.
-    const Entries& by = a.size() >= b.size() ? a : b;
-    std::vector<size_t> cut_a{0}, cut_b{0};
-    for (size_t p = 1; p < parts; ++p) {
-        const uint32_t addr = by[p * by.size() / parts].RecordAddr;
-        cut_a.push_back(std::max(cut_a.back(), FirstAtOrAbove(a, addr)));
-        cut_b.push_back(std::max(cut_b.back(), FirstAtOrAbove(b, addr)));
-    }
-    cut_a.push_back(a.size());
-    cut_b.push_back(b.size());
+    // Cut at the records of the larger list; each part merged on a thread of its own.
+    const Entries both[] = {a, b};
+    const auto cut = CutByRecord(both, a.size() >= b.size() ? a : b, parts);
     std::vector<std::unique_ptr<HitEntry[]>> bufs(parts);
     std::vector<size_t> sizes(parts, 0);
     RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
-        const Entries pa = a.subspan(cut_a[p], cut_a[p + 1] - cut_a[p]);
-        const Entries pb = b.subspan(cut_b[p], cut_b[p + 1] - cut_b[p]);
+        const Entries pa = PieceOf(a, cut[0], p), pb = PieceOf(b, cut[1], p);
         bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, Room(m, pa.size(), pb.size())));
         sizes[p] = KernelOf(m)(pa, pb, bufs[p].get());
     });
-    JoinParts(bufs, sizes, std::vector<size_t>(parts, 0), out);
+    JoinParts(PiecesOf(bufs, sizes), out);
     return out;
 }
 
@@ -198,54 +206,45 @@ HitList OrLists(std::vector<HitList>& lists) {
     }
     const size_t parts = std::min<size_t>(SearchThreads(), total / MergePart());
     if (lists.size() == 1) return std::move(lists.front());
-    // Cut every list at the records of the longest at even steps: the records of a part lie
-    // below those of the next in all of them; each part is merged on a thread of its own.
+    // Cut at the records of the longest list; each part merged on a thread of its own.
     const size_t n = std::max<size_t>(parts, 1);
-    const Entries by(lists[longest].data(), lists[longest].size());
-    std::vector<std::vector<size_t>> cut(lists.size(), std::vector<size_t>{0});
-    for (size_t l = 0; l < lists.size(); ++l) {
-        const Entries e(lists[l].data(), lists[l].size());
-        for (size_t p = 1; p < n; ++p)
-            cut[l].push_back(std::max(cut[l].back(), FirstAtOrAbove(e, by[p * by.size() / n].RecordAddr)));
-        cut[l].push_back(e.size());
-    }
-    std::vector<std::unique_ptr<HitEntry[]>> bufs(n);
-    std::vector<size_t> sizes(n, 0);
+    std::vector<Entries> all;
+    for (const HitList& l : lists) all.emplace_back(l.data(), l.size());
+    const auto cut = CutByRecord(all, all[longest], n);
     std::vector<Run> merged(n);
     RunParallel(n, [&](size_t p, const std::atomic<bool>&) {
         std::vector<Entries> pieces;
-        for (size_t l = 0; l < lists.size(); ++l)
-            pieces.emplace_back(lists[l].data() + cut[l][p], cut[l][p + 1] - cut[l][p]);
+        for (size_t l = 0; l < all.size(); ++l) pieces.push_back(PieceOf(all[l], cut[l], p));
         merged[p] = OrPieces(std::move(pieces));
-        sizes[p] = merged[p].view.size();
-        if (!merged[p].own) {  // a single list's piece: copied, as the others are owned
-            bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, sizes[p]));
-            CopyEntries(bufs[p].get(), merged[p].view.data(), sizes[p]);
-        } else {
-            bufs[p] = std::move(merged[p].own);
-        }
     });
+    std::vector<Entries> views;
+    for (const Run& r : merged) views.push_back(r.view);
     HitList out;
-    JoinParts(bufs, sizes, std::vector<size_t>(n, 0), out);
+    JoinParts(views, out);
     for (HitList& l : lists) l.clear();
     return out;
 }
 
-void JoinParts(std::vector<std::unique_ptr<HitEntry[]>>& bufs, const std::vector<size_t>& sizes,
-               const std::vector<size_t>& skip, HitList& list) {
-    std::vector<size_t> at(bufs.size(), 0);
+void JoinParts(std::span<const std::span<const HitEntry>> pieces, HitList& list) {
+    std::vector<size_t> at(pieces.size(), 0);
     size_t total = list.size();
-    for (size_t p = 0; p < bufs.size(); ++p) {
+    for (size_t p = 0; p < pieces.size(); ++p) {
         at[p] = total;
-        total += sizes[p] - skip[p];
+        total += pieces[p].size();
     }
     list.reserve(total);
     HitEntry* base = list.data();
-    RunParallel(bufs.size(), [&](size_t p, const std::atomic<bool>&) {
-        CopyEntries(base + at[p], bufs[p].get() + skip[p], sizes[p] - skip[p]);
-        bufs[p].reset();
+    RunParallel(pieces.size(), [&](size_t p, const std::atomic<bool>&) {
+        CopyEntries(base + at[p], pieces[p].data(), pieces[p].size());
     });
     list.set_size(total);
+}
+
+std::vector<std::span<const HitEntry>> PiecesOf(const std::vector<std::unique_ptr<HitEntry[]>>& bufs,
+                                                const std::vector<size_t>& n) {
+    std::vector<std::span<const HitEntry>> pieces;
+    for (size_t p = 0; p < bufs.size(); ++p) pieces.emplace_back(bufs[p].get(), n[p]);
+    return pieces;
 }
 
 }  // namespace dk::srch

@@ -204,13 +204,10 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         }
     }
     if ((filter || sink) && !ordered) return false;  // parts of a list not in order: of no use
-    if (sink) {
-        std::vector<std::span<const HitEntry>> pieces;
-        for (size_t p = 0; p < parts_n; ++p) pieces.emplace_back(reduced[p].get() + skip[p], sizes[p] - skip[p]);
-        (*sink)(pieces);
-        return true;
-    }
-    JoinParts(reduced, sizes, skip, list);
+    std::vector<std::span<const HitEntry>> pieces;
+    for (size_t p = 0; p < parts_n; ++p) pieces.emplace_back(reduced[p].get() + skip[p], sizes[p] - skip[p]);
+    if (sink) (*sink)(pieces);
+    else JoinParts(pieces, list);
     return ordered;
 }
 

@@ -221,10 +221,11 @@ HitList MergeLists(Merge m, const HitList& a, const HitList& b);
 // The records of all the lists (which it empties); on a record in several, the entry of
 // the last list that has it.
 HitList OrLists(std::vector<HitList>& lists);
-// Appends the parts' entries (but the first skip[p] of each) to the list side by side,
-// copied on as many threads; the part buffers are freed.
-void JoinParts(std::vector<std::unique_ptr<HitEntry[]>>& bufs, const std::vector<size_t>& sizes,
-               const std::vector<size_t>& skip, HitList& list);
+// Appends the pieces to the list side by side, copied on as many threads.
+void JoinParts(std::span<const std::span<const HitEntry>> pieces, HitList& list);
+// The first n entries of each buffer, as pieces.
+std::vector<std::span<const HitEntry>> PiecesOf(const std::vector<std::unique_ptr<HitEntry[]>>& bufs,
+                                                const std::vector<size_t>& n);
 // ------------------------------------------------------------------ skipping
 // The database's skip file is opened at most once while a SkipScope lives.
 class SkipScope {
