@@ -35,25 +35,25 @@ bool MakeSearchSet(SetKind kind, const LV2Struct& x, const LV2Struct& pending, i
     s.IndexType = ix.Type;
     bool pair_addresses = false;
     uint32_t main_addr = 0, address2 = 0;
+    // A range set: the terms from lower to upper, counted as one run of postings.
+    const auto run = [&](const LV2Struct& lower, const LV2Struct& upper) {
+        s.Term1 = EntryTerm(lower);
+        s.Term2 = EntryTerm(upper);
+        main_addr = lower.LV1Addr;
+        s.Count = RunCount(lower, upper);
+        s.SearchType = static_cast<int16_t>(opnum + 10);
+    };
     switch (kind) {
         case SetKind::AtOrAbove: {
             LV2Struct last{};
             if (!ReadLastTerm(last)) return false;
-            s.Term1 = EntryTerm(x);
-            s.Term2 = EntryTerm(last);
-            main_addr = x.LV1Addr;
-            s.Count = RunCount(x, last);
-            s.SearchType = static_cast<int16_t>(opnum + 10);
+            run(x, last);
             break;
         }
         case SetKind::AtOrBelow: {
             LV2Struct first{};
             if (!ReadFirstTerm(first)) return false;
-            s.Term1 = EntryTerm(first);
-            s.Term2 = EntryTerm(x);
-            main_addr = first.LV1Addr;
-            s.Count = RunCount(first, x);
-            s.SearchType = static_cast<int16_t>(opnum + 10);
+            run(first, x);
             break;
         }
         case SetKind::Single:
@@ -66,12 +66,8 @@ bool MakeSearchSet(SetKind kind, const LV2Struct& x, const LV2Struct& pending, i
             const bool x_first = x.LV1Addr < pending.LV1Addr;
             const LV2Struct& lower = x_first ? x : pending;
             const LV2Struct& upper = x_first ? pending : x;
-            s.Term1 = EntryTerm(lower);
-            s.Term2 = EntryTerm(upper);
-            main_addr = lower.LV1Addr;
+            run(lower, upper);
             address2 = upper.LV1Addr;
-            s.Count = RunCount(lower, upper);
-            s.SearchType = static_cast<int16_t>(opnum + 10);
             pair_addresses = true;
             break;
         }
