@@ -5,7 +5,8 @@
 // already in order is never sorted (a range's ordered stretches are merged pairwise); the
 // sets are combined as they come (AND and NOT galloping when one side is much shorter,
 // a run of ORs merged pairwise in one tree); nothing is written but the count.
-// As in delvekit-search, a long list is read in parts on up to twelve threads, and a list
+// As in delvekit-search, a long list (and a long adjacency pair) is read in parts on up to
+// twelve threads, and a list
 // that the database's skip file promises to be in order, beside a far shorter list of an
 // AND or NOT, is not read but searched (binary search of the mapped list per record).
 //
@@ -199,8 +200,7 @@ private:
 };
 
 template <class A, class B>
-Records Walk(A& a, B& b, int dist) {
-    Records r;
+void WalkInto(A& a, B& b, int dist, Records& r) {
     while (!a.done() && !b.done()) {
         if (a.cur().addr < b.cur().addr) { a.next(); continue; }
         if (a.cur().addr > b.cur().addr) { b.next(); continue; }
@@ -214,6 +214,12 @@ Records Walk(A& a, B& b, int dist) {
         while (!b.done() && b.cur().addr == rec) b.next();
         if (hit) r.push_back(rec);
     }
+}
+
+template <class A, class B>
+Records Walk(A& a, B& b, int dist) {
+    Records r;
+    WalkInto(a, b, dist, r);
     return r;
 }
 
@@ -226,7 +232,86 @@ struct VectorStream {
     void next() { ++i; }
 };
 
+// Entries of a span in order as a stream.
+struct SpanStream {
+    const Entry* at;
+    const Entry* end;
+    bool done() const { return at == end; }
+    const Entry& cur() const { return *at; }
+    void next() { ++at; }
+};
+
+bool InOrder(const Entry* e, size_t n) {
+    uint32_t disorder = 0;
+    for (size_t i = 1; i < n; ++i)
+        disorder |= static_cast<uint32_t>((uint64_t{e[i].addr} << 16 | e[i].pos) < (uint64_t{e[i - 1].addr} << 16 | e[i - 1].pos));
+    return disorder == 0;
+}
+
+// The pairs of two lists in order, in place: the records both have are found without
+// branches on the data, and only those are walked.
+Records WalkShared(const Entry* a, size_t na, const Entry* b, size_t nb, int dist) {
+    Records r;
+    size_t i = 0, j = 0;
+    while (i < na && j < nb) {
+        const uint32_t x = a[i].addr, y = b[j].addr;
+        if (x == y) [[unlikely]] {
+            size_t ie = i + 1, je = j + 1;
+            while (ie < na && a[ie].addr == x) ++ie;
+            while (je < nb && b[je].addr == x) ++je;
+            SpanStream sa{a + i, a + ie}, sb{b + j, b + je};
+            WalkInto(sa, sb, dist, r);
+            i = ie;
+            j = je;
+            continue;
+        }
+        i += x < y;
+        j += y < x;
+    }
+    return r;
+}
+
+// Long lists in order cut at the same records and walked in parts on up to twelve threads,
+// as delvekit-search does; nothing when a part is out of order.
+std::optional<Records> AdjacentInParts(long long off1, long long count1, long long off2, long long count2, int dist) {
+    const long long parts = std::min<long long>(std::min(12u, std::max(1u, std::thread::hardware_concurrency())),
+                                                (count1 + count2) / kMinPart);
+    if (parts < 2) return std::nullopt;
+    const Entry* a = At(off1, static_cast<size_t>(count1));
+    const Entry* b = At(off2, static_cast<size_t>(count2));
+    auto first_at_or_above = [](const Entry* e, size_t n, uint32_t x) {
+        return static_cast<size_t>(std::lower_bound(e, e + n, x, [](const Entry& v, uint32_t k) { return v.addr < k; }) - e);
+    };
+    std::vector<size_t> cut1(size_t(parts) + 1, 0), cut2(size_t(parts) + 1, 0);
+    cut1.back() = size_t(count1);
+    cut2.back() = size_t(count2);
+    for (size_t p = 1; p < size_t(parts); ++p) {
+        const uint32_t rec = a[p * size_t(count1) / size_t(parts)].addr;
+        cut1[p] = first_at_or_above(a, size_t(count1), rec);
+        cut2[p] = first_at_or_above(b, size_t(count2), rec);
+        if (cut1[p] < cut1[p - 1] || cut2[p] < cut2[p - 1]) return std::nullopt;
+    }
+    std::vector<Records> got(static_cast<size_t>(parts));
+    std::vector<char> ordered(static_cast<size_t>(parts), 0);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t p = 0; p < size_t(parts); ++p)
+            threads.emplace_back([&, p] {
+                const Entry* pa = a + cut1[p];
+                const Entry* pb = b + cut2[p];
+                const size_t na = cut1[p + 1] - cut1[p], nb = cut2[p + 1] - cut2[p];
+                ordered[p] = InOrder(pa, na) && InOrder(pb, nb);
+                if (ordered[p]) got[p] = WalkShared(pa, na, pb, nb, dist);
+            });
+    }
+    if (std::find(ordered.begin(), ordered.end(), 0) != ordered.end()) return std::nullopt;
+    Records r;
+    for (const Records& g : got) r.insert(r.end(), g.begin(), g.end());
+    return r;
+}
+
 Records Adjacent(long long off1, long long count1, long long off2, long long count2, int dist) {
+    if (auto r = AdjacentInParts(off1, count1, off2, count2, dist)) return std::move(*r);
     {
         Stream a(off1, count1), b(off2, count2);
         Records r = Walk(a, b, dist);

@@ -1,6 +1,8 @@
 // Adjacency pairs: the records in which an occurrence of the first term and one of the
 // second lie at most AdjDist words apart, in either order. Both posting lists are read as
-// sorted streams, so terms of any size are searched in bounded memory.
+// sorted streams, so terms of any size are searched in bounded memory; long lists in order
+// are cut at the same records and walked in parts on several threads.
+#include <atomic>
 #include <limits>
 
 #include "srch/srch_internal.h"
@@ -177,8 +179,8 @@ private:
 };
 
 // The pairs of two sorted lists: each hit record's entry to the output.
-template <typename Cursor>
-void WalkCursors(Cursor& c1, Cursor& c2, uint32_t dist, PairOutput& out) {
+template <typename Cursor, typename Out>
+void WalkCursors(Cursor& c1, Cursor& c2, uint32_t dist, Out& out) {
     while (!c1.exhausted() && !c2.exhausted()) {
         const uint32_t rec = c1.cur().RecordAddr;
         const uint32_t rec2 = c2.cur().RecordAddr;
@@ -210,7 +212,8 @@ void WalkCursors(Cursor& c1, Cursor& c2, uint32_t dist, PairOutput& out) {
 // The pairs of two sorted lists in memory: the records they share are found without
 // branches on the data (most records hold only one of the terms), and only those are
 // walked for pairs.
-void WalkSpans(std::span<const HitEntry> a, std::span<const HitEntry> b, uint32_t dist, PairOutput& out) {
+template <typename Out>
+void WalkSpans(std::span<const HitEntry> a, std::span<const HitEntry> b, uint32_t dist, Out& out) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const uint32_t x = a[i].RecordAddr, y = b[j].RecordAddr;
@@ -244,17 +247,173 @@ int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
         const size_t io = sort_limits().io_entries;
         hitio::HitCursor c1(first.source(), io), c2(second.source(), io);
         WalkCursors(c1, c2, dist, out);
+        // The walk ends with the shorter list; the rest of the other is still read, so that
+        // an entry out of order there is found too (it may belong to a record walked).
+        for (hitio::HitCursor* c : {&c1, &c2})
+            while (!c->exhausted()) c->skip_rest();
     }
     return out.finish();
 }
 
+// ------------------------------------------------------------------ in parts
+
+// Both lists cut at the same records into parts walked on several threads at once, each
+// part seen in place a window at a time.
+// Postings mapped at a time: two sort blocks (4 MiB).
+size_t PartWindow() { return 2 * sort_limits().block_entries; }
+
+HitEntry PostingAt(int64_t offset, size_t i, int s_num) {
+    HitEntry e{};
+    if (DBFile[kPostingFile].read_at(&e, sizeof e, offset + static_cast<int64_t>(i * sizeof e)) != sizeof e)
+        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+    return e;
+}
+
+// The first of a list's count postings whose record is at or above addr, by a binary search
+// of the file. Inside the list, the entry before it has a lower record and it has one at or
+// above addr (the search compared both), so a list is in order across its cuts; inside the
+// parts, their own checks find an entry out of order.
+size_t FirstPostingAtOrAbove(int64_t offset, size_t count, uint32_t addr, int s_num) {
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (PostingAt(offset, mid, s_num).RecordAddr < addr) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// Postings from..to of a list seen in place, a window at a time. Each window is checked
+// for order and against the record file as it is mapped; the cursor ends early on an entry
+// out of order, a file too short or a stop.
+class WindowCursor {
+public:
+    WindowCursor(int64_t offset, size_t from, size_t to, int s_num, const std::atomic<bool>& stop, bool poll)
+        : offset_(offset), next_(from), to_(to), s_num_(s_num), stop_(stop), poll_(poll) {
+        map_next();
+    }
+    [[nodiscard]] bool exhausted() const { return at_ == end_; }
+    [[nodiscard]] const HitEntry& cur() const { return *at_; }
+    void advance() {
+        if (++at_ == end_) map_next();
+    }
+    void drain() {
+        while (!exhausted()) {
+            at_ = end_;
+            map_next();
+        }
+    }
+    [[nodiscard]] bool ordered() const { return ordered_; }
+    [[nodiscard]] bool read_whole() const { return read_whole_; }
+    // The whole range, when it fits one window (and that window is sound).
+    [[nodiscard]] std::optional<std::span<const HitEntry>> whole() const {
+        if (next_ != to_ || !ordered_ || !read_whole_) return std::nullopt;
+        return std::span<const HitEntry>(at_, end_);
+    }
+
+private:
+    void map_next() {
+        at_ = end_ = nullptr;
+        if (next_ >= to_ || !ordered_ || !read_whole_ || stop_.load(std::memory_order_relaxed)) return;
+        if (poll_) PollWork();
+        const size_t n = std::min(to_ - next_, PartWindow());
+        if (!view_.map_shared(DBFile[kPostingFile], offset_ + static_cast<int64_t>(next_ * sizeof(HitEntry)),
+                              n * sizeof(HitEntry))) {
+            read_whole_ = false;
+            return;
+        }
+        const auto* e = reinterpret_cast<const HitEntry*>(view_.data());
+        // Order and records in one pass, without branches: a sound list fails neither.
+        const auto records = static_cast<uint64_t>(srch::Work().record_file_size);
+        uint32_t disorder = 0, outside = 0;
+        uint64_t prev = last_;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t k = SortKey(e[i]);
+            disorder |= static_cast<uint32_t>(k < prev);
+            outside |= srch::OutsideRecords(e[i], records);
+            prev = k;
+        }
+        if (disorder != 0) {
+            ordered_ = false;
+            return;
+        }
+        if (outside != 0) srch::CheckRecords(e, n, s_num_);
+        last_ = prev;
+        next_ += n;
+        at_ = e;
+        end_ = e + n;
+    }
+    int64_t offset_;
+    size_t next_, to_;
+    int s_num_;
+    const std::atomic<bool>& stop_;
+    bool poll_;
+    plat::FileView view_;
+    const HitEntry* at_ = nullptr;
+    const HitEntry* end_ = nullptr;
+    uint64_t last_ = 0;
+    bool ordered_ = true, read_whole_ = true;
+};
+
+// A part's hit records' entries, kept until all parts are done.
+struct PairCollector {
+    std::vector<HitEntry>& hits;
+    void add(const HitEntry& e) { hits.push_back(e); }
+};
+
 }  // namespace
 
-int32_t AdjacencySearch(int s_num) {
+// The pairs walk on several threads, when both lists are long, in order and their hits fit
+// the memory budget.
+std::optional<std::vector<std::vector<HitEntry>>> srch::AdjacencyInParts(int s_num) {
+    const SearchSetData& set = SearchSet[static_cast<size_t>(s_num)];
+    if (set.Count <= 0 || set.Count2 <= 0 || set.MainAddr < 0 || set.Address2 < 0) return std::nullopt;
+    const auto n1 = static_cast<size_t>(set.Count), n2 = static_cast<size_t>(set.Count2);
+    const size_t parts = std::min<size_t>(srch::SearchThreads(), (n1 + n2) / std::max<size_t>(1, srch::Options().part_postings));
+    const auto aligned = [](int64_t offset) { return offset % static_cast<int64_t>(alignof(HitEntry)) == 0; };
+    if (parts < 2 || !aligned(set.MainAddr) || !aligned(set.Address2) ||
+        std::min(n1, n2) > srch::Options().memory_entries || !DBFile[kPostingFile].is_open())
+        return std::nullopt;
+    // Cut at the records found at even steps of the first list.
+    std::vector<size_t> cut1(parts + 1, 0), cut2(parts + 1, 0);
+    cut1[parts] = n1;
+    cut2[parts] = n2;
+    for (size_t p = 1; p < parts; ++p) {
+        const uint32_t rec = PostingAt(set.MainAddr, p * n1 / parts, s_num).RecordAddr;
+        cut1[p] = FirstPostingAtOrAbove(set.MainAddr, n1, rec, s_num);
+        cut2[p] = FirstPostingAtOrAbove(set.Address2, n2, rec, s_num);
+        if (cut1[p] < cut1[p - 1] || cut2[p] < cut2[p - 1]) return std::nullopt;  // not in order
+    }
+    const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
+    std::vector<std::vector<HitEntry>> hits(parts);
+    std::vector<uint8_t> ordered(parts, 0), whole(parts, 0);
+    srch::RunParallel(parts, [&](size_t p, const std::atomic<bool>& stop) {
+        WindowCursor c1(set.MainAddr, cut1[p], cut1[p + 1], s_num, stop, p == 0);
+        WindowCursor c2(set.Address2, cut2[p], cut2[p + 1], s_num, stop, p == 0);
+        hits[p].reserve(std::min(cut1[p + 1] - cut1[p], cut2[p + 1] - cut2[p]));  // one per record at most
+        PairCollector out{hits[p]};
+        const auto whole1 = c1.whole(), whole2 = c2.whole();
+        if (whole1 && whole2) WalkSpans(*whole1, *whole2, dist, out);
+        else WalkCursors(c1, c2, dist, out);
+        c1.drain();  // the rest of each list is checked for order too
+        c2.drain();
+        ordered[p] = c1.ordered() && c2.ordered();
+        whole[p] = c1.read_whole() && c2.read_whole();
+    });
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end())
+        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+    if (std::find(ordered.begin(), ordered.end(), 0) != ordered.end()) return std::nullopt;
+    return hits;
+}
+
+namespace {
+int32_t Clamped(int64_t hits) { return static_cast<int32_t>(std::min<int64_t>(hits, std::numeric_limits<int32_t>::max())); }
+}  // namespace
+
+int32_t srch::AdjacencyOnOneThread(int s_num) {
     const SearchSetData& set = SearchSet[s_num];
     if (set.Count < 0 || set.Count2 < 0 || set.MainAddr < 0 || set.Address2 < 0)
         hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s_num + 1) + " IS DAMAGED");
-    srch::ShowStatus(srch::kSorting);
     if (set.Count == 0 || set.Count2 == 0) return 0;
     // Where the output can be taken back, the lists are streamed at once in the hope that
     // they are in order (one read each); on the first entry out of order it starts over.
@@ -271,7 +430,19 @@ int32_t AdjacencySearch(int s_num) {
         }
     }
     if (!streamed) hits = WalkPairs(set, s_num, false);
-    return static_cast<int32_t>(std::min<int64_t>(hits, std::numeric_limits<int32_t>::max()));
+    return Clamped(hits);
+}
+
+int32_t AdjacencySearch(int s_num) {
+    srch::ShowStatus(srch::kSorting);
+    auto parts = srch::AdjacencyInParts(s_num);
+    if (!parts) return srch::AdjacencyOnOneThread(s_num);
+    int64_t total = 0;
+    for (std::vector<HitEntry>& h : *parts) {
+        if (!h.empty()) srch::Output().emit(h);
+        total += static_cast<int64_t>(h.size());
+    }
+    return Clamped(total);
 }
 
 }  // namespace dk

@@ -234,10 +234,7 @@ void ShowNotice(const std::string& text) { Report().notice(text); }
 bool RecordsInsideRecordFile(const HitEntry* e, size_t n) {
     const uint64_t size = static_cast<uint64_t>(Work().record_file_size);
     uint32_t outside = 0;  // without branches: the common case is a clean list
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t addr = e[i].RecordAddr;
-        outside |= static_cast<uint32_t>(addr + e[i].RecordLen > size) | static_cast<uint32_t>(addr >= size);
-    }
+    for (size_t i = 0; i < n; ++i) outside |= OutsideRecords(e[i], size);
     return outside == 0;
 }
 

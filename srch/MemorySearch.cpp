@@ -291,11 +291,29 @@ std::optional<HitList> CombineFirstTwo() {
     return combined;
 }
 
-// A query of one long set in order: its parts written as the result as they are, never
-// put side by side in memory. Nothing when the set cannot be read so.
+// A query of one long set in order (or one adjacency set of long lists in order): its parts
+// written as the result as they are, never put side by side in memory. Nothing when the
+// set cannot be read so.
 std::optional<size_t> WriteSingleSet() {
     const SearchSetData& set = SearchSet[0];
-    if (NumSets != 1 || !IsPlainRun(set)) return std::nullopt;
+    if (NumSets != 1) return std::nullopt;
+    if (set.AdjDist != 0 && !IsYearTableSet(set)) {
+        ShowStatus(kSorting);
+        if (const auto parts = AdjacencyInParts(0)) {
+            const std::vector<std::span<const HitEntry>> pieces(parts->begin(), parts->end());
+            return WritePieces(pieces);
+        }
+        HitList list;  // as GatherList gathers it, without trying parts again
+        {
+            ListOutput out(list);
+            const OutputScope scope(out);
+            AdjacencyOnOneThread(0);
+        }
+        list.normalize();
+        WriteResult(list);
+        return list.size();
+    }
+    if (!IsPlainRun(set)) return std::nullopt;
     ShowStatus(kSorting);
     size_t total = 0;
     if (!ReadInPartsTo(set.MainAddr, static_cast<size_t>(set.Count), 0,

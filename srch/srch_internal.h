@@ -70,6 +70,12 @@ void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num, bool check
 void CheckRecords(const HitEntry* e, size_t n, int s_num);
 // True when every entry's record (RecordAddr, RecordLen bytes) lies inside the record file.
 bool RecordsInsideRecordFile(const HitEntry* e, size_t n);
+// 1 when the entry's record does not lie inside a record file of that size, else 0 (for
+// loops that check without branches).
+inline uint32_t OutsideRecords(const HitEntry& e, uint64_t record_file_size) {
+    const uint64_t addr = e.RecordAddr;
+    return static_cast<uint32_t>(addr + e.RecordLen > record_file_size) | static_cast<uint32_t>(addr >= record_file_size);
+}
 
 // Where the adjacency and year-table searches put their hits: a run of the temporary file
 // (each run sorted, then merged in), or a list in memory.
@@ -200,6 +206,13 @@ std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, con
 // run is too short for parts or not in sorted order.
 using PartsSink = std::function<void(std::span<const std::span<const HitEntry>>)>;
 bool ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink);
+
+// The hits of an adjacency set whose lists are long and in order, found in parts on several
+// threads: one list per part, in record order. Nothing when the set cannot be searched so
+// (AdjacencyOnOneThread then searches it).
+std::optional<std::vector<std::vector<HitEntry>>> AdjacencyInParts(int s_num);
+// The hits of an adjacency set to the output, found on one thread; their number.
+int32_t AdjacencyOnOneThread(int s_num);
 
 // Appends a run of postings to the list, keeping of each stretch of entries of one record
 // its first; false when the list needs sorting (the postings were not in record order, or

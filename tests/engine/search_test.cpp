@@ -171,6 +171,38 @@ TEST_F(SearchTest, AdjacencyOfLargeTerms) {
     }
 }
 
+// Lists in order but for one place: the walk must still find it (and sort) wherever it
+// lies, also past the end of the shorter list, where the walk itself has ended (in parts:
+// in a later window of the last part).
+TEST_F(SearchTest, AdjacencyOfListsOutOfOrderInOnePlace) {
+    std::vector<HitEntry> l1, l2;
+    for (uint32_t r = 0; r < 80000; ++r) l1.push_back(H(r * 8, 0));
+    for (uint32_t r = 0; r < 15000; ++r) l2.push_back(H(r * 8, 10));
+    const struct {
+        const char* name;
+        std::vector<HitEntry> first;
+    } cases[] = {
+        // A record the shorter list has, once more after the shorter list has ended.
+        {"at the end", [&] { auto l = l1; l.push_back(H(800, 9)); return l; }()},
+        // Two halves in order, swapped: only the cut between them is out of order.
+        {"halves swapped", [&] {
+             auto l = l1;
+             l.push_back(H(808, 9));
+             l = Sorted(l);
+             std::rotate(l.begin(), l.begin() + long(l.size() / 2), l.end());
+             return l;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        postings_.clear();
+        const Term a = AddTerm(c.first), b = AddTerm(l2);
+        OpenPostings();
+        ExpectSearchMatchesModel({Adj(a, b, 3, 0)});
+        EXPECT_EQ(dk::Hits, 1);
+    }
+}
+
 // --------------------------------------------------------------- year table
 
 std::vector<std::pair<HitEntry, std::string>> SomeYears(size_t n, std::mt19937& rng) {
