@@ -251,9 +251,11 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     MouseDelayDec = static_cast<int16_t>(MouseDelay / 25);
     if (Mono) ApplyMonochrome();
     DBFile[kCfgFile].close();
+    // Every session claims the buffers' memory; only a session on screen clears it (a batch
+    // session never touches it, so its pages are never made).
     for (auto& w : WorkBuffer) {
         if (!Allocate(w, kWorkBufferSize, used)) ShowErrorMessage(msg::NoMemoryForBuffers, 1);
-        w.assign(kWorkBufferSize, 0);
+        if (interactive) w.assign(kWorkBufferSize, 0);
     }
     Buffers = 4;
 }

@@ -74,20 +74,31 @@ const std::vector<HitEntry>& ListProbe::load(size_t j, int s_num) {
     const int64_t at = static_cast<int64_t>(list_.offset + first * sizeof(HitEntry));
     if (DBFile[kPostingFile].read_at(block_.data(), n * sizeof(HitEntry), at) != n * sizeof(HitEntry))
         hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
-    bool sound = block_[0].RecordAddr == list_.start(j);
-    for (size_t i = 1; i < n && sound; ++i) sound = SortKey(block_[i - 1]) <= SortKey(block_[i]);
-    if (sound && j + 1 < list_.blocks()) sound = block_[n - 1].RecordAddr <= list_.start(j + 1);
-    if (!sound) throw StaleSkips{};
+    uint32_t unsound = static_cast<uint32_t>(block_[0].RecordAddr != list_.start(j));  // without branches
+    uint64_t prev = SortKey(block_[0]);
+    for (size_t i = 1; i < n; ++i) {
+        const uint64_t k = SortKey(block_[i]);
+        unsound |= static_cast<uint32_t>(k < prev);
+        prev = k;
+    }
+    if (j + 1 < list_.blocks()) unsound |= static_cast<uint32_t>(block_[n - 1].RecordAddr > list_.start(j + 1));
+    if (unsound != 0) throw StaleSkips{};
     loaded_ = j;
     return block_;
 }
 
 std::optional<HitEntry> ListProbe::first_entry(uint32_t addr, int s_num) {
     // The last block that starts below addr (the record's entries may begin in it), else
-    // the first; later calls ask for later records, so the search starts at the last block.
+    // the first. Later calls ask for later records, so the search gallops on from the last
+    // block (touching the block starts near it first), then halves the range found.
     const size_t blocks = list_.blocks();
     size_t lo = std::min(last_, blocks - 1), hi = blocks;
     if (lo > 0 && list_.start(lo) >= addr) lo = 0;
+    for (size_t step = 1; lo + step < blocks && list_.start(lo + step) < addr; step *= 2) {
+        lo += step;
+        hi = std::min(blocks, lo + 2 * step);
+    }
+    if (lo + 1 < blocks && hi > lo + 1 && list_.start(lo + 1) >= addr) hi = lo + 1;
     while (hi - lo > 1) {
         const size_t mid = lo + (hi - lo) / 2;
         if (list_.start(mid) < addr) lo = mid;
