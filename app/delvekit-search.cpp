@@ -350,7 +350,9 @@ int SearchAndReport(const Options& opt) {
     if (dk::NumSets > 0) {
         StderrReport report;
         std::signal(SIGINT, NoteInterrupt);
-        hits = dk::ExecuteSearch(report);
+        dk::SearchOptions options;
+        options.write_result = opt.addresses || !opt.output.empty();  // else only the count is wanted
+        hits = dk::ExecuteSearch(report, options);
         std::signal(SIGINT, SIG_DFL);
         if (hits == dk::kSearchCancelled) {
             dk::DeleteTempFiles();

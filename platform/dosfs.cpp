@@ -105,27 +105,19 @@ uint16_t pack_time(const std::tm& t) {
     return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
 }
 
+// One stat of the path gives its kind, write permission, size and time.
 std::optional<DirEntry> entry_of(const fs::path& p) {
-    std::error_code ec;
-    const auto st = fs::status(p, ec);
-    if (ec || !fs::exists(st)) return std::nullopt;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::nullopt;
     DirEntry e;
     e.name = p.filename().string();
-    const bool dir = fs::is_directory(st);
+    const bool dir = S_ISDIR(st.st_mode);
     e.attrib = dir ? kAttrDirectory : kAttrArchive;
-    const auto perms = st.permissions();
-    if ((perms & fs::perms::owner_write) == fs::perms::none) e.attrib |= kAttrReadOnly;
-    if (!dir) {
-        const auto sz = fs::file_size(p, ec);
-        e.size = ec ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(sz, 0xFFFFFFFFu));
-    }
-    const auto ftime = fs::last_write_time(p, ec);
-    if (!ec) {
-        const auto sys = std::chrono::file_clock::to_sys(ftime);
-        const std::time_t tt = std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
-        std::tm tm{};
-        localtime_r(&tt, &tm);
+    if ((st.st_mode & S_IWUSR) == 0) e.attrib |= kAttrReadOnly;
+    if (!dir) e.size = static_cast<uint32_t>(std::min<uintmax_t>(static_cast<uintmax_t>(std::max<off_t>(st.st_size, 0)), 0xFFFFFFFFu));
+    std::tm tm{};
+    const std::time_t tt = st.st_mtime;
+    if (localtime_r(&tt, &tm)) {
         e.date = pack_date(tm);
         e.time = pack_time(tm);
     }
@@ -294,9 +286,10 @@ bool File::open_host(const std::string& host_path, const char* mode) {
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't') m += *p;
-    std::error_code ec;
-    if (fs::is_directory(host_path, ec)) return false;
     fp_ = std::fopen(host_path.c_str(), m.c_str());
+    // A directory opens for reading on this system; it is not a file here.
+    struct stat st {};
+    if (fp_ && (::fstat(::fileno(fp_), &st) != 0 || S_ISDIR(st.st_mode))) close();
     return fp_ != nullptr;
 }
 

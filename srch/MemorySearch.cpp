@@ -131,14 +131,20 @@ HitList Combine(int16_t search_type, HitList result, const HitList& set) {
 // The result, given as pieces side by side, as the final hit file, and its first entries in
 // the hit buffer; the number of entries.
 size_t WritePieces(std::span<const std::span<const HitEntry>> pieces) {
+    HitBuffer.clear();
+    if (!Options().write_result) {
+        size_t total = 0;
+        for (const std::span<const HitEntry> piece : pieces) total += piece.size();
+        return total;
+    }
     // An existing file is written over and then cut to size: its pages stay where they are
     // (a repeated search writes no new ones).
     plat::File file;
-    if (!file.open(Lfile, "r+b") && !file.open(Lfile, "wb"))
+    const std::optional<std::string> host = plat::to_host_path(Lfile);  // looked up once for both
+    if (!host || (!file.open_host(*host, "r+b") && !file.open_host(*host, "wb")))
         hitio::Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + Lfile + " IN THE CURRENT DIRECTORY");
     constexpr size_t kBlock = size_t{1} << 16;
     size_t total = 0;
-    HitBuffer.clear();
     for (const std::span<const HitEntry> piece : pieces) {
         for (size_t at = 0; at < piece.size(); at += kBlock) {
             const size_t n = std::min(kBlock, piece.size() - at);

@@ -15,7 +15,8 @@ constexpr unsigned kMaxThreads = 12;
 }
 
 unsigned SearchThreads() {
-    const unsigned want = Options().threads != 0 ? Options().threads : std::thread::hardware_concurrency();
+    static const unsigned machine = std::thread::hardware_concurrency();  // read once: it asks the system
+    const unsigned want = Options().threads != 0 ? Options().threads : machine;
     return std::clamp(want, 1u, kMaxThreads);
 }
 

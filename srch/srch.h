@@ -63,6 +63,10 @@ struct SearchOptions {
     // than the records to be looked up in it (an AND or NOT beside a short list) is
     // probed block by block instead of read whole; 0: never.
     uint64_t probe_ratio = 512;
+    // The result written as "leftside.gbg" and its first entries to the hit buffer. Off (a
+    // caller that needs only the count), a search held in memory writes neither; one
+    // through the hit files still leaves its result file.
+    bool write_result = true;
 };
 
 // Runs the whole query; the number of distinct hit records, -1 when there is not enough

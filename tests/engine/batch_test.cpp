@@ -353,7 +353,8 @@ TEST_F(BatchTest, DamagedPostingIsReportedNotCounted) {
 }
 
 // Under a file-size limit the search's write fails like a full disk: a message, exit 1,
-// no partial "leftside.gbg" (the process is not ended by SIGXFSZ).
+// no partial "leftside.gbg" (the process is not ended by SIGXFSZ). The addresses are asked
+// for, so that the result is written (a count alone writes no result file).
 TEST_F(BatchTest, FileSizeLimitIsReportedLikeAFullDisk) {
     Build(300, 40, 6);
     const auto r = RunSearch({TermSet(1, 0, 0, 0)}, "", "2>&1");
@@ -361,7 +362,7 @@ TEST_F(BatchTest, FileSizeLimitIsReportedLikeAFullDisk) {
     ASSERT_GT(std::stoul(r.out), 1024u / 8) << "the result must not fit the limit";
     const char* bin = std::getenv("DELVEKIT_BIN");
     const std::string exe = std::string(bin ? bin : "bin") + "/delvekit-search";
-    const auto limited = RunCommand("ulimit -f 2; exec " + exe + " DB " + Drive() + " Q.SET", "2>&1");
+    const auto limited = RunCommand("ulimit -f 2; exec " + exe + " DB " + Drive() + " Q.SET --addresses", "2>&1");
     EXPECT_EQ(limited.status, 1) << limited.out;
     EXPECT_NE(limited.out.find("COULD NOT WRITE"), std::string::npos) << limited.out;
     EXPECT_NE(limited.out.find("DISK FULL"), std::string::npos) << limited.out;

@@ -343,6 +343,12 @@ protected:
         // AND and NOT whose other side is not longer.
         dk::SearchOptions probing;
         probing.probe_ratio = 1;
+        // Only the count wanted: the same count, and no hit file made.
+        dk::SearchOptions count_only;
+        count_only.write_result = false;
+        std::filesystem::remove(dk::Lfile);
+        EXPECT_EQ(Search(count_only), static_cast<int32_t>(expected.size())) << report_.failure_text;
+        EXPECT_FALSE(Exists(dk::Lfile));
         for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, probing, tiny, OnFiles()}) {
             SCOPED_TRACE(options.memory_entries == 0     ? "on files"
                          : options.memory_entries == 3000 ? "tiny budget"
