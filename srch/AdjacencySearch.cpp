@@ -58,7 +58,7 @@ public:
             source_ = std::make_unique<hitio::SpanSource>(in_memory_);
         } else if (count <= block.size()) {
             srch::ReadPostings(offset, block.data(), count, s_num);
-            QWIKSORT({block.data(), count}, srch::Work().buf[3].span());
+            QWIKSORT({block.data(), count}, srch::Work().buf(3).span());
             in_memory_ = std::span<const HitEntry>(block.data(), count);
             source_ = std::make_unique<hitio::SpanSource>(in_memory_);
         } else if (hope_in_order) {
@@ -122,8 +122,8 @@ private:
             const size_t n = std::min(left, block.size());
             srch::ReadPostings(offset, block.data(), n, s_num);
             std::span<HitEntry> run(block.data(), n);
-            QWIKSORT(run, srch::Work().buf[3].span());
-            scratch_.append(run, {}, {}, srch::Work().buf[3].span(), false);  // every position counts
+            QWIKSORT(run, srch::Work().buf(3).span());
+            scratch_.append(run, {}, {}, srch::Work().buf(3).span(), false);  // every position counts
             offset += static_cast<int64_t>(n * sizeof(HitEntry));
             left -= n;
         }
@@ -156,7 +156,7 @@ namespace {
 // bufferful at a time.
 class PairOutput {
 public:
-    PairOutput() : out_(srch::Work().buf[0].data()), size_(srch::Work().buf[0].size()) {}
+    PairOutput() : out_(srch::Work().buf(0).data()), size_(srch::Work().buf(0).size()) {}
     void add(const HitEntry& e) {
         out_[n_++] = e;
         ++hits_;
@@ -235,9 +235,9 @@ void WalkSpans(std::span<const HitEntry> a, std::span<const HitEntry> b, uint32_
 // The pairs walk: both lists as sorted streams (walked in place when both are in memory).
 int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
     srch::WorkArea& w = srch::Work();
-    TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf[1], hitio::kMergedFile,
+    TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf(1), hitio::kMergedFile,
                      s_num, hope_in_order);
-    TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf[2], hitio::kHitsFile,
+    TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf(2), hitio::kHitsFile,
                       s_num, hope_in_order);
     const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
     PairOutput out;

@@ -41,18 +41,18 @@ int GatherPostings(int s) {
     if (set.Count < 0 || set.MainAddr < 0)
         hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s + 1) + " IS DAMAGED");
     srch::WorkArea& w = srch::Work();
-    const size_t block = w.buf[0].size();
+    const size_t block = w.buf(0).size();
     const size_t chunk = std::min(block, srch::kReadChunk);
     const bool reduce = srch::Options().first_per_record;
     int64_t offset = set.MainAddr;
     size_t left = static_cast<size_t>(set.Count);
     int bufnum = 0;
     while (left > 0) {
-        HitEntry* dst = w.buf[bufnum].data();
+        HitEntry* dst = w.buf(bufnum).data();
         size_t kept = 0;
         while (left > 0 && kept + std::min(left, chunk) <= block) {
             const size_t n = std::min(left, chunk);
-            HitEntry* staging = reduce ? w.staging.data() : dst + kept;
+            HitEntry* staging = reduce ? w.staging().data() : dst + kept;
             srch::ReadPostings(offset, staging, n, s);
             kept = reduce ? AppendFirstEntries(staging, n, dst, kept) : kept + n;
             offset += static_cast<int64_t>(n * sizeof(HitEntry));
@@ -60,7 +60,7 @@ int GatherPostings(int s) {
             PollWork();
         }
         srch::ShowStatus(srch::kSorting);
-        QWIKSORT({dst, kept}, w.buf[3].span());
+        QWIKSORT({dst, kept}, w.buf(3).span());
         w.fill[bufnum] = kept;
         if (bufnum == 2) {
             BufMerge(3);
@@ -175,8 +175,8 @@ class FileOutput final : public RunOutput {
 public:
     void emit(std::span<HitEntry> run) override {
         WorkArea& w = Work();
-        QWIKSORT(run, w.buf[3].span());
-        MERGE_BUFFERS(run, {}, {}, w.buf[3].span(), Options().first_per_record);
+        QWIKSORT(run, w.buf(3).span());
+        MERGE_BUFFERS(run, {}, {}, w.buf(3).span(), Options().first_per_record);
     }
 };
 FileOutput file_output;
@@ -211,21 +211,31 @@ WorkArea& Work() {
     return work;
 }
 
+hitio::Block& WorkArea::buf(size_t i) {
+    hitio::Block& b = buf_.at(i);
+    if (b.empty()) b = hitio::Block(sort_limits().block_entries);
+    return b;
+}
+
+hitio::Block& WorkArea::staging() {
+    if (staging_.empty()) staging_ = hitio::Block(std::min(sort_limits().block_entries, kReadChunk));
+    return staging_;
+}
+
+void WorkArea::release() {
+    for (auto& b : buf_) b = hitio::Block();
+    staging_ = hitio::Block();
+    fill = {};
+}
+
 WorkSession::WorkSession() {
     WorkArea& w = Work();
-    for (auto& b : w.buf) b = hitio::Block(sort_limits().block_entries);
-    w.staging = hitio::Block(std::min(sort_limits().block_entries, kReadChunk));
-    w.fill = {};
+    w.release();
     w.record_file_size = DBFile[kRecordFile].is_open() ? DBFile[kRecordFile].size() : -1;
     if (w.record_file_size < 0) hitio::Fail("SEARCH FAILED: THE RECORD FILE IS NOT OPEN");
 }
 
-WorkSession::~WorkSession() {
-    WorkArea& w = Work();
-    for (auto& b : w.buf) b = hitio::Block();
-    w.staging = hitio::Block();
-    w.fill = {};
-}
+WorkSession::~WorkSession() { Work().release(); }
 
 void ShowStatus(const char* text) { Report().status(text); }
 
@@ -254,7 +264,7 @@ void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num, bool check
     if (check_records) CheckRecords(dst, n, s_num);
 }
 
-void FlushOutputRun(size_t n) { Output().emit({Work().buf[0].data(), n}); }
+void FlushOutputRun(size_t n) { Output().emit({Work().buf(0).data(), n}); }
 
 }  // namespace srch
 

@@ -56,7 +56,7 @@ Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry
 // chunks. False when the list needs sorting.
 bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
     WorkArea& w = Work();
-    const size_t chunk = std::min(w.staging.size(), kReadChunk);
+    const size_t chunk = std::min(w.staging().size(), kReadChunk);
     bool ordered = true;
     HitEntry last{};
     bool any = false;
@@ -81,8 +81,8 @@ bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
             window += n;
             window_left -= n;
         } else {
-            ReadPostings(offset, w.staging.data(), n, s_num, false);  // the entries kept are checked below
-            in = w.staging.data();
+            ReadPostings(offset, w.staging().data(), n, s_num, false);  // the entries kept are checked below
+            in = w.staging().data();
         }
         list.reserve(list.size() + n);
         HitEntry* out = list.data() + list.size();

@@ -59,8 +59,8 @@ int32_t SearchYearTable(int s_num) {
     const size_t recs_per_read = std::max<size_t>(kReadBytes / rec_size, 1);
     std::vector<uint8_t> chunk(recs_per_read * rec_size);
     srch::WorkArea& w = srch::Work();
-    HitEntry* out = w.buf[0].data();
-    const size_t out_size = w.buf[0].size();
+    HitEntry* out = w.buf(0).data();
+    const size_t out_size = w.buf(0).size();
     size_t n_out = 0;
     int64_t hits = 0;
     bool outside_reported = false;

@@ -27,12 +27,19 @@ inline constexpr const char* kSorting = " *** SORTING *** ";
 inline constexpr const char* kMerging = " *** MERGING *** ";
 
 // The four work buffers (PntBuff) of a search and how many entries each holds. They
-// exist while a WorkSession lives.
-struct WorkArea {
-    std::array<hitio::Block, 4> buf;
+// exist while a WorkSession lives, each made when the search first uses it (a search in
+// memory may need none); only the search's own thread uses them.
+class WorkArea {
+public:
+    hitio::Block& buf(size_t i);  // i < 4: one sort block
+    hitio::Block& staging();      // postings as read, before they go into a block
+    void release();
     std::array<size_t, 4> fill{};
-    hitio::Block staging;  // postings as read, before they go into a block
     int64_t record_file_size = -1;  // every hit's record must lie inside the record file
+
+private:
+    std::array<hitio::Block, 4> buf_;
+    hitio::Block staging_;
 };
 WorkArea& Work();
 
