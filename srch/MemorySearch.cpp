@@ -297,9 +297,9 @@ std::optional<HitList> CombineFirstTwo() {
     return combined;
 }
 
-// A query of one long set in order (or one adjacency set of long lists in order): its parts
-// written as the result as they are, never put side by side in memory. Nothing when the
-// set cannot be read so.
+// A query of one long set: in order (or an adjacency set of long lists in order), its
+// parts written as the result as they are, never put side by side in memory; out of order
+// (a range), its parts sorted once read. Nothing when the set is too short for parts.
 std::optional<size_t> WriteSingleSet() {
     const SearchSetData& set = SearchSet[0];
     if (NumSets != 1) return std::nullopt;
@@ -322,10 +322,17 @@ std::optional<size_t> WriteSingleSet() {
     if (!IsPlainRun(set)) return std::nullopt;
     ShowStatus(kSorting);
     size_t total = 0;
-    if (!ReadInPartsTo(set.MainAddr, static_cast<size_t>(set.Count), 0,
-                       [&total](std::span<const std::span<const HitEntry>> pieces) { total = WritePieces(pieces); }))
-        return std::nullopt;
-    return total;
+    HitList list;
+    switch (ReadInPartsTo(set.MainAddr, static_cast<size_t>(set.Count), 0,
+                          [&total](std::span<const std::span<const HitEntry>> pieces) { total = WritePieces(pieces); },
+                          list)) {
+        case PartsRead::TooShort: return std::nullopt;
+        case PartsRead::Handed: return total;
+        case PartsRead::NotInOrder: break;
+    }
+    list.normalize();  // sorted, as GatherList sorts a list read out of order
+    WriteResult(list);
+    return list.size();
 }
 
 }  // namespace

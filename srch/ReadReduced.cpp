@@ -166,7 +166,8 @@ size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t 
 // Splits the run into parts reduced (and filtered) on as many threads at once, each into a
 // buffer of its own, then hands them to the sink or copies them into the list side by side
 // (again on as many threads, so that the list's new pages are touched in parallel too).
-// False when the list needs sorting; with a filter or a sink, nothing is then done.
+// False when the list needs sorting; with a filter nothing is then done, with a sink the
+// parts are put side by side in the list (and not handed on).
 bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list,
                         const ReadFilter* filter = nullptr, const PartsSink* sink = nullptr) {
     if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
@@ -203,11 +204,11 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
                 skip[p] = sizes[p] > 0 && reduced[p][0].RecordAddr == before.RecordAddr ? 1 : 0;
         }
     }
-    if ((filter || sink) && !ordered) return false;  // parts of a list not in order: of no use
+    if (filter && !ordered) return false;  // parts of a list not in order: of no use
     std::vector<std::span<const HitEntry>> pieces;
     for (size_t p = 0; p < parts_n; ++p) pieces.emplace_back(reduced[p].get() + skip[p], sizes[p] - skip[p]);
-    if (sink) (*sink)(pieces);
-    else JoinParts(pieces, list);
+    if (sink && ordered) (*sink)(pieces);
+    else JoinParts(pieces, list);  // a list not in order is put side by side for sorting
     return ordered;
 }
 
@@ -227,10 +228,11 @@ std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, con
     return list;
 }
 
-bool ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink) {
+PartsRead ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink, HitList& list) {
     const size_t parts = PartsFor(offset, count);
-    HitList unused;
-    return parts != 0 && ReadReducedInParts(offset, count, parts, s_num, unused, nullptr, &sink);
+    if (parts == 0) return PartsRead::TooShort;
+    return ReadReducedInParts(offset, count, parts, s_num, list, nullptr, &sink) ? PartsRead::Handed
+                                                                                 : PartsRead::NotInOrder;
 }
 
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {

@@ -209,10 +209,12 @@ struct ReadFilter {
 std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter);
 
 // Reads a run of postings in parts, reduced (as ReadReduced does), and hands the parts'
-// entries, side by side in record order, to the sink; false (and nothing handed) when the
-// run is too short for parts or not in sorted order.
+// entries, side by side in record order, to the sink (Handed). A run too short for parts
+// is not read (TooShort); one not in sorted order has its parts put side by side in list,
+// to be sorted, and nothing handed (NotInOrder).
 using PartsSink = std::function<void(std::span<const std::span<const HitEntry>>)>;
-bool ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink);
+enum class PartsRead { TooShort, Handed, NotInOrder };
+PartsRead ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink, HitList& list);
 
 // The hits of an adjacency set whose lists are long and in order, found in parts on several
 // threads: one list per part, in record order. Nothing when the set cannot be searched so
