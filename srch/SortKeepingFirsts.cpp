@@ -60,16 +60,24 @@ size_t SortHere(const HitEntry* in, size_t n, HitEntry* out) {
     return SortByRecordKeepingFirsts(out, n, scratch.get());
 }
 
-// Where each ordered stretch begins (and n at the end); nothing when there are too many
-// for merging to pay.
-std::vector<size_t> Stretches(const HitEntry* in, size_t n) {
-    std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < n; ++i) {
-        if (SortKey(in[i]) < SortKey(in[i - 1])) {
-            bounds.push_back(i);
-            if (bounds.size() > n / 16) return {};
+// Where each ordered stretch begins (and n at the end), found in parts on several threads;
+// nothing when there are too many for merging to pay.
+std::vector<size_t> Stretches(const HitEntry* in, size_t n, size_t parts) {
+    const size_t most = n / 16;
+    std::vector<std::vector<size_t>> found(parts);
+    std::atomic<size_t> seen{0};
+    RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
+        const size_t from = std::max<size_t>(1, p * n / parts), to = (p + 1) * n / parts;
+        for (size_t i = from; i < to; ++i) {
+            if (SortKey(in[i]) < SortKey(in[i - 1])) {
+                found[p].push_back(i);
+                if (seen.fetch_add(1, std::memory_order_relaxed) >= most) return;
+            }
         }
-    }
+    });
+    if (seen.load() >= most) return {};
+    std::vector<size_t> bounds{0};
+    for (const auto& f : found) bounds.insert(bounds.end(), f.begin(), f.end());
     bounds.push_back(n);
     return bounds;
 }
@@ -90,7 +98,7 @@ std::vector<uint32_t> Splitters(const HitEntry* in, size_t n, size_t parts) {
 size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
     const size_t parts = std::min<size_t>(SearchThreads(), n / std::max<size_t>(1, Options().part_postings));
     if (parts < 2) return SortHere(in, n, out);
-    const std::vector<size_t> bounds = Stretches(in, n);
+    const std::vector<size_t> bounds = Stretches(in, n, parts);
     if (bounds.empty()) return SortHere(in, n, out);
     const std::vector<uint32_t> cuts = Splitters(in, n, parts);
     // piece[s][p]: where part p begins in stretch s (every record of a part is below the
@@ -108,24 +116,27 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
         for (size_t p = 0; p < parts; ++p) at[p + 1] += piece[s][p + 1] - piece[s][p];
     }
     for (size_t p = 0; p < parts; ++p) at[p + 1] += at[p];
+    // Each part gathers its pieces in its place of out and sorts them there; its result is
+    // kept in its scratch, then copied into place side by side, again on as many threads.
     std::vector<size_t> kept(parts, 0);
+    std::vector<std::unique_ptr<HitEntry[]>> scratch(parts);
     RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
-        HitEntry* dst = out + at[p];
+        HitEntry* const mine = out + at[p];
+        HitEntry* dst = mine;
         for (size_t s = 0; s < stretches; ++s) {
             const size_t len = piece[s][p + 1] - piece[s][p];
-            if (len > 0) std::memcpy(dst, in + bounds[s] + piece[s][p], len * sizeof(HitEntry));
+            CopyEntries(dst, in + bounds[s] + piece[s][p], len);
             dst += len;
         }
         const size_t len = at[p + 1] - at[p];
-        const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, len));
-        kept[p] = SortByRecordKeepingFirsts(out + at[p], len, scratch.get());
+        scratch[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, len));
+        kept[p] = SortByRecordKeepingFirsts(mine, len, scratch[p].get());
+        CopyEntries(scratch[p].get(), mine, kept[p]);
     });
-    size_t total = 0;
-    for (size_t p = 0; p < parts; ++p) {
-        if (total != at[p] && kept[p] > 0) std::memmove(out + total, out + at[p], kept[p] * sizeof(HitEntry));
-        total += kept[p];
-    }
-    return total;
+    std::vector<size_t> place(parts + 1, 0);
+    for (size_t p = 0; p < parts; ++p) place[p + 1] = place[p] + kept[p];
+    RunParallel(parts, [&](size_t p, const std::atomic<bool>&) { CopyEntries(out + place[p], scratch[p].get(), kept[p]); });
+    return place[parts];
 }
 
 }  // namespace dk::srch
