@@ -5,6 +5,7 @@
 // are put side by side.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <cstring>
 #include <memory>
@@ -18,8 +19,8 @@ namespace {
 
 constexpr size_t kSamplesPerPart = 64;
 
-// Sorts entries by record (a radix sort of the record addresses, 11 bits a pass, as many
-// passes as the addresses' spread needs) and keeps of each record its entry of least sort
+// Sorts entries by record (a radix sort of the record addresses, as few passes of at most
+// 13 bits as the addresses' spread needs) and keeps of each record its entry of least sort
 // key, in place; the number kept. scratch holds n entries.
 size_t SortByRecordKeepingFirsts(HitEntry* e, size_t n, HitEntry* scratch) {
     if (n == 0) return 0;
@@ -29,16 +30,21 @@ size_t SortByRecordKeepingFirsts(HitEntry* e, size_t n, HitEntry* scratch) {
         hi = std::max(hi, e[i].RecordAddr);
     }
     const uint32_t spread = hi - lo;
-    constexpr unsigned kBits = 11;
-    constexpr size_t kBuckets = size_t{1} << kBits;
+    // As few passes as the spread allows, of at most kMaxBits each, the bits shared evenly.
+    constexpr unsigned kMaxBits = 13;
+    const auto spread_bits = static_cast<unsigned>(std::bit_width(spread));
+    const unsigned passes = (spread_bits + kMaxBits - 1) / kMaxBits;
+    const unsigned bits = passes == 0 ? 0 : (spread_bits + passes - 1) / passes;
+    const size_t buckets = size_t{1} << bits;
+    std::vector<size_t> at(buckets);
     HitEntry* src = e;
     HitEntry* dst = scratch;
-    for (unsigned shift = 0; shift < 32 && (spread >> shift) != 0; shift += kBits) {
-        std::array<size_t, kBuckets> at{};
-        for (size_t i = 0; i < n; ++i) ++at[((src[i].RecordAddr - lo) >> shift) & (kBuckets - 1)];
+    for (unsigned pass = 0, shift = 0; pass < passes; ++pass, shift += bits) {
+        std::fill(at.begin(), at.end(), 0);
+        for (size_t i = 0; i < n; ++i) ++at[((src[i].RecordAddr - lo) >> shift) & (buckets - 1)];
         size_t sum = 0;
         for (size_t& c : at) sum += std::exchange(c, sum);
-        for (size_t i = 0; i < n; ++i) dst[at[((src[i].RecordAddr - lo) >> shift) & (kBuckets - 1)]++] = src[i];
+        for (size_t i = 0; i < n; ++i) dst[at[((src[i].RecordAddr - lo) >> shift) & (buckets - 1)]++] = src[i];
         std::swap(src, dst);
     }
     if (src != e) std::memcpy(e, src, n * sizeof(HitEntry));
