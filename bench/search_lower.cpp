@@ -24,6 +24,7 @@
 #include <iostream>
 #include <sstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +39,29 @@ struct Entry {
     uint16_t len;
 };
 static_assert(sizeof(Entry) == 8);
-using Records = std::vector<uint32_t>;
+// Grown without being cleared first: every slot is written before it is read.
+template <class T>
+struct Uninitialized : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Uninitialized<U>;
+    };
+    Uninitialized() = default;
+    template <class U>
+    Uninitialized(const Uninitialized<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Records = std::vector<uint32_t, Uninitialized<uint32_t>>;
+using Span = std::span<const uint32_t>;
+
+unsigned Threads() { return std::min(12u, std::max(1u, std::thread::hardware_concurrency())); }
 
 int fd = -1;
 const char* mapped = nullptr;  // the whole posting file, read in place
@@ -62,7 +85,7 @@ void ReadAt(long long offset, Entry* dst, size_t n) {
     }
 }
 
-Records Union(const Records& a, const Records& b) {
+Records Union(Span a, Span b) {
     Records r(a.size() + b.size());
     size_t i = 0, j = 0, k = 0;
     while (i < a.size() && j < b.size()) {
@@ -77,14 +100,83 @@ Records Union(const Records& a, const Records& b) {
     return r;
 }
 
-Records UnionAll(std::vector<Records> lists) {
-    while (lists.size() > 1) {
+// Lists merged pairwise in one tree.
+Records UnionAll(const std::vector<Span>& lists) {
+    if (lists.empty()) return {};
+    if (lists.size() == 1) return Records(lists[0].begin(), lists[0].end());
+    std::vector<Records> level;
+    for (size_t i = 0; i + 1 < lists.size(); i += 2) level.push_back(Union(lists[i], lists[i + 1]));
+    if (lists.size() % 2) level.emplace_back(lists.back().begin(), lists.back().end());
+    while (level.size() > 1) {
         std::vector<Records> next;
-        for (size_t i = 0; i + 1 < lists.size(); i += 2) next.push_back(Union(lists[i], lists[i + 1]));
-        if (lists.size() % 2) next.push_back(std::move(lists.back()));
-        lists = std::move(next);
+        for (size_t i = 0; i + 1 < level.size(); i += 2) next.push_back(Union(level[i], level[i + 1]));
+        if (level.size() % 2) next.push_back(std::move(level.back()));
+        level = std::move(next);
     }
-    return lists.empty() ? Records{} : std::move(lists[0]);
+    return std::move(level[0]);
+}
+
+std::vector<Span> SpansOf(const std::vector<Records>& lists) { return {lists.begin(), lists.end()}; }
+
+// Pieces put side by side (on several threads when long), a value that ends one piece and
+// starts the next kept once.
+Records Join(const std::vector<Records>& pieces) {
+    std::vector<size_t> from(pieces.size(), 0), at(pieces.size() + 1, 0);
+    bool any = false;
+    uint32_t last = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        if (!pieces[p].empty()) {
+            from[p] = any && pieces[p].front() == last ? 1 : 0;
+            last = pieces[p].back();
+            any = true;
+        }
+        at[p + 1] = at[p] + pieces[p].size() - from[p];
+    }
+    Records r(at.back());
+    const auto copy = [&](size_t p) {
+        std::copy(pieces[p].begin() + long(from[p]), pieces[p].end(), r.begin() + long(at[p]));
+    };
+    if (r.size() < (size_t{1} << 16)) {
+        for (size_t p = 0; p < pieces.size(); ++p) copy(p);
+    } else {
+        std::vector<std::jthread> threads;
+        for (size_t p = 0; p < pieces.size(); ++p) threads.emplace_back(copy, p);
+    }
+    return r;
+}
+
+// An operation on sorted lists done in bands of record addresses on several threads when
+// the lists are long: each band takes its piece of every list, and the bands' results are
+// put side by side.
+template <class Op>
+Records InBands(const std::vector<Span>& lists, Op op) {
+    size_t total = 0;
+    uint64_t lo = UINT32_MAX, hi = 0;
+    for (const Span l : lists) {
+        total += l.size();
+        if (!l.empty()) {
+            lo = std::min<uint64_t>(lo, l.front());
+            hi = std::max<uint64_t>(hi, l.back());
+        }
+    }
+    const size_t parts = std::min<size_t>(Threads(), total / (size_t{1} << 16));
+    if (parts < 2 || hi <= lo) return op(lists);
+    std::vector<Records> got(parts);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] {
+                const uint64_t from = lo + (hi + 1 - lo) * p / parts, to = lo + (hi + 1 - lo) * (p + 1) / parts;
+                std::vector<Span> mine;
+                for (const Span l : lists) {
+                    const auto b = std::lower_bound(l.begin(), l.end(), from);
+                    const auto e = std::lower_bound(b, l.end(), to);
+                    mine.push_back(l.subspan(static_cast<size_t>(b - l.begin()), static_cast<size_t>(e - b)));
+                }
+                got[p] = op(mine);
+            });
+    }
+    return Join(got);
 }
 
 // A run of postings as sorted record addresses: reduced as read; ordered stretches merged.
@@ -125,7 +217,8 @@ Records ReadRecordsHere(long long offset, long long count) {
         offset += static_cast<long long>(n * sizeof(Entry));
         left -= static_cast<long long>(n);
     }
-    return UnionAll(std::move(stretches));
+    if (stretches.size() == 1) return std::move(stretches[0]);
+    return UnionAll(SpansOf(stretches));
 }
 
 constexpr long long kMinPart = 1 << 16;
@@ -148,15 +241,8 @@ Records ReadRecords(long long offset, long long count) {
     bool side_by_side = true;
     for (size_t p = 1; p < got.size() && side_by_side; ++p)
         side_by_side = got[p - 1].empty() || got[p].empty() || got[p - 1].back() <= got[p].front();
-    if (!side_by_side) return UnionAll(std::move(got));
-    Records r;
-    size_t total = 0;
-    for (const auto& g : got) total += g.size();
-    r.reserve(total);
-    for (const auto& g : got)
-        for (size_t i = 0; i < g.size(); ++i)
-            if (r.empty() || r.back() != g[i]) r.push_back(g[i]);
-    return r;
+    if (!side_by_side) return InBands(SpansOf(got), UnionAll);
+    return Join(got);
 }
 
 std::vector<Entry> ReadEntries(long long offset, long long count) {
@@ -322,7 +408,7 @@ Records Adjacent(long long off1, long long count1, long long off2, long long cou
     return Walk(a, b, dist);
 }
 
-size_t Gallop(const Records& l, size_t from, uint32_t x) {
+size_t Gallop(Span l, size_t from, uint32_t x) {
     size_t step = 1, lo = from, hi = from;
     while (hi < l.size() && l[hi] < x) {
         lo = hi + 1;
@@ -332,12 +418,12 @@ size_t Gallop(const Records& l, size_t from, uint32_t x) {
     return static_cast<size_t>(std::lower_bound(l.begin() + long(lo), l.begin() + long(std::min(hi, l.size())), x) - l.begin());
 }
 
-Records And(const Records& a, const Records& b) {
-    const Records& small = a.size() < b.size() ? a : b;
-    const Records& large = a.size() < b.size() ? b : a;
+Records AndHere(Span a, Span b) {
+    const Span small = a.size() < b.size() ? a : b;
+    const Span large = a.size() < b.size() ? b : a;
     Records r;
-    r.reserve(small.size());
     if (large.size() > 16 * small.size()) {
+        r.reserve(small.size());
         size_t j = 0;
         for (uint32_t x : small) {
             j = Gallop(large, j, x);
@@ -358,10 +444,10 @@ Records And(const Records& a, const Records& b) {
     return r;
 }
 
-Records Not(const Records& a, const Records& b) {
+Records NotHere(Span a, Span b) {
     Records r;
-    r.reserve(a.size());
     if (a.size() > 16 * b.size()) {
+        r.reserve(a.size());
         size_t i = 0;
         for (uint32_t y : b) {
             const size_t at = Gallop(a, i, y);
@@ -383,6 +469,13 @@ Records Not(const Records& a, const Records& b) {
     while (i < a.size()) r[k++] = a[i++];
     r.resize(k);
     return r;
+}
+
+Records And(const Records& a, const Records& b) {
+    return InBands({a, b}, [](const std::vector<Span>& l) { return AndHere(l[0], l[1]); });
+}
+Records Not(const Records& a, const Records& b) {
+    return InBands({a, b}, [](const std::vector<Span>& l) { return NotHere(l[0], l[1]); });
 }
 
 // The skip file of the posting file, if there is one that fits it.
@@ -486,7 +579,7 @@ int main(int argc, char** argv) {
     auto flush_ors = [&] {
         if (ors.empty()) return;
         ors.insert(ors.begin(), std::move(result));
-        result = UnionAll(std::move(ors));
+        result = InBands(SpansOf(ors), UnionAll);
         ors.clear();
     };
     size_t next = 1;

@@ -21,6 +21,7 @@
 // The file is exactly 32 + 16 L + 4 S bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,13 @@ inline constexpr uint32_t kSkipMinPostings = 4096;  // shorter lists are cheap t
 // The order the file promises for a list's postings: by record address, then word
 // position, then record length (equal keys are identical postings).
 inline uint64_t PostingOrderKey(const HitEntry& e) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The entry as one word (length, position, address from the top): the address
+        // moved up, position and length swapped below it. Fewer steps in the hot loops.
+        uint64_t v = 0;
+        std::memcpy(&v, &e, sizeof v);
+        return (v << 32) | std::rotl(static_cast<uint32_t>(v >> 32), 16);
+    }
     return (uint64_t{e.RecordAddr} << 32) | (uint32_t{e.WordPos} << 16) | e.RecordLen;
 }
 

@@ -17,38 +17,37 @@ constexpr size_t kWindow = size_t{1} << 19;  // postings mapped at a time (4 MiB
 
 struct Reduced {
     size_t kept = 0;
-    bool ordered = true;  // in sorted order (and so reduced); else all were kept
+    bool ordered = true;         // in sorted order (and so reduced); else all were kept
+    bool records_inside = true;  // every kept entry's record lies inside the record file
 };
-
-// True when some entry sorts before the one before it (the first before `before`, the
-// key of the entry before them). Without branches on the data.
-bool AnyDescent(const HitEntry* in, size_t n, uint64_t before) {
-    uint64_t descents = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t key = SortKey(in[i]);
-        descents |= static_cast<uint64_t>(key < before);
-        before = key;
-    }
-    return descents != 0;
-}
 
 // Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
 // n entries and does not overlap in): in sorted order, the first entry of each stretch of
-// one record; else all of them (the list is sorted later).
+// one record; else all of them (the list is sorted later). One pass without branches on
+// the data finds the order, the entries kept and whether their records lie inside the
+// record file.
 Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out) {
-    if (AnyDescent(in, n, prev ? SortKey(*prev) : 0)) {
-        std::memcpy(out, in, n * sizeof(HitEntry));
-        return {n, false};
-    }
-    size_t k = 0;
+    const auto records = static_cast<uint64_t>(Work().record_file_size);
+    uint64_t before = prev ? SortKey(*prev) : 0;
     uint32_t prev_addr = prev ? prev->RecordAddr : ~in[0].RecordAddr;
-    for (size_t i = 0; i < n; ++i) {  // without branches on the data
+    uint32_t descents = 0, outside = 0;
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = SortKey(in[i]);
         const uint32_t addr = in[i].RecordAddr;
+        const uint32_t first = addr != prev_addr;
+        descents |= static_cast<uint32_t>(key < before);
+        outside |= OutsideRecords(in[i], records) & first;
         out[k] = in[i];
-        k += addr != prev_addr;
+        k += first;
+        before = key;
         prev_addr = addr;
     }
-    return {k, true};
+    if (descents != 0) {
+        std::memcpy(out, in, n * sizeof(HitEntry));
+        return {n, false, RecordsInsideRecordFile(out, n)};
+    }
+    return {k, true, outside == 0};
 }
 
 // The postings of a run on the search's own thread, seen in place where the posting file
@@ -91,7 +90,7 @@ bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
         any = true;
         ordered &= r.ordered;
         // A dropped entry has the record of a kept one: the kept ones are all that count.
-        CheckRecords(out, r.kept, s_num);
+        if (!r.records_inside) CheckRecords(out, r.kept, s_num);
         list.set_size(list.size() + r.kept);
         offset += static_cast<int64_t>(n * sizeof(HitEntry));
         left -= n;
@@ -132,7 +131,7 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
             const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
             any = true;
             part.ordered &= r.ordered;
-            part.records_inside &= RecordsInsideRecordFile(out + part.kept, r.kept);
+            part.records_inside &= r.records_inside;
             part.kept += r.kept;
             part.last = in[n - 1];
             in += n;

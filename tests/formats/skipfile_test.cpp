@@ -104,3 +104,15 @@ TEST(SkipFile, NameReplacesTheExtensionInTheNamesCase) {
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(SkipFileName(in), want) << in;
 }
+
+// The order key: record address, then word position, then record length, each field in
+// its own bits whatever the others hold.
+TEST(SkipFile, OrderKeyIsAddressThenPositionThenLength) {
+    const dk::HitEntry entries[] = {{0, 0, 0},           {1, 0, 0},          {0, 1, 0},      {0, 0, 1},
+                                    {0xFFFFFFFFu, 0, 0}, {0, 0xFFFF, 0},     {0, 0, 0xFFFF}, {0x12345678u, 0x9ABC, 0xDEF0},
+                                    {0xFFFFFFFFu, 0xFFFF, 0xFFFF}};
+    for (const dk::HitEntry& e : entries) {
+        SCOPED_TRACE(testing::Message() << e.RecordAddr << "/" << e.WordPos << "/" << e.RecordLen);
+        EXPECT_EQ(PostingOrderKey(e), (uint64_t{e.RecordAddr} << 32) | (uint64_t{e.WordPos} << 16) | e.RecordLen);
+    }
+}
