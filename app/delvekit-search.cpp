@@ -2,7 +2,10 @@
 // command line — against a database without the screen, and prints the number of hit
 // records, their record addresses or the records themselves. Also lists the indexes and
 // their terms, so that a script can find out what to ask.
+#include <malloc.h>
+
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -421,6 +424,16 @@ int Run(const Options& opt) {
     return SearchAndReport(opt);
 }
 
+// A query's lists are made and freed set by set: blocks of up to 32 MiB freed stay with the
+// allocator and serve the next set, instead of being unmapped and their pages made (and
+// cleared) again. The process ends with its query, so nothing is lost by keeping them.
+void KeepFreedMemory() {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -435,5 +448,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     plat::keep_running_past_file_size_limit();
+    KeepFreedMemory();
     return Run(opt);
 }
