@@ -186,9 +186,11 @@ private:
 
 // Threads a search step may use (SearchOptions::threads, or the machine's, at most 12).
 unsigned SearchThreads();
-// Calls job(i, stop) for every i below n on as many threads at once, job 0 on this thread
-// (the only one that may poll), and waits for all. When a job throws, stop turns true for
-// the others, and the first exception is thrown on once all have ended.
+// Calls job(i, stop) for every i below n on as many threads at once (the threads of a pool
+// kept for the process), job 0 on this thread (the only one that may poll), and waits for
+// all; called from within a job, it runs them all on that job's thread. When a job throws,
+// stop turns true for the others, and the first exception is thrown on once all have
+// ended.
 void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bool>& stop)>& job);
 
 // Sorts n entries by SortKey into out (room for n) and keeps the first entry of each
