@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <optional>
 #include <span>
@@ -62,6 +65,68 @@ using Records = std::vector<uint32_t, Uninitialized<uint32_t>>;
 using Span = std::span<const uint32_t>;
 
 unsigned Threads() { return std::min(12u, std::max(1u, std::thread::hardware_concurrency())); }
+
+// f(i) for every i below n, on this thread (i = 0, and whatever no other has taken) and on
+// threads kept from call to call (as delvekit-search keeps its threads), all done on return.
+class Pool {
+public:
+    ~Pool() {
+        {
+            const std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        workers_.clear();
+    }
+    void run(size_t n, const std::function<void(size_t)>& f) {
+        std::unique_lock lock(m_);
+        while (workers_.size() + 1 < std::min<size_t>(n, Threads())) workers_.emplace_back([this] { work(); });
+        f_ = &f;
+        next_ = 1;
+        end_ = n;
+        pending_ = n - 1;
+        lock.unlock();
+        work_.notify_all();
+        f(0);
+        lock.lock();
+        while (next_ < end_) {
+            const size_t i = next_++;
+            lock.unlock();
+            f(i);
+            lock.lock();
+            --pending_;
+        }
+        done_.wait(lock, [this] { return pending_ == 0; });
+        f_ = nullptr;
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            work_.wait(lock, [this] { return stopping_ || (f_ && next_ < end_); });
+            if (stopping_) return;
+            const size_t i = next_++;
+            const std::function<void(size_t)>& f = *f_;
+            lock.unlock();
+            f(i);
+            lock.lock();
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable work_, done_;
+    const std::function<void(size_t)>* f_ = nullptr;
+    size_t next_ = 0, end_ = 0, pending_ = 0;
+    bool stopping_ = false;
+    std::vector<std::jthread> workers_;
+};
+
+void ParallelFor(size_t n, const std::function<void(size_t)>& f) {
+    static Pool pool;
+    if (n == 1) f(0);
+    else if (n > 1) pool.run(n, f);
+}
 
 int fd = -1;
 const char* mapped = nullptr;  // the whole posting file, read in place
@@ -139,8 +204,7 @@ Records Join(const std::vector<Records>& pieces) {
     if (r.size() < (size_t{1} << 16)) {
         for (size_t p = 0; p < pieces.size(); ++p) copy(p);
     } else {
-        std::vector<std::jthread> threads;
-        for (size_t p = 0; p < pieces.size(); ++p) threads.emplace_back(copy, p);
+        ParallelFor(pieces.size(), copy);
     }
     return r;
 }
@@ -162,20 +226,16 @@ Records InBands(const std::vector<Span>& lists, Op op) {
     const size_t parts = std::min<size_t>(Threads(), total / (size_t{1} << 16));
     if (parts < 2 || hi <= lo) return op(lists);
     std::vector<Records> got(parts);
-    {
-        std::vector<std::jthread> threads;
-        for (size_t p = 0; p < parts; ++p)
-            threads.emplace_back([&, p] {
-                const uint64_t from = lo + (hi + 1 - lo) * p / parts, to = lo + (hi + 1 - lo) * (p + 1) / parts;
-                std::vector<Span> mine;
-                for (const Span l : lists) {
-                    const auto b = std::lower_bound(l.begin(), l.end(), from);
-                    const auto e = std::lower_bound(b, l.end(), to);
-                    mine.push_back(l.subspan(static_cast<size_t>(b - l.begin()), static_cast<size_t>(e - b)));
-                }
-                got[p] = op(mine);
-            });
-    }
+    ParallelFor(parts, [&](size_t p) {
+        const uint64_t from = lo + (hi + 1 - lo) * p / parts, to = lo + (hi + 1 - lo) * (p + 1) / parts;
+        std::vector<Span> mine;
+        for (const Span l : lists) {
+            const auto b = std::lower_bound(l.begin(), l.end(), from);
+            const auto e = std::lower_bound(b, l.end(), to);
+            mine.push_back(l.subspan(static_cast<size_t>(b - l.begin()), static_cast<size_t>(e - b)));
+        }
+        got[p] = op(mine);
+    });
     return Join(got);
 }
 
@@ -229,15 +289,11 @@ Records ReadRecords(long long offset, long long count) {
                                                 count / kMinPart);
     if (parts < 2) return ReadRecordsHere(offset, count);
     std::vector<Records> got(static_cast<size_t>(parts));
-    {
-        std::vector<std::jthread> threads;
-        long long at = 0;
-        for (long long p = 0; p < parts; ++p) {
-            const long long n = count / parts + (p < count % parts ? 1 : 0);
-            threads.emplace_back([&got, p, from = offset + at * 8, n] { got[size_t(p)] = ReadRecordsHere(from, n); });
-            at += n;
-        }
-    }
+    std::vector<long long> from(static_cast<size_t>(parts) + 1, 0);
+    for (long long p = 0; p < parts; ++p) from[size_t(p) + 1] = from[size_t(p)] + count / parts + (p < count % parts ? 1 : 0);
+    ParallelFor(static_cast<size_t>(parts), [&](size_t p) {
+        got[p] = ReadRecordsHere(offset + from[p] * 8, from[p + 1] - from[p]);
+    });
     bool side_by_side = true;
     for (size_t p = 1; p < got.size() && side_by_side; ++p)
         side_by_side = got[p - 1].empty() || got[p].empty() || got[p - 1].back() <= got[p].front();
@@ -379,21 +435,15 @@ std::optional<Records> AdjacentInParts(long long off1, long long count1, long lo
     }
     std::vector<Records> got(static_cast<size_t>(parts));
     std::vector<char> ordered(static_cast<size_t>(parts), 0);
-    {
-        std::vector<std::jthread> threads;
-        for (size_t p = 0; p < size_t(parts); ++p)
-            threads.emplace_back([&, p] {
-                const Entry* pa = a + cut1[p];
-                const Entry* pb = b + cut2[p];
-                const size_t na = cut1[p + 1] - cut1[p], nb = cut2[p + 1] - cut2[p];
-                ordered[p] = InOrder(pa, na) && InOrder(pb, nb);
-                if (ordered[p]) got[p] = WalkShared(pa, na, pb, nb, dist);
-            });
-    }
+    ParallelFor(static_cast<size_t>(parts), [&](size_t p) {
+        const Entry* pa = a + cut1[p];
+        const Entry* pb = b + cut2[p];
+        const size_t na = cut1[p + 1] - cut1[p], nb = cut2[p + 1] - cut2[p];
+        ordered[p] = InOrder(pa, na) && InOrder(pb, nb);
+        if (ordered[p]) got[p] = WalkShared(pa, na, pb, nb, dist);
+    });
     if (std::find(ordered.begin(), ordered.end(), 0) != ordered.end()) return std::nullopt;
-    Records r;
-    for (const Records& g : got) r.insert(r.end(), g.begin(), g.end());
-    return r;
+    return Join(got);  // parts of records apart: nothing is shared at their edges
 }
 
 Records Adjacent(long long off1, long long count1, long long off2, long long count2, int dist) {
