@@ -13,11 +13,13 @@
 // usage: search_lower POSTING_FILE QUERY.low
 //   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -601,6 +603,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: search_lower POSTING_FILE QUERY.low\n";
         return 2;
     }
+    // Freed blocks kept for the next set's lists, as delvekit-search keeps them.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     fd = open(argv[1], O_RDONLY);
     std::ifstream q(argv[2]);
     struct stat st {};
