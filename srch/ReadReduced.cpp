@@ -24,30 +24,27 @@ struct Reduced {
 // Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
 // n entries and does not overlap in): in sorted order, the first entry of each stretch of
 // one record; else all of them (the list is sorted later). One pass without branches on
-// the data finds the order, the entries kept and whether their records lie inside the
-// record file.
+// the data finds the order and the entries kept; the records are checked on those kept
+// (a dropped entry has the record of a kept one), far fewer for a frequent term.
 Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out) {
-    const auto records = static_cast<uint64_t>(Work().record_file_size);
     uint64_t before = prev ? SortKey(*prev) : 0;
     uint32_t prev_addr = prev ? prev->RecordAddr : ~in[0].RecordAddr;
-    uint32_t descents = 0, outside = 0;
+    uint32_t descents = 0;
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t key = SortKey(in[i]);
         const uint32_t addr = in[i].RecordAddr;
-        const uint32_t first = addr != prev_addr;
         descents |= static_cast<uint32_t>(key < before);
-        outside |= OutsideRecords(in[i], records) & first;
         out[k] = in[i];
-        k += first;
+        k += addr != prev_addr;
         before = key;
         prev_addr = addr;
     }
     if (descents != 0) {
         std::memcpy(out, in, n * sizeof(HitEntry));
-        return {n, false, RecordsInsideRecordFile(out, n)};
+        k = n;
     }
-    return {k, true, outside == 0};
+    return {k, descents == 0, RecordsInsideRecordFile(out, k)};
 }
 
 // The postings of a run on the search's own thread, seen in place where the posting file
