@@ -20,13 +20,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <optional>
 #include <span>
@@ -35,6 +33,7 @@
 #include <vector>
 
 #include "formats/skipfile.h"
+#include "srch/srch_internal.h"
 
 namespace {
 
@@ -68,66 +67,10 @@ using Span = std::span<const uint32_t>;
 
 unsigned Threads() { return std::min(12u, std::max(1u, std::thread::hardware_concurrency())); }
 
-// f(i) for every i below n, on this thread (i = 0, and whatever no other has taken) and on
-// threads kept from call to call (as delvekit-search keeps its threads), all done on return.
-class Pool {
-public:
-    ~Pool() {
-        {
-            const std::lock_guard lock(m_);
-            stopping_ = true;
-        }
-        work_.notify_all();
-        workers_.clear();
-    }
-    void run(size_t n, const std::function<void(size_t)>& f) {
-        std::unique_lock lock(m_);
-        while (workers_.size() + 1 < std::min<size_t>(n, Threads())) workers_.emplace_back([this] { work(); });
-        f_ = &f;
-        next_ = 1;
-        end_ = n;
-        pending_ = n - 1;
-        lock.unlock();
-        work_.notify_all();
-        f(0);
-        lock.lock();
-        while (next_ < end_) {
-            const size_t i = next_++;
-            lock.unlock();
-            f(i);
-            lock.lock();
-            --pending_;
-        }
-        done_.wait(lock, [this] { return pending_ == 0; });
-        f_ = nullptr;
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            work_.wait(lock, [this] { return stopping_ || (f_ && next_ < end_); });
-            if (stopping_) return;
-            const size_t i = next_++;
-            const std::function<void(size_t)>& f = *f_;
-            lock.unlock();
-            f(i);
-            lock.lock();
-            if (--pending_ == 0) done_.notify_one();
-        }
-    }
-    std::mutex m_;
-    std::condition_variable work_, done_;
-    const std::function<void(size_t)>* f_ = nullptr;
-    size_t next_ = 0, end_ = 0, pending_ = 0;
-    bool stopping_ = false;
-    std::vector<std::jthread> workers_;
-};
-
+// f(i) for every i below n on up to twelve threads, all done on return: the search's own
+// pool of threads kept from call to call (the thread handling, not the search, is shared).
 void ParallelFor(size_t n, const std::function<void(size_t)>& f) {
-    static Pool pool;
-    if (n == 1) f(0);
-    else if (n > 1) pool.run(n, f);
+    dk::srch::RunParallel(n, [&f](size_t i, const std::atomic<bool>&) { f(i); });
 }
 
 int fd = -1;
