@@ -205,6 +205,7 @@ Records ReadRecordsHere(long long offset, long long count) {
                 any = true;
             }
             for (; i < n; ++i) {
+                __builtin_prefetch(buf + i + 512);  // a page ahead, as delvekit-search reads
                 const uint32_t a = buf[i].addr;
                 if (a < prev) break;  // a new ordered stretch (the next term of a range)
                 out[k] = a;

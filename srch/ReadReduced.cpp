@@ -14,6 +14,7 @@ namespace dk::srch {
 namespace {
 
 constexpr size_t kWindow = size_t{1} << 19;  // postings mapped at a time (4 MiB), a multiple of a chunk
+constexpr size_t kPrefetchAhead = 512;        // postings (4 KiB): a page ahead
 
 struct Reduced {
     size_t kept = 0;
@@ -32,6 +33,9 @@ Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry
     uint32_t descents = 0;
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
+        // A page ahead asked for early: the list's pages lie anywhere in memory,
+        // where the processor's own fetching ahead stops at every page.
+        __builtin_prefetch(in + i + kPrefetchAhead);
         const uint64_t key = SortKey(in[i]);
         const uint32_t addr = in[i].RecordAddr;
         descents |= static_cast<uint32_t>(key < before);
