@@ -343,12 +343,19 @@ protected:
         // AND and NOT whose other side is not longer.
         dk::SearchOptions probing;
         probing.probe_ratio = 1;
-        // Only the count wanted: the same count, and no hit file made.
+        // Only the count wanted (as is, and with every list of 14 postings or more read in
+        // parts on four threads): the same count, and no hit file made.
         dk::SearchOptions count_only;
         count_only.write_result = false;
-        std::filesystem::remove(dk::Lfile);
-        EXPECT_EQ(Search(count_only), static_cast<int32_t>(expected.size())) << report_.failure_text;
-        EXPECT_FALSE(Exists(dk::Lfile));
+        dk::SearchOptions count_in_parts = count_only;
+        count_in_parts.threads = 4;
+        count_in_parts.part_postings = 7;
+        for (const dk::SearchOptions& options : {count_only, count_in_parts}) {
+            SCOPED_TRACE(options.threads == 4 ? "count only, in parts" : "count only");
+            std::filesystem::remove(dk::Lfile);
+            EXPECT_EQ(Search(options), static_cast<int32_t>(expected.size())) << report_.failure_text;
+            EXPECT_FALSE(Exists(dk::Lfile));
+        }
         for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, probing, tiny, OnFiles()}) {
             SCOPED_TRACE(options.memory_entries == 0     ? "on files"
                          : options.memory_entries == 3000 ? "tiny budget"

@@ -203,6 +203,18 @@ TEST_F(SearchTest, AdjacencyOfListsOutOfOrderInOnePlace) {
     }
 }
 
+// A list in order within each of four parts but not across two of them (its halves
+// swapped, the swap at the cut between the second part and the third).
+TEST_F(SearchTest, ListOutOfOrderOnlyAtACutBetweenParts) {
+    std::vector<HitEntry> l = Records(0, 400, 8);
+    std::rotate(l.begin(), l.begin() + 200, l.end());
+    const Term t = AddTerm(l);
+    const Term other = AddTerm(Records(0, 150, 16));
+    OpenPostings();
+    ExpectSearchMatchesModel({Single(t, 0)});
+    ExpectSearchMatchesModel({Single(other, 0), Single(t, 1)});
+}
+
 // --------------------------------------------------------------- year table
 
 std::vector<std::pair<HitEntry, std::string>> SomeYears(size_t n, std::mt19937& rng) {
@@ -462,15 +474,23 @@ TEST_F(SearchTest, PostingOutsideTheRecordFileIsDamage) {
         {"a record after the end, in a later set", {Single(good, 0), Single(beyond, 2)}, "SET 2:"},
         {"adjacency", {Single(good, 0), Adj(good, beyond, 3, 1)}, "SET 2:"},
         {"adjacency of lists in order", {Adj(past_in_order, good, 3, 0)}, "SET 1:"},
+        {"a record running past the end, in a list in order", {Single(past_in_order, 0)}, "SET 1:"},
     };
+    // Also when only the count is wanted, with every list read in parts.
+    dk::SearchOptions count_in_parts;
+    count_in_parts.write_result = false;
+    count_in_parts.threads = 4;
+    count_in_parts.part_postings = 1;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetQuery(c.sets);
-        EXPECT_EQ(Search(), dk::kSearchFailed);
-        EXPECT_EQ(dk::Hits, 0);
-        EXPECT_NE(report_.failure_text.find(c.set_number), std::string::npos) << report_.failure_text;
-        EXPECT_NE(report_.failure_text.find("E:\\POST.DAT"), std::string::npos) << report_.failure_text;
-        EXPECT_NE(report_.failure_text.find("OUTSIDE THE RECORD FILE E:\\REC.DAT"), std::string::npos);
+        for (const dk::SearchOptions& options : {dk::SearchOptions{}, count_in_parts}) {
+            SCOPED_TRACE(testing::Message() << c.name << (options.write_result ? "" : ", count only"));
+            SetQuery(c.sets);
+            EXPECT_EQ(Search(options), dk::kSearchFailed);
+            EXPECT_EQ(dk::Hits, 0);
+            EXPECT_NE(report_.failure_text.find(c.set_number), std::string::npos) << report_.failure_text;
+            EXPECT_NE(report_.failure_text.find("E:\\POST.DAT"), std::string::npos) << report_.failure_text;
+            EXPECT_NE(report_.failure_text.find("OUTSIDE THE RECORD FILE E:\\REC.DAT"), std::string::npos);
+        }
     }
     SetQuery({Years(1990, 1990, 0)});
     EXPECT_EQ(Search(), 2);
