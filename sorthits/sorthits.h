@@ -54,6 +54,19 @@ SortLimits& sort_limits();
 // the order the skip file promises of the lists it names.
 inline uint64_t SortKey(const HitEntry& e) { return fmt::PostingOrderKey(e); }
 inline bool SortsBefore(const HitEntry& a, const HitEntry& b) { return SortKey(a) < SortKey(b); }
+// Whether n entries are in sorted order, the first not below the key `before` (0 for no
+// entry before them); without branches on the data. `before` ends as the last one's key.
+inline bool InSortedOrder(const HitEntry* e, size_t n, uint64_t& before) {
+    uint32_t descents = 0;
+    uint64_t prev = before;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = SortKey(e[i]);
+        descents |= static_cast<uint32_t>(key < prev);
+        prev = key;
+    }
+    before = prev;
+    return descents == 0;
+}
 
 // Sorts entries in place by SortKey in O(n log n) on any input and in O(n) on input that
 // is already in order. Ordered stretches are found and merged through scratch (when

@@ -23,15 +23,7 @@ public:
         const size_t n = std::min(max, left_);
         if (n == 0) return 0;
         srch::ReadPostings(offset_, dst, n, s_num_);
-        uint32_t disorder = 0;
-        uint64_t prev = last_;
-        for (size_t i = 0; i < n; ++i) {
-            const uint64_t k = SortKey(dst[i]);
-            disorder |= static_cast<uint32_t>(k < prev);
-            prev = k;
-        }
-        if (disorder) throw NotInOrder{};
-        last_ = prev;
+        if (!InSortedOrder(dst, n, last_)) throw NotInOrder{};
         offset_ += static_cast<int64_t>(n * sizeof(HitEntry));
         left_ -= n;
         return n;
@@ -92,9 +84,8 @@ private:
             !view_.map(DBFile[kPostingFile], offset, count * sizeof(HitEntry)))
             return false;
         const auto* e = reinterpret_cast<const HitEntry*>(view_.data());
-        uint32_t disorder = 0;
-        for (size_t i = 1; i < count; ++i) disorder |= static_cast<uint32_t>(SortKey(e[i]) < SortKey(e[i - 1]));
-        if (disorder != 0) {
+        uint64_t before = 0;
+        if (!InSortedOrder(e, count, before)) {
             view_.unmap();
             return false;
         }
@@ -106,11 +97,7 @@ private:
         for (size_t left = count; left > 0;) {
             const size_t n = std::min(left, block.size());
             srch::ReadPostings(offset, block.data(), n, s_num);
-            for (size_t i = 0; i < n; ++i) {
-                const uint64_t k = SortKey(block.data()[i]);
-                if (k < prev) return false;
-                prev = k;
-            }
+            if (!InSortedOrder(block.data(), n, prev)) return false;
             offset += static_cast<int64_t>(n * sizeof(HitEntry));
             left -= n;
         }
@@ -323,7 +310,8 @@ private:
             return;
         }
         const auto* e = reinterpret_cast<const HitEntry*>(view_.data());
-        // Order and records in one pass, without branches: a sound list fails neither.
+        // Order and records in one pass, without branches (a second pass over the window
+        // was measurably slower): a sound list fails neither.
         const auto records = static_cast<uint64_t>(srch::Work().record_file_size);
         uint32_t disorder = 0, outside = 0;
         uint64_t prev = last_;

@@ -74,15 +74,10 @@ const std::vector<HitEntry>& ListProbe::load(size_t j, int s_num) {
     const int64_t at = static_cast<int64_t>(list_.offset + first * sizeof(HitEntry));
     if (DBFile[kPostingFile].read_at(block_.data(), n * sizeof(HitEntry), at) != n * sizeof(HitEntry))
         hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
-    uint32_t unsound = static_cast<uint32_t>(block_[0].RecordAddr != list_.start(j));  // without branches
-    uint64_t prev = SortKey(block_[0]);
-    for (size_t i = 1; i < n; ++i) {
-        const uint64_t k = SortKey(block_[i]);
-        unsound |= static_cast<uint32_t>(k < prev);
-        prev = k;
-    }
-    if (j + 1 < list_.blocks()) unsound |= static_cast<uint32_t>(block_[n - 1].RecordAddr > list_.start(j + 1));
-    if (unsound != 0) throw StaleSkips{};
+    uint64_t before = 0;
+    bool sound = block_[0].RecordAddr == list_.start(j) && InSortedOrder(block_.data(), n, before);
+    if (j + 1 < list_.blocks()) sound = sound && block_[n - 1].RecordAddr <= list_.start(j + 1);
+    if (!sound) throw StaleSkips{};
     loaded_ = j;
     return block_;
 }

@@ -95,18 +95,28 @@ bool IsYearTableIndex(const std::string& name) {
 
 bool IsYearTableSet(const SearchSetData& set) { return IsYearTableIndex(set.IndexName) && set.SearchType >= 10; }
 
+namespace {
+
+// The hits that a search reporting to the output finds for set s, as a list.
+HitList ListFromOutput(int32_t (*search)(int), int s) {
+    HitList list;
+    {
+        ListOutput out(list);
+        const OutputScope scope(out);
+        search(s);
+    }
+    list.normalize();
+    return list;
+}
+
+}  // namespace
+
 HitList GatherList(int s) {
     const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
     PollWork();
+    if (IsYearTableSet(set)) return ListFromOutput(SearchYearTable, s);
+    if (set.AdjDist != 0) return ListFromOutput(AdjacencySearch, s);
     HitList list;
-    if (IsYearTableSet(set) || set.AdjDist != 0) {
-        ListOutput out(list);
-        const OutputScope scope(out);
-        if (IsYearTableSet(set)) SearchYearTable(s);
-        else AdjacencySearch(s);
-        list.normalize();
-        return list;
-    }
     if (set.Count < 0 || set.MainAddr < 0)
         hitio::Fail("SEARCH FAILED: SEARCH SET " + std::to_string(s + 1) + " IS DAMAGED");
     ShowStatus(kSorting);
@@ -309,13 +319,7 @@ std::optional<size_t> WriteSingleSet() {
             const std::vector<std::span<const HitEntry>> pieces(parts->begin(), parts->end());
             return WritePieces(pieces);
         }
-        HitList list;  // as GatherList gathers it, without trying parts again
-        {
-            ListOutput out(list);
-            const OutputScope scope(out);
-            AdjacencyOnOneThread(0);
-        }
-        list.normalize();
+        const HitList list = ListFromOutput(AdjacencyOnOneThread, 0);  // as GatherList, without trying parts again
         WriteResult(list);
         return list.size();
     }
