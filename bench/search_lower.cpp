@@ -17,6 +17,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -184,6 +187,55 @@ Records InBands(const std::vector<Span>& lists, Op op) {
     return Join(got);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// For each mask of the addresses kept of eight, the lanes that move them to the front.
+struct CompressTable {
+    alignas(32) uint32_t lanes[256][8];
+};
+constexpr CompressTable MakeCompressTable() {
+    CompressTable t{};
+    for (uint32_t m = 0; m < 256; ++m)
+        for (uint32_t j = 0, to = 0; j < 8; ++j)
+            if (m >> j & 1) t.lanes[m][to++] = j;
+    return t;
+}
+constexpr CompressTable kCompress = MakeCompressTable();
+
+// Eight postings at a time while no record is below the one before: their records, the
+// first of each stretch kept. Returns where it stopped (at a descent, or fewer than eight
+// from the end).
+__attribute__((target("avx2,popcnt"))) size_t ReduceWideAvx2(const Entry* buf, size_t i, size_t n, uint32_t* out,
+                                                               size_t& k, uint32_t& prev) {
+    __m256i last = _mm256_set1_epi32(static_cast<int>(prev));
+    const __m256i back_one = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    for (; i + 8 <= n; i += 8) {
+        __builtin_prefetch(buf + i + 512);
+        const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(buf + i));
+        const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(buf + i + 4));
+        const __m256i a = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8);
+        const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, back_one), last, 1);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_max_epu32(a, before), a))) != 0xFF) break;
+        const auto keep = static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, before))) & 0xFF);
+        const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[keep]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(a, lanes));
+        k += static_cast<size_t>(__builtin_popcount(keep));
+        last = _mm256_permutevar8x32_epi32(a, _mm256_set1_epi32(7));
+    }
+    prev = static_cast<uint32_t>(_mm256_extract_epi32(last, 0));
+    return i;
+}
+#endif
+
+// As many postings as the wide form takes (none without one).
+size_t ReduceWide(const Entry* buf, size_t i, size_t n, uint32_t* out, size_t& k, uint32_t& prev) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (avx2) return ReduceWideAvx2(buf, i, n, out, k, prev);
+#endif
+    (void)buf, (void)n, (void)out, (void)k, (void)prev;
+    return i;
+}
+
 // A run of postings as sorted record addresses: reduced as read; ordered stretches merged.
 Records ReadRecordsHere(long long offset, long long count) {
     std::vector<Records> stretches(1);
@@ -204,13 +256,16 @@ Records ReadRecordsHere(long long offset, long long count) {
                 prev = buf[i++].addr;
                 any = true;
             }
-            for (; i < n; ++i) {
+            while (i < n) {
+                i = ReduceWide(buf, i, n, out, k, prev);
+                if (i == n) break;
                 __builtin_prefetch(buf + i + 512);  // a page ahead, as delvekit-search reads
                 const uint32_t a = buf[i].addr;
                 if (a < prev) break;  // a new ordered stretch (the next term of a range)
                 out[k] = a;
                 k += a != prev;
                 prev = a;
+                ++i;
             }
             cur->resize(k);
             if (i < n) {

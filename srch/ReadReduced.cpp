@@ -4,10 +4,15 @@
 // with another list (ReadFiltered), or handed on as they are (ReadInPartsTo). A short run,
 // or one that cannot be split, is read on the search's own thread.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "srch/srch_internal.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace dk::srch {
 
@@ -16,40 +21,125 @@ namespace {
 constexpr size_t kWindow = size_t{1} << 19;  // postings mapped at a time (4 MiB), a multiple of a chunk
 constexpr size_t kPrefetchAhead = 512;        // postings (4 KiB): a page ahead
 
-struct Reduced {
-    size_t kept = 0;
-    bool ordered = true;         // in sorted order (and so reduced); else all were kept
-    bool records_inside = true;  // every kept entry's record lies inside the record file
-};
+// The kept entries' records checked against the record file: of entries in sorted order,
+// none can pass its end when the last record starts a longest record before it.
+bool KeptInsideRecordFile(const HitEntry* kept, size_t k, bool ordered) {
+    if (k == 0) return true;
+    const auto size = static_cast<uint64_t>(Work().record_file_size);
+    constexpr uint64_t kLongestRecord = UINT16_MAX;
+    if (ordered && uint64_t{kept[k - 1].RecordAddr} + kLongestRecord <= size) return true;
+    return RecordsInsideRecordFile(kept, k);
+}
 
-// Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
-// n entries and does not overlap in): in sorted order, the first entry of each stretch of
-// one record; else all of them (the list is sorted later). One pass without branches on
-// the data finds the order and the entries kept; the records are checked on those kept
-// (a dropped entry has the record of a kept one), far fewer for a frequent term.
-Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out) {
-    uint64_t before = prev ? SortKey(*prev) : 0;
-    uint32_t prev_addr = prev ? prev->RecordAddr : ~in[0].RecordAddr;
+// The reduction of one entry after another, a state carried from entry to entry.
+struct ReduceState {
+    uint64_t before;     // the key of the entry before
+    uint32_t prev_addr;  // its record
     uint32_t descents = 0;
     size_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        // A page ahead asked for early: the list's pages lie anywhere in memory,
-        // where the processor's own fetching ahead stops at every page.
-        __builtin_prefetch(in + i + kPrefetchAhead);
-        const uint64_t key = SortKey(in[i]);
-        const uint32_t addr = in[i].RecordAddr;
+    void step(const HitEntry& e, HitEntry* out) {
+        const uint64_t key = SortKey(e);
         descents |= static_cast<uint32_t>(key < before);
-        out[k] = in[i];
-        k += addr != prev_addr;
+        out[k] = e;
+        k += e.RecordAddr != prev_addr;
         before = key;
-        prev_addr = addr;
+        prev_addr = e.RecordAddr;
     }
-    if (descents != 0) {
-        std::memcpy(out, in, n * sizeof(HitEntry));
-        k = n;
+};
+
+// Entries i..n of in, one after another; a page ahead asked for early: the list's pages
+// lie anywhere in memory, where the processor's own fetching ahead stops at every page.
+void ReduceEntries(const HitEntry* in, size_t i, size_t n, HitEntry* out, ReduceState& st) {
+    for (; i < n; ++i) {
+        __builtin_prefetch(in + i + kPrefetchAhead);
+        st.step(in[i], out);
     }
-    return {k, descents == 0, RecordsInsideRecordFile(out, k)};
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DK_REDUCE_AVX2 1
+// For each mask of the entries kept of four (bit j: entry j), the 32-bit lanes that move
+// them to the front.
+struct CompressTable {
+    alignas(32) uint32_t lanes[16][8];
+};
+constexpr CompressTable MakeCompressTable() {
+    CompressTable t{};
+    for (uint32_t m = 0; m < 16; ++m) {
+        uint32_t to = 0;
+        for (uint32_t j = 0; j < 4; ++j) {
+            if ((m >> j & 1) == 0) continue;
+            t.lanes[m][2 * to] = 2 * j;
+            t.lanes[m][2 * to + 1] = 2 * j + 1;
+            ++to;
+        }
+    }
+    return t;
+}
+constexpr CompressTable kCompress = MakeCompressTable();
+
+// Four entries at a time: each entry's key and record against those of the entry before
+// it (one load a place back), the kept ones moved to the front and stored together.
+__attribute__((target("avx2,popcnt"))) void ReduceEntriesAvx2(const HitEntry* in, size_t i, size_t n,
+                                                                HitEntry* out, ReduceState& st) {
+    // The bytes of each entry as its key (record, word position, record length) read as a
+    // signed number, so that the signed compare orders keys as unsigned.
+    const __m256i to_key = _mm256_setr_epi8(6, 7, 4, 5, 0, 1, 2, 3, 14, 15, 12, 13, 8, 9, 10, 11,  //
+                                            6, 7, 4, 5, 0, 1, 2, 3, 14, 15, 12, 13, 8, 9, 10, 11);
+    const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+    __m256i descents = _mm256_setzero_si256();
+    size_t k = st.k;
+    for (; i + 4 <= n; i += 4) {
+        __builtin_prefetch(in + i + kPrefetchAhead);
+        const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i - 1));
+        const __m256i kc = _mm256_xor_si256(_mm256_shuffle_epi8(cur, to_key), sign);
+        const __m256i kp = _mm256_xor_si256(_mm256_shuffle_epi8(prev, to_key), sign);
+        descents = _mm256_or_si256(descents, _mm256_cmpgt_epi64(kp, kc));
+        // The record's lane of each entry equal to the one before, moved to the sign bit.
+        const __m256i same = _mm256_slli_epi64(_mm256_cmpeq_epi32(cur, prev), 32);
+        const auto keep = static_cast<uint32_t>(~_mm256_movemask_pd(_mm256_castsi256_pd(same)) & 0xF);
+        const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[keep]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(cur, lanes));
+        k += static_cast<size_t>(__builtin_popcount(keep));
+    }
+    st.k = k;
+    st.descents |= static_cast<uint32_t>(!_mm256_testz_si256(descents, descents));
+    if (i > 0) {
+        st.before = SortKey(in[i - 1]);
+        st.prev_addr = in[i - 1].RecordAddr;
+    }
+    ReduceEntries(in, i, n, out, st);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
+}  // namespace
+
+// One pass without branches on the data finds the order and the entries kept (four at a
+// time where the processor has 256-bit integer registers); the records are checked on
+// those kept (a dropped entry has the record of a kept one), far fewer for a frequent term.
+Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out, bool wide) {
+    ReduceState st{prev ? SortKey(*prev) : 0, prev ? prev->RecordAddr : ~in[0].RecordAddr};
+    st.step(in[0], out);
+#ifdef DK_REDUCE_AVX2
+    if (wide && HasAvx2()) ReduceEntriesAvx2(in, 1, n, out, st);
+    else ReduceEntries(in, 1, n, out, st);
+#else
+    ReduceEntries(in, 1, n, out, st);
+#endif
+    if (st.descents != 0) {
+        std::memcpy(out, in, n * sizeof(HitEntry));
+        st.k = n;
+    }
+    return {st.k, st.descents == 0, KeptInsideRecordFile(out, st.k, st.descents == 0)};
+}
+
+namespace {
 
 // The postings of a run on the search's own thread, seen in place where the posting file
 // can be mapped (a window at a time, so that the mapped pages stay few), else read in

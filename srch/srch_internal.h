@@ -225,6 +225,17 @@ std::optional<std::vector<std::vector<HitEntry>>> AdjacencyInParts(int s_num);
 // The hits of an adjacency set to the output, found on one thread; their number.
 int32_t AdjacencyOnOneThread(int s_num);
 
+// Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
+// n entries and does not overlap in): in sorted order, the first entry of each stretch of
+// one record; else all of them (the list is sorted later). `wide` allows the processor's
+// vector registers where it has them (the result is the same).
+struct Reduced {
+    size_t kept = 0;
+    bool ordered = true;         // in sorted order (and so reduced); else all were kept
+    bool records_inside = true;  // every kept entry's record lies inside the record file
+};
+Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out, bool wide = true);
+
 // Appends a run of postings to the list, keeping of each stretch of entries of one record
 // its first; false when the list needs sorting (the postings were not in record order, or
 // a record's entries not in word order: then all of them were kept).
