@@ -127,6 +127,12 @@ HitList GatherList(int s) {
 // ------------------------------------------------------------------ combining
 namespace {
 
+// A set's entries read out of order, sorted as GatherList sorts them.
+HitList Sorted(HitList list) {
+    list.normalize();
+    return list;
+}
+
 // The operators of a set (alone or plus 10, 20, 30 for the kinds of range).
 bool IsAnd(int16_t search_type) { return search_type % 10 == 1 && search_type >= 1 && search_type <= 31; }
 bool IsOr(int16_t search_type) { return search_type % 10 == 2 && search_type >= 2 && search_type <= 32; }
@@ -275,8 +281,9 @@ std::optional<HitList> ProbeSet(int s, const HitList& result) {
     return WithSkips([&] { return KeepWhere(result, *probe, s, is_and, is_and); });
 }
 
-// The set read and combined with `other` as it is read; nothing when it cannot be.
-std::optional<HitList> ReadCombined(int s, ReadFilter::Keep keep, const HitList& other) {
+// The set read and combined with `other` as it is read (or, out of order, read for sorting);
+// nothing when it cannot be read so.
+std::optional<FilteredRead> ReadCombined(int s, ReadFilter::Keep keep, const HitList& other) {
     const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
     if (!IsPlainRun(set)) return std::nullopt;
     ShowStatus(kSorting);
@@ -302,9 +309,10 @@ std::optional<HitList> CombineFirstTwo() {
     const HitList other = GatherList(1);
     report.active_set(1, false);
     report.active_set(0, true);
-    auto combined = ReadCombined(0, is_and ? ReadFilter::Keep::OthersEntry : ReadFilter::Keep::NotInOther, other);
-    if (!combined) combined = MergeLists(is_and ? Merge::And : Merge::Not, GatherList(0), other);
-    return combined;
+    auto read = ReadCombined(0, is_and ? ReadFilter::Keep::OthersEntry : ReadFilter::Keep::NotInOther, other);
+    if (read && read->combined) return std::move(read->list);
+    const HitList first_list = read ? Sorted(std::move(read->list)) : GatherList(0);
+    return MergeLists(is_and ? Merge::And : Merge::Not, first_list, other);
 }
 
 // A query of one long set: in order (or an adjacency set of long lists in order), its
@@ -378,12 +386,13 @@ int32_t RunInMemory(int32_t needed) {
         }
         if (!EnoughSpace(needed)) return -1;
         report.active_set(s, true);
+        std::optional<FilteredRead> read;
         if (auto combined = ProbeSet(s, result)) {
             result = std::move(*combined);
-        } else if (auto anded = IsAnd(type) ? ReadCombined(s, ReadFilter::Keep::InOther, result) : std::nullopt) {
-            result = std::move(*anded);
+        } else if (IsAnd(type) && (read = ReadCombined(s, ReadFilter::Keep::InOther, result)) && read->combined) {
+            result = std::move(read->list);
         } else {
-            const HitList set = GatherList(s);
+            const HitList set = read ? Sorted(std::move(read->list)) : GatherList(s);
             ShowStatus(kMerging);
             result = Combine(type, std::move(result), set);
         }

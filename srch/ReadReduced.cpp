@@ -235,29 +235,27 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
 }
 
 // The filter applied to a part's reduced entries (in sorted order), into a buffer of its
-// own; the number kept.
-size_t Filter(const ReadFilter& f, std::unique_ptr<HitEntry[]>& entries, size_t n) {
+// own (the entries stay, in case another part is out of order); the number kept.
+size_t Filter(const ReadFilter& f, const HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
+    out = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
     if (n == 0) return 0;
-    const std::span<const HitEntry> mine(entries.get(), n);
+    const std::span<const HitEntry> mine(entries, n);
     // The list's records in the part's range only.
     const size_t from = FirstAtOrAbove(f.other, mine.front().RecordAddr);
     const std::span<const HitEntry> other = f.other.subspan(from, FirstAbove(f.other.subspan(from), mine.back().RecordAddr));
-    auto out = std::make_unique_for_overwrite<HitEntry[]>(n);
-    size_t k = 0;
     switch (f.keep) {
-        case ReadFilter::Keep::InOther: k = AndInto(other, mine, out.get()); break;
-        case ReadFilter::Keep::NotInOther: k = NotInto(mine, other, out.get()); break;
-        case ReadFilter::Keep::OthersEntry: k = AndInto(mine, other, out.get()); break;
+        case ReadFilter::Keep::InOther: return AndInto(other, mine, out.get());
+        case ReadFilter::Keep::NotInOther: return NotInto(mine, other, out.get());
+        case ReadFilter::Keep::OthersEntry: return AndInto(mine, other, out.get());
     }
-    entries = std::move(out);
-    return k;
+    return 0;
 }
 
 // Splits the run into parts reduced (and filtered) on as many threads at once, each into a
 // buffer of its own, then hands them to the sink or copies them into the list side by side
 // (again on as many threads, so that the list's new pages are touched in parallel too).
-// False when the list needs sorting; with a filter nothing is then done, with a sink the
-// parts are put side by side in the list (and not handed on).
+// False when the list needs sorting: the parts as read (not filtered, not handed on) are
+// then put side by side in the list.
 bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list,
                         const ReadFilter* filter = nullptr, const PartsSink* sink = nullptr) {
     if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
@@ -268,35 +266,35 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         parts[p].offset = offset + static_cast<int64_t>(at * sizeof(HitEntry));
         at += parts[p].count;
     }
-    std::vector<size_t> filtered(parts_n, 0);
+    std::vector<std::unique_ptr<HitEntry[]>> filtered(filter ? parts_n : 0);
+    std::vector<size_t> filtered_n(parts_n, 0);
     RunParallel(parts_n, [&](size_t p, const std::atomic<bool>& stop) {
         reduced[p] = std::make_unique_for_overwrite<HitEntry[]>(parts[p].count);
         ReducePart(parts[p], reduced[p].get(), stop, p == 0);
         if (filter && parts[p].ordered && parts[p].read_whole && parts[p].records_inside)
-            filtered[p] = Filter(*filter, reduced[p], parts[p].kept);
+            filtered_n[p] = Filter(*filter, reduced[p].get(), parts[p].kept, filtered[p]);
     });
     // A record that spans two parts keeps the entry of the first.
     bool ordered = true;
-    std::vector<size_t> skip(parts_n, 0), sizes(parts_n, 0);
     for (size_t p = 0; p < parts_n; ++p) {
         const Part& part = parts[p];
         if (!part.read_whole)
             hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
         if (!part.records_inside) CheckRecords(reduced[p].get(), part.kept, s_num);
         ordered &= part.ordered;
-        sizes[p] = filter ? filtered[p] : part.kept;
-        if (p > 0) {
-            const HitEntry& before = parts[p - 1].last;
-            if (SortKey(part.first) < SortKey(before)) ordered = false;  // both kept: the sort chooses
-            // Else a first entry of a record the part before kept goes (filtered the same way:
-            // the filter asks only for the record).
-            else if (part.first.RecordAddr == before.RecordAddr)
-                skip[p] = sizes[p] > 0 && reduced[p][0].RecordAddr == before.RecordAddr ? 1 : 0;
-        }
+        if (p > 0 && SortKey(part.first) < SortKey(parts[p - 1].last)) ordered = false;  // both kept: the sort chooses
     }
-    if (filter && !ordered) return false;  // parts of a list not in order: of no use
+    // The parts' entries side by side: filtered or as read. A first entry of a record the
+    // part before kept goes (filtered the same way: the filter asks only for the record).
+    const bool use_filtered = filter && ordered;
     std::vector<std::span<const HitEntry>> pieces;
-    for (size_t p = 0; p < parts_n; ++p) pieces.emplace_back(reduced[p].get() + skip[p], sizes[p] - skip[p]);
+    for (size_t p = 0; p < parts_n; ++p) {
+        const HitEntry* e = use_filtered ? filtered[p].get() : reduced[p].get();
+        const size_t n = use_filtered ? filtered_n[p] : parts[p].kept;
+        const bool spans_cut = ordered && p > 0 && parts[p].first.RecordAddr == parts[p - 1].last.RecordAddr;
+        const size_t skip = spans_cut && n > 0 && e[0].RecordAddr == parts[p - 1].last.RecordAddr ? 1 : 0;
+        pieces.emplace_back(e + skip, n - skip);
+    }
     if (sink && ordered) (*sink)(pieces);
     else JoinParts(pieces, list);  // a list not in order is put side by side for sorting
     return ordered;
@@ -311,11 +309,12 @@ size_t PartsFor(int64_t offset, size_t count) {
 
 }  // namespace
 
-std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter) {
+std::optional<FilteredRead> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter) {
     const size_t parts = PartsFor(offset, count);
-    HitList list;
-    if (parts == 0 || !ReadReducedInParts(offset, count, parts, s_num, list, &filter)) return std::nullopt;
-    return list;
+    if (parts == 0) return std::nullopt;
+    FilteredRead read;
+    read.combined = ReadReducedInParts(offset, count, parts, s_num, read.list, &filter);
+    return read;
 }
 
 PartsRead ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink, HitList& list) {

@@ -205,10 +205,15 @@ struct ReadFilter {
     enum class Keep { InOther, NotInOther, OthersEntry } keep;
     std::span<const HitEntry> other;
 };
-// The set's run of postings combined with the filter's list as it is read, when the run is
-// long enough to be read in parts and is in sorted order; nothing otherwise (the caller
-// reads it and combines it as usual).
-std::optional<HitList> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter);
+// The set's run of postings combined with the filter's list as it is read (combined), when
+// the run is long enough to be read in parts; when it is not in sorted order, its entries
+// as read instead (not combined: the caller sorts them and combines them as usual).
+// Nothing for a run too short for parts.
+struct FilteredRead {
+    HitList list;
+    bool combined = false;
+};
+std::optional<FilteredRead> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter);
 
 // Reads a run of postings in parts, reduced (as ReadReduced does), and hands the parts'
 // entries, side by side in record order, to the sink (Handed). A run too short for parts
