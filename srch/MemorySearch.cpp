@@ -16,11 +16,27 @@ namespace {
 
 size_t held = 0;  // entries held by all lists of the running search
 
+// Over the budget, nothing is held (a search after one that went over starts from none).
 void Hold(size_t n) {
+    if (held + n > Options().memory_entries) throw OverBudget{};
     held += n;
-    if (held > Options().memory_entries) throw OverBudget{};
 }
 void Release(size_t n) { held -= std::min(held, n); }
+
+// Entries held outside a list (a set's parts as they are read) counted while it lives.
+class HeldEntries {
+public:
+    explicit HeldEntries(std::span<const std::span<const HitEntry>> pieces) {
+        for (const std::span<const HitEntry> piece : pieces) n_ += piece.size();
+        Hold(n_);
+    }
+    ~HeldEntries() { Release(n_); }
+    HeldEntries(const HeldEntries&) = delete;
+    HeldEntries& operator=(const HeldEntries&) = delete;
+
+private:
+    size_t n_ = 0;
+};
 
 }  // namespace
 
@@ -281,20 +297,24 @@ std::optional<HitList> ProbeSet(int s, const HitList& result) {
     return WithSkips([&] { return KeepWhere(result, *probe, s, is_and, is_and); });
 }
 
-// The set read and combined with `other` as it is read (or, out of order, read for sorting);
-// nothing when it cannot be read so.
-std::optional<FilteredRead> ReadCombined(int s, ReadFilter::Keep keep, const HitList& other) {
+// The set read and combined with `other` (pieces side by side) as it is read (or, out of
+// order, read for sorting); nothing when it cannot be read so.
+std::optional<FilteredRead> ReadCombined(int s, ReadFilter::Keep keep, std::span<const std::span<const HitEntry>> other) {
     const SearchSetData& set = SearchSet[static_cast<size_t>(s)];
     if (!IsPlainRun(set)) return std::nullopt;
     ShowStatus(kSorting);
-    return ReadFiltered(set.MainAddr, static_cast<size_t>(set.Count), s,
-                        {keep, std::span<const HitEntry>(other.data(), other.size())});
+    return ReadFiltered(set.MainAddr, static_cast<size_t>(set.Count), s, {keep, other});
+}
+std::optional<FilteredRead> ReadCombined(int s, ReadFilter::Keep keep, const HitList& other) {
+    const std::span<const HitEntry> whole(other.data(), other.size());
+    return ReadCombined(s, keep, {&whole, 1});
 }
 
 // An AND or NOT of the first two sets with the first read last, combined with the second
 // as it is read (so that its list is never held whole): the first set's records that the
 // second lacks, or the second's entries of the records both have. Only where the first is
-// the longer: a shorter first set is read whole and the second combined with it.
+// the longer: a shorter first set is read whole and the second combined with it. A second
+// set long enough to be read in parts is used as its parts come, never put side by side.
 std::optional<HitList> CombineFirstTwo() {
     if (NumSets < 2) return std::nullopt;
     const SearchSetData& first = SearchSet[0];
@@ -305,14 +325,37 @@ std::optional<HitList> CombineFirstTwo() {
         static_cast<size_t>(first.Count) < 2 * Options().part_postings)
         return std::nullopt;
     SearchReport& report = Report();
+    // The first set combined with the second, given as pieces (and, when it is one list, as
+    // that list).
+    const auto combine_with = [&](std::span<const std::span<const HitEntry>> other, const HitList* other_list) {
+        report.active_set(1, false);
+        report.active_set(0, true);
+        auto read = ReadCombined(0, is_and ? ReadFilter::Keep::OthersEntry : ReadFilter::Keep::NotInOther, other);
+        if (read && read->combined) return std::move(read->list);
+        const HitList first_list = read ? Sorted(std::move(read->list)) : GatherList(0);
+        HitList joined;
+        if (!other_list) JoinParts(other, joined);
+        return MergeLists(is_and ? Merge::And : Merge::Not, first_list, other_list ? *other_list : joined);
+    };
     report.active_set(1, true);
-    const HitList other = GatherList(1);
-    report.active_set(1, false);
-    report.active_set(0, true);
-    auto read = ReadCombined(0, is_and ? ReadFilter::Keep::OthersEntry : ReadFilter::Keep::NotInOther, other);
-    if (read && read->combined) return std::move(read->list);
-    const HitList first_list = read ? Sorted(std::move(read->list)) : GatherList(0);
-    return MergeLists(is_and ? Merge::And : Merge::Not, first_list, other);
+    HitList other;
+    if (IsPlainRun(second)) {
+        ShowStatus(kSorting);
+        std::optional<HitList> combined;
+        const auto with_parts = [&](std::span<const std::span<const HitEntry>> parts) {
+            const HeldEntries counted(parts);  // the parts count against the budget as the list would
+            combined = combine_with(parts, nullptr);
+        };
+        switch (ReadInPartsTo(second.MainAddr, static_cast<size_t>(second.Count), 1, with_parts, other)) {
+            case PartsRead::Handed: return combined;
+            case PartsRead::NotInOrder: other.normalize(); break;
+            case PartsRead::TooShort: other = GatherList(1); break;
+        }
+    } else {
+        other = GatherList(1);
+    }
+    const std::span<const HitEntry> whole(other.data(), other.size());
+    return combine_with({&whole, 1}, &other);
 }
 
 // A query of one long set: in order (or an adjacency set of long lists in order), its

@@ -234,21 +234,41 @@ void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool p
     }
 }
 
+// The filter's kernel on entries of the part and the stretch of the list that shares
+// their records, into o.
+size_t FilterStretch(ReadFilter::Keep keep, std::span<const HitEntry> mine, std::span<const HitEntry> other,
+                     HitEntry* o) {
+    switch (keep) {
+        case ReadFilter::Keep::InOther: return AndInto(other, mine, o);
+        case ReadFilter::Keep::NotInOther: return NotInto(mine, other, o);
+        case ReadFilter::Keep::OthersEntry: return AndInto(mine, other, o);
+    }
+    return 0;
+}
+
 // The filter applied to a part's reduced entries (in sorted order), into a buffer of its
-// own (the entries stay, in case another part is out of order); the number kept.
+// own (the entries stay, in case another part is out of order); the number kept. Each
+// piece of the list meets the part's entries within its records; the entries between
+// pieces meet none.
 size_t Filter(const ReadFilter& f, const HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
     out = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
     if (n == 0) return 0;
     const std::span<const HitEntry> mine(entries, n);
-    // The list's records in the part's range only.
-    const size_t from = FirstAtOrAbove(f.other, mine.front().RecordAddr);
-    const std::span<const HitEntry> other = f.other.subspan(from, FirstAbove(f.other.subspan(from), mine.back().RecordAddr));
-    switch (f.keep) {
-        case ReadFilter::Keep::InOther: return AndInto(other, mine, out.get());
-        case ReadFilter::Keep::NotInOther: return NotInto(mine, other, out.get());
-        case ReadFilter::Keep::OthersEntry: return AndInto(mine, other, out.get());
+    const uint32_t lowest = mine.front().RecordAddr, highest = mine.back().RecordAddr;
+    size_t k = 0, at = 0;  // the part's entries before `at` are done
+    for (const std::span<const HitEntry> piece : f.other) {
+        if (piece.empty() || piece.back().RecordAddr < lowest) continue;
+        if (piece.front().RecordAddr > highest) break;
+        const size_t from = at + FirstAtOrAbove(mine.subspan(at), piece.front().RecordAddr);
+        const size_t to = from + FirstAbove(mine.subspan(from), piece.back().RecordAddr);
+        k += FilterStretch(f.keep, mine.subspan(at, from - at), {}, out.get() + k);
+        // The piece's records in the part's range only.
+        const size_t first = FirstAtOrAbove(piece, lowest);
+        const std::span<const HitEntry> shared = piece.subspan(first, FirstAbove(piece.subspan(first), highest));
+        k += FilterStretch(f.keep, mine.subspan(from, to - from), shared, out.get() + k);
+        at = to;
     }
-    return 0;
+    return k + FilterStretch(f.keep, mine.subspan(at), {}, out.get() + k);
 }
 
 // Splits the run into parts reduced (and filtered) on as many threads at once, each into a

@@ -200,10 +200,11 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
 // A set read in parts combined, part by part as it is read, with a list ascending by
 // record with one entry per record: of the set's records, those the list has (InOther),
 // those it lacks (NotInOther), or the list's entries of the records both have
-// (OthersEntry).
+// (OthersEntry). The list may be given as pieces side by side (the records of each below
+// those of the next), as a set read in parts is handed on.
 struct ReadFilter {
     enum class Keep { InOther, NotInOther, OthersEntry } keep;
-    std::span<const HitEntry> other;
+    std::span<const std::span<const HitEntry>> other;
 };
 // The set's run of postings combined with the filter's list as it is read (combined), when
 // the run is long enough to be read in parts; when it is not in sorted order, its entries
