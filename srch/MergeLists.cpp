@@ -59,12 +59,19 @@ size_t AndInto(Entries result, Entries set, HitEntry* o) {
     return k;
 }
 
+namespace {
+// Copies n entries to a place not after theirs (the merges may write over what they read).
+void MoveEntries(HitEntry* to, const HitEntry* from, size_t n) {
+    if (n > 0) std::memmove(to, from, n * sizeof(HitEntry));
+}
+}  // namespace
+
 size_t NotInto(Entries result, Entries set, HitEntry* o) {
     size_t k = 0, i = 0, j = 0;
     if (result.size() > kGallopRatio * set.size()) {  // copy the stretches between the set's records
         for (; j < set.size() && i < result.size(); ++j) {
             const size_t at = Gallop(result, i, set[j].RecordAddr);
-            CopyEntries(o + k, result.data() + i, at - i);
+            MoveEntries(o + k, result.data() + i, at - i);
             k += at - i;
             i = at;
             if (i < result.size() && result[i].RecordAddr == set[j].RecordAddr) ++i;
@@ -83,7 +90,7 @@ size_t NotInto(Entries result, Entries set, HitEntry* o) {
             j += b <= a;
         }
     }
-    CopyEntries(o + k, result.data() + i, result.size() - i);
+    MoveEntries(o + k, result.data() + i, result.size() - i);
     return k + result.size() - i;
 }
 

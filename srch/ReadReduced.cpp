@@ -246,12 +246,19 @@ size_t FilterStretch(ReadFilter::Keep keep, std::span<const HitEntry> mine, std:
     return 0;
 }
 
-// The filter applied to a part's reduced entries (in sorted order), into a buffer of its
-// own (the entries stay, in case another part is out of order); the number kept. Each
-// piece of the list meets the part's entries within its records; the entries between
-// pieces meet none.
-size_t Filter(const ReadFilter& f, const HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
-    out = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
+// Whether the filter's output may take the place of the part's entries as it is made: it
+// keeps the part's own entries, each written no later than it is read.
+bool FiltersInPlace(ReadFilter::Keep keep) { return keep != ReadFilter::Keep::OthersEntry; }
+
+// The filter applied to a part's reduced entries (in sorted order), in their place or (for
+// the list's entries) into `out`; the number kept. Each piece of the list meets the part's
+// entries within its records; the entries between pieces meet none.
+size_t Filter(const ReadFilter& f, HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
+    HitEntry* o = entries;
+    if (!FiltersInPlace(f.keep)) {
+        out = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
+        o = out.get();
+    }
     if (n == 0) return 0;
     const std::span<const HitEntry> mine(entries, n);
     const uint32_t lowest = mine.front().RecordAddr, highest = mine.back().RecordAddr;
@@ -261,21 +268,21 @@ size_t Filter(const ReadFilter& f, const HitEntry* entries, size_t n, std::uniqu
         if (piece.front().RecordAddr > highest) break;
         const size_t from = at + FirstAtOrAbove(mine.subspan(at), piece.front().RecordAddr);
         const size_t to = from + FirstAbove(mine.subspan(from), piece.back().RecordAddr);
-        k += FilterStretch(f.keep, mine.subspan(at, from - at), {}, out.get() + k);
+        k += FilterStretch(f.keep, mine.subspan(at, from - at), {}, o + k);
         // The piece's records in the part's range only.
         const size_t first = FirstAtOrAbove(piece, lowest);
         const std::span<const HitEntry> shared = piece.subspan(first, FirstAbove(piece.subspan(first), highest));
-        k += FilterStretch(f.keep, mine.subspan(from, to - from), shared, out.get() + k);
+        k += FilterStretch(f.keep, mine.subspan(from, to - from), shared, o + k);
         at = to;
     }
-    return k + FilterStretch(f.keep, mine.subspan(at), {}, out.get() + k);
+    return k + FilterStretch(f.keep, mine.subspan(at), {}, o + k);
 }
 
 // Splits the run into parts reduced (and filtered) on as many threads at once, each into a
 // buffer of its own, then hands them to the sink or copies them into the list side by side
 // (again on as many threads, so that the list's new pages are touched in parallel too).
-// False when the list needs sorting: the parts as read (not filtered, not handed on) are
-// then put side by side in the list.
+// False when the list needs sorting: the parts (not handed on) are then put side by side
+// in the list.
 bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num, HitList& list,
                         const ReadFilter* filter = nullptr, const PartsSink* sink = nullptr) {
     if (!DBFile[kPostingFile].is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
@@ -288,11 +295,14 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
     }
     std::vector<std::unique_ptr<HitEntry[]>> filtered(filter ? parts_n : 0);
     std::vector<size_t> filtered_n(parts_n, 0);
+    std::vector<char> filtered_here(parts_n, 0);  // the part's entries gave way to the filtered ones
     RunParallel(parts_n, [&](size_t p, const std::atomic<bool>& stop) {
         reduced[p] = std::make_unique_for_overwrite<HitEntry[]>(parts[p].count);
         ReducePart(parts[p], reduced[p].get(), stop, p == 0);
-        if (filter && parts[p].ordered && parts[p].read_whole && parts[p].records_inside)
+        if (filter && parts[p].ordered && parts[p].read_whole && parts[p].records_inside) {
             filtered_n[p] = Filter(*filter, reduced[p].get(), parts[p].kept, filtered[p]);
+            filtered_here[p] = FiltersInPlace(filter->keep) ? 1 : 0;
+        }
     });
     // A record that spans two parts keeps the entry of the first.
     bool ordered = true;
@@ -304,13 +314,16 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         ordered &= part.ordered;
         if (p > 0 && SortKey(part.first) < SortKey(parts[p - 1].last)) ordered = false;  // both kept: the sort chooses
     }
-    // The parts' entries side by side: filtered or as read. A first entry of a record the
-    // part before kept goes (filtered the same way: the filter asks only for the record).
+    // The parts' entries side by side: filtered, or (not in order, to be sorted and then
+    // combined) as read. A part filtered in place then gives its filtered entries, which are
+    // its entries that the combining keeps. A first entry of a record the part before kept
+    // goes (filtered the same way: the filter asks only for the record).
     const bool use_filtered = filter && ordered;
     std::vector<std::span<const HitEntry>> pieces;
     for (size_t p = 0; p < parts_n; ++p) {
-        const HitEntry* e = use_filtered ? filtered[p].get() : reduced[p].get();
-        const size_t n = use_filtered ? filtered_n[p] : parts[p].kept;
+        const bool filtered_entries = use_filtered || filtered_here[p] != 0;
+        const HitEntry* e = filtered_entries && filtered_here[p] == 0 ? filtered[p].get() : reduced[p].get();
+        const size_t n = filtered_entries ? filtered_n[p] : parts[p].kept;
         const bool spans_cut = ordered && p > 0 && parts[p].first.RecordAddr == parts[p - 1].last.RecordAddr;
         const size_t skip = spans_cut && n > 0 && e[0].RecordAddr == parts[p - 1].last.RecordAddr ? 1 : 0;
         pieces.emplace_back(e + skip, n - skip);

@@ -255,6 +255,7 @@ HitList GatherList(int s);
 enum class Merge { And, Not, Or };
 // The merges' kernels into o (room for what they may keep): AndInto keeps b's entries of
 // the records in both, NotInto a's records that b lacks, OrInto the records of either.
+// AndInto may write over b as it goes (o at b), NotInto over a (o at a).
 size_t AndInto(std::span<const HitEntry> a, std::span<const HitEntry> b, HitEntry* o);
 size_t NotInto(std::span<const HitEntry> a, std::span<const HitEntry> b, HitEntry* o);
 size_t OrInto(std::span<const HitEntry> a, std::span<const HitEntry> b, HitEntry* o);
