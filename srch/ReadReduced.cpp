@@ -18,8 +18,6 @@ namespace dk::srch {
 
 namespace {
 
-constexpr size_t kWindow = size_t{1} << 19;  // postings mapped at a time (4 MiB), a multiple of a chunk
-constexpr size_t kPrefetchAhead = 512;        // postings (4 KiB): a page ahead
 
 // The kept entries' records checked against the record file: of entries in sorted order,
 // none can pass its end when the last record starts a longest record before it.
@@ -47,13 +45,9 @@ struct ReduceState {
     }
 };
 
-// Entries i..n of in, one after another; a page ahead asked for early: the list's pages
-// lie anywhere in memory, where the processor's own fetching ahead stops at every page.
+// Entries i..n of in, one after another.
 void ReduceEntries(const HitEntry* in, size_t i, size_t n, HitEntry* out, ReduceState& st) {
-    for (; i < n; ++i) {
-        __builtin_prefetch(in + i + kPrefetchAhead);
-        st.step(in[i], out);
-    }
+    for (; i < n; ++i) st.step(in[i], out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -90,7 +84,6 @@ __attribute__((target("avx2,popcnt"))) void ReduceEntriesAvx2(const HitEntry* in
     __m256i descents = _mm256_setzero_si256();
     size_t k = st.k;
     for (; i + 4 <= n; i += 4) {
-        __builtin_prefetch(in + i + kPrefetchAhead);
         const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i - 1));
         const __m256i kc = _mm256_xor_si256(_mm256_shuffle_epi8(cur, to_key), sign);
@@ -141,9 +134,8 @@ Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry
 
 namespace {
 
-// The postings of a run on the search's own thread, seen in place where the posting file
-// can be mapped (a window at a time, so that the mapped pages stay few), else read in
-// chunks. False when the list needs sorting.
+// The postings of a run on the search's own thread, read a chunk at a time. False when
+// the list needs sorting.
 bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
     WorkArea& w = Work();
     const size_t chunk = std::min(w.staging().size(), kReadChunk);
@@ -153,27 +145,10 @@ bool ReadReducedHere(int64_t offset, size_t count, int s_num, HitList& list) {
     // Room for the most the run can keep, in address space only: pages never written cost
     // nothing, and the list does not move as it grows.
     list.reserve(std::min(count, Options().memory_entries) + chunk);
-    plat::FileView view;
-    bool mapped = count > chunk && offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
-    const HitEntry* window = nullptr;
-    size_t window_left = 0;
     for (size_t left = count; left > 0;) {
         const size_t n = std::min(left, chunk);
-        if (mapped && window_left == 0) {
-            const size_t span = std::min(left, kWindow);
-            mapped = view.map(DBFile[kPostingFile], offset, span * sizeof(HitEntry));
-            window = reinterpret_cast<const HitEntry*>(view.data());
-            window_left = mapped ? span : 0;
-        }
-        const HitEntry* in = nullptr;
-        if (mapped) {
-            in = window;
-            window += n;
-            window_left -= n;
-        } else {
-            ReadPostings(offset, w.staging().data(), n, s_num, false);  // the entries kept are checked below
-            in = w.staging().data();
-        }
+        ReadPostings(offset, w.staging().data(), n, s_num, false);  // the entries kept are checked below
+        const HitEntry* in = w.staging().data();
         list.reserve(list.size() + n);
         HitEntry* out = list.data() + list.size();
         const Reduced r = ReduceChunk(in, n, any ? &last : nullptr, out);
@@ -201,36 +176,33 @@ struct Part {
     HitEntry first{}, last{};  // its first and last postings
 };
 
-// Sees the part in place, a window of the posting file mapped at a time (the mapping calls
-// are safe beside the other threads'), and reduces it.
+// Reads the part a chunk at a time into a buffer of this thread, at its place in the file
+// (safe beside the other threads' reads), and reduces it. Copying the postings out of the
+// page cache costs less than mapping the file: a mapped page's first touch stops the
+// thread for the kernel, and mapping and unmapping stall every thread of the process.
 void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool poll) {
     const plat::File& postings = DBFile[kPostingFile];
     int64_t offset = part.offset;
-    plat::FileView view;
+    thread_local std::vector<HitEntry> chunk(kReadChunk);
     bool any = false;
     for (size_t left = part.count; left > 0;) {
         if (stop.load(std::memory_order_relaxed)) return;
-        const size_t span = std::min(left, kWindow);
-        if (!view.map_shared(postings, offset, span * sizeof(HitEntry))) {
+        const size_t n = std::min(left, kReadChunk);
+        if (postings.read_at(chunk.data(), n * sizeof(HitEntry), offset) != n * sizeof(HitEntry)) {
             part.read_whole = false;
             return;
         }
-        const auto* in = reinterpret_cast<const HitEntry*>(view.data());
-        for (size_t done = 0; done < span;) {
-            const size_t n = std::min(span - done, kReadChunk);
-            if (!any) part.first = in[0];
-            const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
-            any = true;
-            part.ordered &= r.ordered;
-            part.records_inside &= r.records_inside;
-            part.kept += r.kept;
-            part.last = in[n - 1];
-            in += n;
-            done += n;
-            if (poll) PollWork();
-        }
-        offset += static_cast<int64_t>(span * sizeof(HitEntry));
-        left -= span;
+        const HitEntry* in = chunk.data();
+        if (!any) part.first = in[0];
+        const Reduced r = ReduceChunk(in, n, any ? &part.last : nullptr, out + part.kept);
+        any = true;
+        part.ordered &= r.ordered;
+        part.records_inside &= r.records_inside;
+        part.kept += r.kept;
+        part.last = in[n - 1];
+        offset += static_cast<int64_t>(n * sizeof(HitEntry));
+        left -= n;
+        if (poll) PollWork();
     }
 }
 
@@ -333,17 +305,17 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
     return ordered;
 }
 
-// Parts for a run read in parts on several threads and seen in place; 0 when it cannot be.
-size_t PartsFor(int64_t offset, size_t count) {
+// Parts for a run read in parts on several threads; 0 when it is too short (or longer than
+// the lists may hold).
+size_t PartsFor(size_t count) {
     const size_t parts = std::min<size_t>(SearchThreads(), count / std::max<size_t>(1, Options().part_postings));
-    const bool aligned = offset % static_cast<int64_t>(alignof(HitEntry)) == 0;
-    return parts < 2 || !aligned || count > Options().memory_entries ? 0 : parts;
+    return parts < 2 || count > Options().memory_entries ? 0 : parts;
 }
 
 }  // namespace
 
 std::optional<FilteredRead> ReadFiltered(int64_t offset, size_t count, int s_num, const ReadFilter& filter) {
-    const size_t parts = PartsFor(offset, count);
+    const size_t parts = PartsFor(count);
     if (parts == 0) return std::nullopt;
     FilteredRead read;
     read.combined = ReadReducedInParts(offset, count, parts, s_num, read.list, &filter);
@@ -351,15 +323,14 @@ std::optional<FilteredRead> ReadFiltered(int64_t offset, size_t count, int s_num
 }
 
 PartsRead ReadInPartsTo(int64_t offset, size_t count, int s_num, const PartsSink& sink, HitList& list) {
-    const size_t parts = PartsFor(offset, count);
+    const size_t parts = PartsFor(count);
     if (parts == 0) return PartsRead::TooShort;
     return ReadReducedInParts(offset, count, parts, s_num, list, nullptr, &sink) ? PartsRead::Handed
                                                                                  : PartsRead::NotInOrder;
 }
 
 bool ReadReduced(int64_t offset, size_t count, int s_num, HitList& list) {
-    // Parts are seen in place, which needs whole entries at their place in memory.
-    if (const size_t parts = PartsFor(offset, count)) return ReadReducedInParts(offset, count, parts, s_num, list);
+    if (const size_t parts = PartsFor(count)) return ReadReducedInParts(offset, count, parts, s_num, list);
     return ReadReducedHere(offset, count, s_num, list);
 }
 
