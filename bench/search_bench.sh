@@ -120,7 +120,10 @@ while IFS="$(printf '\t')" read -r id name desc; do
         keep dk $(cd "$DB" && once dk /dev/null "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
         keep fts $(once fts "$Q/$id.sql" sqlite3 "$WORK/fts.db")
         [ -z "$XAPIAN" ] || keep xap $(once xap /dev/null "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
+        # The bound reads its lists both ways (mapped, and copied a chunk at a time); the
+        # faster counts.
         keep low $(once low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
+        keep low $(once low /dev/null "$BUILD/bench/search_lower" --copy "$DB/BENCH.PST" "$Q/$id.low")
     done
     dk_t=$best_dk dk_m=$peak_dk dk_n=$(head -1 "$WORK/out.dk")
     fts_t=$best_fts fts_m=$peak_fts fts_n=$(head -1 "$WORK/out.fts")

@@ -1,6 +1,6 @@
 // In-memory lower bound for the search benchmark: the same query computed as directly as
-// memory allows. Each set's postings are read once, in place (the posting file is mapped),
-// in cache-sized chunks, and reduced to
+// memory allows. Each set's postings are read once, in place (the posting file is mapped)
+// or (--copy) copied into a buffer of the thread, in cache-sized chunks, and reduced to
 // record addresses (4 bytes) as they arrive, keeping the first entry of a record; a list
 // already in order is never sorted (a range's ordered stretches are merged pairwise); the
 // sets are combined as they come (AND and NOT galloping when one side is much shorter,
@@ -10,7 +10,7 @@
 // that the database's skip file promises to be in order, beside a far shorter list of an
 // AND or NOT, is not read but searched (binary search of the mapped list per record).
 //
-// usage: search_lower POSTING_FILE QUERY.low
+// usage: search_lower [--copy] POSTING_FILE QUERY.low
 //   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
 #include <fcntl.h>
 #include <malloc.h>
@@ -96,6 +96,20 @@ void ReadAt(long long offset, Entry* dst, size_t n) {
         std::cerr << "short read of the posting file\n";
         std::exit(1);
     }
+}
+
+// Lists read where they lie in the mapped file, or (--copy) a chunk at a time into a buffer
+// of each thread, as delvekit-search reads them: which is faster depends on the machine
+// (the cost of a mapped page's first touch against that of copying it), and the benchmark
+// runs both.
+bool copy_chunks = false;
+
+// n (at most a chunk of) entries at a byte offset of the posting file.
+const Entry* ChunkAt(long long offset, size_t n) {
+    if (!copy_chunks) return At(offset, n);
+    thread_local std::vector<Entry> chunk(kChunk);
+    ReadAt(offset, chunk.data(), n);
+    return chunk.data();
 }
 
 Records Union(Span a, Span b) {
@@ -243,7 +257,7 @@ Records ReadRecordsHere(long long offset, long long count) {
     bool any = false;
     for (long long left = count; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<long long>(left, kChunk));
-        const Entry* buf = At(offset, n);
+        const Entry* buf = ChunkAt(offset, n);
         Records* cur = &stretches.back();
         size_t i = 0;
         while (i < n) {
@@ -598,8 +612,13 @@ Records SetOf(const Line& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--copy") {
+        copy_chunks = true;
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::cerr << "usage: search_lower POSTING_FILE QUERY.low\n";
+        std::cerr << "usage: search_lower [--copy] POSTING_FILE QUERY.low\n";
         return 2;
     }
     // Freed blocks kept for the next set's lists, as delvekit-search keeps them.
