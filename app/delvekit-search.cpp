@@ -449,6 +449,5 @@ int main(int argc, char** argv) {
     }
     plat::keep_running_past_file_size_limit();
     KeepFreedMemory();
-    dk::StartSearchThreads();  // ready by the time the database is open
     return Run(opt);
 }

@@ -1,10 +1,9 @@
 // Work of one search step shared among threads: the step's own thread takes the first
 // share (and polls), threads of a pool kept for the process the rest. The pool's threads
-// are started when first needed (or ahead, by StartSearchThreads) and then wait for the
-// next step, so that a query of many steps does not start (and end) threads for every one.
+// are started when first needed and then wait for the next step, so that a query of many
+// steps does not start (and end) threads for every one.
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -21,16 +20,6 @@ constexpr unsigned kMaxThreads = 12;
 // True on a thread that is running a share: a step started from within one runs its shares
 // itself (the pool is busy with the step around it).
 thread_local bool in_share = false;
-
-// A new thread's first allocation sets up the allocator's memory for the thread, and its
-// first large one grows it: both change the process's mappings, which stalls every thread
-// that touches new pages meanwhile. A pool thread does both as it starts, before any step
-// (the memory stays with the thread for the steps, its pages unused until written).
-void PrepareAllocator() {
-    constexpr size_t kShareBytes = size_t{8} << 20;
-    void* volatile block = std::malloc(kShareBytes);
-    std::free(block);
-}
 
 class Pool {
 public:
@@ -69,12 +58,6 @@ public:
         share_ = nullptr;
     }
 
-    // Threads started ahead of the first step.
-    void start(size_t n) {
-        const std::lock_guard lock(m_);
-        start_workers(std::min<size_t>(n, kMaxThreads - 1));
-    }
-
 private:
     void start_workers(size_t want) {
         while (workers_.size() < want) {
@@ -88,7 +71,6 @@ private:
 
     void work() {
         in_share = true;
-        PrepareAllocator();
         std::unique_lock lock(m_);
         for (;;) {
             work_.wait(lock, [this] { return stopping_ || (share_ && next_ < end_); });
@@ -151,5 +133,3 @@ void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bo
 }
 
 }  // namespace dk::srch
-
-void dk::StartSearchThreads() { srch::ThePool().start(srch::SearchThreads() - 1); }

@@ -77,11 +77,6 @@ int32_t ExecuteSearch(SearchReport& report, const SearchOptions& options = {});
 constexpr int32_t kSearchFailed = -2;
 constexpr int32_t kSearchCancelled = -3;
 
-// Starts the threads that searches share their steps with, so that they are ready (and
-// their memory set up) before the first search, while the caller goes on. A program that
-// keeps freed memory (mallopt) asks for that first.
-void StartSearchThreads();
-
 // The hit buffer holds at most this many entries of the result.
 constexpr size_t kHitBufferEntries = 24000;
 
