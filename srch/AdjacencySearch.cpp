@@ -2,6 +2,7 @@
 // second lie at most AdjDist words apart, in either order. Both posting lists are read as
 // sorted streams, so terms of any size are searched in bounded memory; long lists in order
 // are cut at the same records and walked in parts on several threads.
+#include <array>
 #include <atomic>
 #include <limits>
 
@@ -245,9 +246,14 @@ int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
 // ------------------------------------------------------------------ in parts
 
 // Both lists cut at the same records into parts walked on several threads at once, each
-// part seen in place a window at a time.
-// Postings mapped at a time: two sort blocks (4 MiB).
-size_t PartWindow() { return 2 * sort_limits().block_entries; }
+// part read a window at a time into buffers that each thread keeps for the pair's two
+// lists: copying from the page cache costs less than mapping the file (see ReducePart).
+std::span<HitEntry> WindowBuffer(size_t list) {
+    thread_local std::array<std::vector<HitEntry>, 2> buffers;
+    std::vector<HitEntry>& b = buffers.at(list);
+    if (b.empty()) b.resize(srch::kReadChunk);
+    return b;
+}
 
 HitEntry PostingAt(int64_t offset, size_t i, int s_num) {
     HitEntry e{};
@@ -270,13 +276,15 @@ size_t FirstPostingAtOrAbove(int64_t offset, size_t count, uint32_t addr, int s_
     return lo;
 }
 
-// Postings from..to of a list seen in place, a window at a time. Each window is checked
-// for order and against the record file as it is mapped; the cursor ends early on an entry
-// out of order, a file too short or a stop.
+// Postings from..to of a list, a window at a time read into the thread's buffer for the
+// pair's first or second list. Each window is checked for order and against the record
+// file as it is read; the cursor ends early on an entry out of order, a file too short or
+// a stop.
 class WindowCursor {
 public:
-    WindowCursor(int64_t offset, size_t from, size_t to, int s_num, const std::atomic<bool>& stop, bool poll)
-        : offset_(offset), next_(from), to_(to), s_num_(s_num), stop_(stop), poll_(poll) {
+    WindowCursor(size_t list, int64_t offset, size_t from, size_t to, int s_num, const std::atomic<bool>& stop,
+                 bool poll)
+        : buffer_(WindowBuffer(list)), offset_(offset), next_(from), to_(to), s_num_(s_num), stop_(stop), poll_(poll) {
         map_next();
     }
     [[nodiscard]] bool exhausted() const { return at_ == end_; }
@@ -303,13 +311,14 @@ private:
         at_ = end_ = nullptr;
         if (next_ >= to_ || !ordered_ || !read_whole_ || stop_.load(std::memory_order_relaxed)) return;
         if (poll_) PollWork();
-        const size_t n = std::min(to_ - next_, PartWindow());
-        if (!view_.map_shared(DBFile[kPostingFile], offset_ + static_cast<int64_t>(next_ * sizeof(HitEntry)),
-                              n * sizeof(HitEntry))) {
+        const size_t n = std::min(to_ - next_, buffer_.size());
+        if (DBFile[kPostingFile].read_at(buffer_.data(), n * sizeof(HitEntry),
+                                         offset_ + static_cast<int64_t>(next_ * sizeof(HitEntry))) !=
+            n * sizeof(HitEntry)) {
             read_whole_ = false;
             return;
         }
-        const auto* e = reinterpret_cast<const HitEntry*>(view_.data());
+        const HitEntry* e = buffer_.data();
         // Order and records in one pass, without branches (a second pass over the window
         // was measurably slower): a sound list fails neither.
         const auto records = static_cast<uint64_t>(srch::Work().record_file_size);
@@ -331,12 +340,12 @@ private:
         at_ = e;
         end_ = e + n;
     }
+    std::span<HitEntry> buffer_;
     int64_t offset_;
     size_t next_, to_;
     int s_num_;
     const std::atomic<bool>& stop_;
     bool poll_;
-    plat::FileView view_;
     const HitEntry* at_ = nullptr;
     const HitEntry* end_ = nullptr;
     uint64_t last_ = 0;
@@ -376,8 +385,8 @@ std::optional<std::vector<std::vector<HitEntry>>> srch::AdjacencyInParts(int s_n
     std::vector<std::vector<HitEntry>> hits(parts);
     std::vector<uint8_t> ordered(parts, 0), whole(parts, 0);
     srch::RunParallel(parts, [&](size_t p, const std::atomic<bool>& stop) {
-        WindowCursor c1(set.MainAddr, cut1[p], cut1[p + 1], s_num, stop, p == 0);
-        WindowCursor c2(set.Address2, cut2[p], cut2[p + 1], s_num, stop, p == 0);
+        WindowCursor c1(0, set.MainAddr, cut1[p], cut1[p + 1], s_num, stop, p == 0);
+        WindowCursor c2(1, set.Address2, cut2[p], cut2[p + 1], s_num, stop, p == 0);
         hits[p].reserve(std::min(cut1[p + 1] - cut1[p], cut2[p + 1] - cut2[p]));  // one per record at most
         PairCollector out{hits[p]};
         const auto whole1 = c1.whole(), whole2 = c2.whole();
