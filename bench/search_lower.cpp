@@ -98,19 +98,22 @@ void ReadAt(long long offset, Entry* dst, size_t n) {
     }
 }
 
-// Lists read where they lie in the mapped file, or (--copy) a chunk at a time into a buffer
-// of each thread, as delvekit-search reads them: which is faster depends on the machine
-// (the cost of a mapped page's first touch against that of copying it), and the benchmark
-// runs both.
+// Lists read where they lie in the mapped file, or (--copy) a chunk at a time into buffers
+// of each thread, as delvekit-search reads them (the walk of an adjacency pair in parts
+// too): which is faster depends on the machine (the cost of a mapped page's first touch
+// against that of copying it), and the benchmark runs both.
 bool copy_chunks = false;
 
-// n (at most a chunk of) entries at a byte offset of the posting file.
-const Entry* ChunkAt(long long offset, size_t n) {
-    if (!copy_chunks) return At(offset, n);
-    thread_local std::vector<Entry> chunk(kChunk);
-    ReadAt(offset, chunk.data(), n);
-    return chunk.data();
+// n (at most a chunk of) entries at a byte offset of the posting file read into the
+// thread's buffer b (of two).
+const Entry* CopiedChunk(size_t b, long long offset, size_t n) {
+    thread_local std::vector<Entry> chunks[2] = {std::vector<Entry>(kChunk), std::vector<Entry>(kChunk)};
+    ReadAt(offset, chunks[b].data(), n);
+    return chunks[b].data();
 }
+
+// n (at most a chunk of) entries at a byte offset of the posting file.
+const Entry* ChunkAt(long long offset, size_t n) { return copy_chunks ? CopiedChunk(0, offset, n) : At(offset, n); }
 
 Records Union(Span a, Span b) {
     Records r(a.size() + b.size());
@@ -328,7 +331,11 @@ std::vector<Entry> ReadEntries(long long offset, long long count) {
 // order (the walk is then done again on the whole lists, sorted).
 class Stream {
 public:
-    Stream(long long offset, long long count) : offset_(offset), left_(count) { refill(); }
+    // With copy_chunks, `buffer` (0 or 1) names the thread's buffer that the chunks are read
+    // into (a pair's two lists have one each).
+    Stream(long long offset, long long count, size_t buffer) : offset_(offset), left_(count), buffer_(buffer) {
+        refill();
+    }
     bool done() const { return i_ == n_; }
     const Entry& cur() const { return buf_[i_]; }
     void next() {
@@ -341,7 +348,7 @@ private:
         i_ = 0;
         n_ = static_cast<size_t>(std::min<long long>(left_, kChunk));
         if (n_ == 0) return;
-        buf_ = At(offset_, n_);
+        buf_ = copy_chunks ? CopiedChunk(buffer_, offset_, n_) : At(offset_, n_);
         for (size_t k = 0; k < n_; ++k) {
             const uint64_t key = uint64_t{buf_[k].addr} << 16 | buf_[k].pos;
             ordered &= key >= last_;
@@ -351,6 +358,7 @@ private:
         left_ -= static_cast<long long>(n_);
     }
     long long offset_, left_;
+    size_t buffer_;
     const Entry* buf_ = nullptr;
     size_t i_ = 0, n_ = 0;
     uint64_t last_ = 0;
@@ -451,9 +459,18 @@ std::optional<Records> AdjacentInParts(long long off1, long long count1, long lo
     std::vector<Records> got(static_cast<size_t>(parts));
     std::vector<char> ordered(static_cast<size_t>(parts), 0);
     ParallelFor(static_cast<size_t>(parts), [&](size_t p) {
+        const size_t na = cut1[p + 1] - cut1[p], nb = cut2[p + 1] - cut2[p];
+        if (copy_chunks) {  // the parts' lists read a chunk at a time, as delvekit-search reads them
+            Stream sa(off1 + static_cast<long long>(cut1[p] * sizeof(Entry)), static_cast<long long>(na), 0);
+            Stream sb(off2 + static_cast<long long>(cut2[p] * sizeof(Entry)), static_cast<long long>(nb), 1);
+            got[p] = Walk(sa, sb, dist);
+            while (!sa.done()) sa.next();  // the rest checked for order too
+            while (!sb.done()) sb.next();
+            ordered[p] = sa.ordered && sb.ordered;
+            return;
+        }
         const Entry* pa = a + cut1[p];
         const Entry* pb = b + cut2[p];
-        const size_t na = cut1[p + 1] - cut1[p], nb = cut2[p + 1] - cut2[p];
         ordered[p] = InOrder(pa, na) && InOrder(pb, nb);
         if (ordered[p]) got[p] = WalkShared(pa, na, pb, nb, dist);
     });
@@ -464,7 +481,7 @@ std::optional<Records> AdjacentInParts(long long off1, long long count1, long lo
 Records Adjacent(long long off1, long long count1, long long off2, long long count2, int dist) {
     if (auto r = AdjacentInParts(off1, count1, off2, count2, dist)) return std::move(*r);
     {
-        Stream a(off1, count1), b(off2, count2);
+        Stream a(off1, count1, 0), b(off2, count2, 1);
         Records r = Walk(a, b, dist);
         if (a.ordered && b.ordered) return r;
     }
