@@ -37,9 +37,10 @@ struct ReduceState {
     size_t k = 0;
     void step(const HitEntry& e, HitEntry* out) {
         const uint64_t key = SortKey(e);
-        descents |= static_cast<uint32_t>(key < before);
+        const auto descent = static_cast<uint32_t>(key < before);
+        descents |= descent;
         out[k] = e;
-        k += e.RecordAddr != prev_addr;
+        k += static_cast<uint32_t>(e.RecordAddr != prev_addr) | descent;  // a new record, or a new ordered stretch
         before = key;
         prev_addr = e.RecordAddr;
     }
@@ -88,10 +89,12 @@ __attribute__((target("avx2,popcnt"))) void ReduceEntriesAvx2(const HitEntry* in
         const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i - 1));
         const __m256i kc = _mm256_xor_si256(_mm256_shuffle_epi8(cur, to_key), sign);
         const __m256i kp = _mm256_xor_si256(_mm256_shuffle_epi8(prev, to_key), sign);
-        descents = _mm256_or_si256(descents, _mm256_cmpgt_epi64(kp, kc));
+        const __m256i down = _mm256_cmpgt_epi64(kp, kc);
+        descents = _mm256_or_si256(descents, down);
         // The record's lane of each entry equal to the one before, moved to the sign bit.
         const __m256i same = _mm256_slli_epi64(_mm256_cmpeq_epi32(cur, prev), 32);
-        const auto keep = static_cast<uint32_t>(~_mm256_movemask_pd(_mm256_castsi256_pd(same)) & 0xF);
+        const auto keep = static_cast<uint32_t>(
+            (~_mm256_movemask_pd(_mm256_castsi256_pd(same)) | _mm256_movemask_pd(_mm256_castsi256_pd(down))) & 0xF);
         const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[keep]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(cur, lanes));
         k += static_cast<size_t>(__builtin_popcount(keep));
@@ -125,10 +128,6 @@ Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry
 #else
     ReduceEntries(in, 1, n, out, st);
 #endif
-    if (st.descents != 0) {
-        std::memcpy(out, in, n * sizeof(HitEntry));
-        st.k = n;
-    }
     return {st.k, st.descents == 0, KeptInsideRecordFile(out, st.k, st.descents == 0)};
 }
 

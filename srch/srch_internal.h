@@ -232,12 +232,14 @@ std::optional<std::vector<std::vector<HitEntry>>> AdjacencyInParts(int s_num);
 int32_t AdjacencyOnOneThread(int s_num);
 
 // Reduces in[0..n) (n > 0), which follow *prev when there is one, into out (which holds
-// n entries and does not overlap in): in sorted order, the first entry of each stretch of
-// one record; else all of them (the list is sorted later). `wide` allows the processor's
-// vector registers where it has them (the result is the same).
+// n entries and does not overlap in): of each stretch of one record its first entry, and
+// of a record whose stretch starts a new ordered stretch of the run (an entry below the one
+// before it) that entry too; in sorted order, that is the first entry of each record, else
+// the first of each record in each ordered stretch (the list is sorted later). `wide`
+// allows the processor's vector registers where it has them (the result is the same).
 struct Reduced {
     size_t kept = 0;
-    bool ordered = true;         // in sorted order (and so reduced); else all were kept
+    bool ordered = true;         // in sorted order (and so reduced); else reduced by ordered stretches
     bool records_inside = true;  // every kept entry's record lies inside the record file
 };
 Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out, bool wide = true);

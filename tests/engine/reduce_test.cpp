@@ -10,17 +10,17 @@ namespace {
 using dk::srch::Reduced;
 using dk::srch::ReduceChunk;
 
-// What a reduction must give: in sorted order, the first entry of each stretch of one
-// record; else every entry.
+// What a reduction must give: of each ordered stretch of the run (each entry not below the
+// one before it), the first entry of each record in it.
 std::vector<HitEntry> Model(const std::vector<HitEntry>& in, const HitEntry* prev, bool& ordered) {
-    ordered = !prev || !dk::SortsBefore(in[0], *prev);
-    for (size_t i = 1; i < in.size(); ++i) ordered &= !dk::SortsBefore(in[i], in[i - 1]);
-    if (!ordered) return in;
+    ordered = true;
     std::vector<HitEntry> out;
-    uint32_t last = prev ? prev->RecordAddr : ~in[0].RecordAddr;
+    const HitEntry* before = prev;
     for (const HitEntry& e : in) {
-        if (e.RecordAddr != last) out.push_back(e);
-        last = e.RecordAddr;
+        const bool descent = before && dk::SortsBefore(e, *before);
+        ordered &= !descent;
+        if (!before || descent || e.RecordAddr != before->RecordAddr) out.push_back(e);
+        before = &e;
     }
     return out;
 }
