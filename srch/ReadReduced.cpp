@@ -5,7 +5,6 @@
 // or one that cannot be split, is read on the search's own thread.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "srch/srch_internal.h"
