@@ -17,7 +17,6 @@ namespace dk::srch {
 
 namespace {
 
-
 // The kept entries' records checked against the record file: of entries in sorted order,
 // none can pass its end when the last record starts a longest record before it.
 bool KeptInsideRecordFile(const HitEntry* kept, size_t k, bool ordered) {
