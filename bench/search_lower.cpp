@@ -10,7 +10,7 @@
 // that the database's skip file promises to be in order, beside a far shorter list of an
 // AND or NOT, is not read but searched (binary search of the mapped list per record).
 //
-// usage: search_lower [--copy] POSTING_FILE QUERY.low
+// usage: search_lower [--map|--copy] POSTING_FILE QUERY.low   (--map, the default: lists read mapped)
 //   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
 #include <fcntl.h>
 #include <malloc.h>
@@ -629,13 +629,13 @@ Records SetOf(const Line& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--copy") {
-        copy_chunks = true;
+    if (argc == 4 && (std::string(argv[1]) == "--copy" || std::string(argv[1]) == "--map")) {
+        copy_chunks = std::string(argv[1]) == "--copy";
         ++argv;
         --argc;
     }
     if (argc != 3) {
-        std::cerr << "usage: search_lower [--copy] POSTING_FILE QUERY.low\n";
+        std::cerr << "usage: search_lower [--map|--copy] POSTING_FILE QUERY.low\n";
         return 2;
     }
     // Freed blocks kept for the next set's lists, as delvekit-search keeps them.
