@@ -2,7 +2,6 @@
 // second lie at most AdjDist words apart, in either order. Both posting lists are read as
 // sorted streams, so terms of any size are searched in bounded memory; long lists in order
 // are cut at the same records and walked in parts on several threads.
-#include <array>
 #include <atomic>
 #include <limits>
 
@@ -246,14 +245,8 @@ int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
 // ------------------------------------------------------------------ in parts
 
 // Both lists cut at the same records into parts walked on several threads at once, each
-// part read a window at a time into buffers that each thread keeps for the pair's two
-// lists: copying from the page cache costs less than mapping the file (see ReducePart).
-std::span<HitEntry> WindowBuffer(size_t list) {
-    thread_local std::array<std::vector<HitEntry>, 2> buffers;
-    std::vector<HitEntry>& b = buffers.at(list);
-    if (b.empty()) b.resize(srch::kReadChunk);
-    return b;
-}
+// part read a window at a time into the thread's two chunk buffers, one for each list
+// (copying from the page cache costs less than mapping the file: see ReducePart).
 
 HitEntry PostingAt(int64_t offset, size_t i, int s_num) {
     HitEntry e{};
@@ -284,7 +277,7 @@ class WindowCursor {
 public:
     WindowCursor(size_t list, int64_t offset, size_t from, size_t to, int s_num, const std::atomic<bool>& stop,
                  bool poll)
-        : buffer_(WindowBuffer(list)), offset_(offset), next_(from), to_(to), s_num_(s_num), stop_(stop), poll_(poll) {
+        : buffer_(srch::ThreadChunk(list)), offset_(offset), next_(from), to_(to), s_num_(s_num), stop_(stop), poll_(poll) {
         map_next();
     }
     [[nodiscard]] bool exhausted() const { return at_ == end_; }

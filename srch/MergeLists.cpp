@@ -18,9 +18,6 @@ using Entries = std::span<const HitEntry>;
 
 constexpr size_t kGallopRatio = 16;
 
-// A merge step costs several times what reading an entry does: its parts are smaller.
-size_t MergePart() { return std::max<size_t>(1, Options().part_postings / 4); }
-
 // The first position at or after `from` whose record is not below addr (galloping).
 size_t Gallop(Entries l, size_t from, uint32_t addr) {
     size_t step = 1, lo = from, hi = from;

@@ -4,6 +4,7 @@
 // with another list (ReadFiltered), or handed on as they are (ReadInPartsTo). A short run,
 // or one that cannot be split, is read on the search's own thread.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -99,10 +100,8 @@ __attribute__((target("avx2,popcnt"))) void ReduceEntriesAvx2(const HitEntry* in
     }
     st.k = k;
     st.descents |= static_cast<uint32_t>(!_mm256_testz_si256(descents, descents));
-    if (i > 0) {
-        st.before = SortKey(in[i - 1]);
-        st.prev_addr = in[i - 1].RecordAddr;
-    }
+    st.before = SortKey(in[i - 1]);  // i > 0: the first entry went one by one
+    st.prev_addr = in[i - 1].RecordAddr;
     ReduceEntries(in, i, n, out, st);
 }
 
@@ -113,6 +112,13 @@ bool HasAvx2() {
 #endif
 
 }  // namespace
+
+std::span<HitEntry> ThreadChunk(size_t which) {
+    thread_local std::array<std::vector<HitEntry>, 2> chunks;
+    std::vector<HitEntry>& c = chunks.at(which);
+    if (c.empty()) c.resize(kReadChunk);
+    return c;
+}
 
 // One pass without branches on the data finds the order and the entries kept (four at a
 // time where the processor has 256-bit integer registers); the records are checked on
@@ -180,7 +186,7 @@ struct Part {
 void ReducePart(Part& part, HitEntry* out, const std::atomic<bool>& stop, bool poll) {
     const plat::File& postings = DBFile[kPostingFile];
     int64_t offset = part.offset;
-    thread_local std::vector<HitEntry> chunk(kReadChunk);
+    const std::span<HitEntry> chunk = ThreadChunk(0);
     bool any = false;
     for (size_t left = part.count; left > 0;) {
         if (stop.load(std::memory_order_relaxed)) return;
@@ -220,15 +226,15 @@ size_t FilterStretch(ReadFilter::Keep keep, std::span<const HitEntry> mine, std:
 bool FiltersInPlace(ReadFilter::Keep keep) { return keep != ReadFilter::Keep::OthersEntry; }
 
 // The filter applied to a part's reduced entries (in sorted order), in their place or (for
-// the list's entries) into `out`; the number kept. Each piece of the list meets the part's
+// the list's entries) into `out`; the entries kept. Each piece of the list meets the part's
 // entries within its records; the entries between pieces meet none.
-size_t Filter(const ReadFilter& f, HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
+std::span<const HitEntry> Filter(const ReadFilter& f, HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
     HitEntry* o = entries;
     if (!FiltersInPlace(f.keep)) {
         out = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
         o = out.get();
     }
-    if (n == 0) return 0;
+    if (n == 0) return {};
     const std::span<const HitEntry> mine(entries, n);
     const uint32_t lowest = mine.front().RecordAddr, highest = mine.back().RecordAddr;
     size_t k = 0, at = 0;  // the part's entries before `at` are done
@@ -244,7 +250,8 @@ size_t Filter(const ReadFilter& f, HitEntry* entries, size_t n, std::unique_ptr<
         k += FilterStretch(f.keep, mine.subspan(from, to - from), shared, o + k);
         at = to;
     }
-    return k + FilterStretch(f.keep, mine.subspan(at), {}, o + k);
+    k += FilterStretch(f.keep, mine.subspan(at), {}, o + k);
+    return {o, k};
 }
 
 // Splits the run into parts reduced (and filtered) on as many threads at once, each into a
@@ -262,17 +269,15 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
         parts[p].offset = offset + static_cast<int64_t>(at * sizeof(HitEntry));
         at += parts[p].count;
     }
-    std::vector<std::unique_ptr<HitEntry[]>> filtered(filter ? parts_n : 0);
-    std::vector<size_t> filtered_n(parts_n, 0);
-    std::vector<char> filtered_here(parts_n, 0);  // the part's entries gave way to the filtered ones
+    std::vector<std::unique_ptr<HitEntry[]>> filtered_buf(filter ? parts_n : 0);
+    std::vector<std::optional<std::span<const HitEntry>>> filtered(parts_n);  // of the parts filtered
     RunParallel(parts_n, [&](size_t p, const std::atomic<bool>& stop) {
         reduced[p] = std::make_unique_for_overwrite<HitEntry[]>(parts[p].count);
         ReducePart(parts[p], reduced[p].get(), stop, p == 0);
-        if (filter && parts[p].ordered && parts[p].read_whole && parts[p].records_inside) {
-            filtered_n[p] = Filter(*filter, reduced[p].get(), parts[p].kept, filtered[p]);
-            filtered_here[p] = FiltersInPlace(filter->keep) ? 1 : 0;
-        }
+        if (filter && parts[p].ordered && parts[p].read_whole && parts[p].records_inside)
+            filtered[p] = Filter(*filter, reduced[p].get(), parts[p].kept, filtered_buf[p]);
     });
+    const bool in_place = filter && FiltersInPlace(filter->keep);  // a filtered part's entries as read are gone
     // A record that spans two parts keeps the entry of the first.
     bool ordered = true;
     for (size_t p = 0; p < parts_n; ++p) {
@@ -287,15 +292,13 @@ bool ReadReducedInParts(int64_t offset, size_t count, size_t parts_n, int s_num,
     // combined) as read. A part filtered in place then gives its filtered entries, which are
     // its entries that the combining keeps. A first entry of a record the part before kept
     // goes (filtered the same way: the filter asks only for the record).
-    const bool use_filtered = filter && ordered;
     std::vector<std::span<const HitEntry>> pieces;
     for (size_t p = 0; p < parts_n; ++p) {
-        const bool filtered_entries = use_filtered || filtered_here[p] != 0;
-        const HitEntry* e = filtered_entries && filtered_here[p] == 0 ? filtered[p].get() : reduced[p].get();
-        const size_t n = filtered_entries ? filtered_n[p] : parts[p].kept;
+        const std::span<const HitEntry> e = filtered[p] && (ordered || in_place)
+                                                ? *filtered[p]
+                                                : std::span<const HitEntry>(reduced[p].get(), parts[p].kept);
         const bool spans_cut = ordered && p > 0 && parts[p].first.RecordAddr == parts[p - 1].last.RecordAddr;
-        const size_t skip = spans_cut && n > 0 && e[0].RecordAddr == parts[p - 1].last.RecordAddr ? 1 : 0;
-        pieces.emplace_back(e + skip, n - skip);
+        pieces.push_back(e.subspan(spans_cut && !e.empty() && e[0].RecordAddr == parts[p - 1].last.RecordAddr ? 1 : 0));
     }
     if (sink && ordered) (*sink)(pieces);
     else JoinParts(pieces, list);  // a list not in order is put side by side for sorting

@@ -102,8 +102,7 @@ std::vector<uint32_t> Splitters(const HitEntry* in, size_t n, size_t parts) {
 }  // namespace
 
 size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
-    // Sorting an entry costs several times what reading it does: the parts are smaller.
-    const size_t parts = std::min<size_t>(SearchThreads(), n / std::max<size_t>(1, Options().part_postings / 4));
+    const size_t parts = std::min<size_t>(SearchThreads(), n / MergePart());
     if (parts < 2) return SortHere(in, n, out);
     const std::vector<size_t> bounds = Stretches(in, n, parts);
     if (bounds.empty()) return SortHere(in, n, out);

@@ -193,6 +193,14 @@ unsigned SearchThreads();
 // ended.
 void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bool>& stop)>& job);
 
+// The least entries of a part of a merge or sort step: such a step costs several times
+// what reading an entry does, so its parts are smaller than a reading part.
+inline size_t MergePart() { return std::max<size_t>(1, Options().part_postings / 4); }
+
+// A buffer of kReadChunk entries that the calling thread keeps, one of two (which = 0 or
+// 1): lists are read into these a chunk at a time.
+std::span<HitEntry> ThreadChunk(size_t which);
+
 // Sorts n entries by SortKey into out (room for n) and keeps the first entry of each
 // record; the number kept.
 size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
