@@ -104,16 +104,14 @@ void ReadAt(long long offset, Entry* dst, size_t n) {
 // against that of copying it), and the benchmark runs both.
 bool copy_chunks = false;
 
-// n (at most a chunk of) entries at a byte offset of the posting file read into the
-// thread's buffer b (of two).
-const Entry* CopiedChunk(size_t b, long long offset, size_t n) {
+// n (at most a chunk of) entries at a byte offset of the posting file: where they lie, or
+// copied into the thread's buffer b (of two: a pair's lists have one each).
+const Entry* ChunkAt(long long offset, size_t n, size_t b = 0) {
+    if (!copy_chunks) return At(offset, n);
     thread_local std::vector<Entry> chunks[2] = {std::vector<Entry>(kChunk), std::vector<Entry>(kChunk)};
     ReadAt(offset, chunks[b].data(), n);
     return chunks[b].data();
 }
-
-// n (at most a chunk of) entries at a byte offset of the posting file.
-const Entry* ChunkAt(long long offset, size_t n) { return copy_chunks ? CopiedChunk(0, offset, n) : At(offset, n); }
 
 Records Union(Span a, Span b) {
     Records r(a.size() + b.size());
@@ -348,7 +346,7 @@ private:
         i_ = 0;
         n_ = static_cast<size_t>(std::min<long long>(left_, kChunk));
         if (n_ == 0) return;
-        buf_ = copy_chunks ? CopiedChunk(buffer_, offset_, n_) : At(offset_, n_);
+        buf_ = ChunkAt(offset_, n_, buffer_);
         for (size_t k = 0; k < n_; ++k) {
             const uint64_t key = uint64_t{buf_[k].addr} << 16 | buf_[k].pos;
             ordered &= key >= last_;
