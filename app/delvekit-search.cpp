@@ -14,8 +14,8 @@
 
 #include "dkbuild.h"
 #include "formats/recordtext.h"
-#include "gets/query.h"
-#include "gets/termwindow.h"
+#include "query/query.h"
+#include "query/termwindow.h"
 #include "main/main.h"
 #include "main/setfile.h"
 #include "out/recordwriter.h"

@@ -1,7 +1,7 @@
 // The term window over the index files: database files as in fuzz_support.h (the index
 // and posting files damaged); slot kExtra is a term to locate and then moves, one a byte.
 #include "fuzz_support.h"
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 #include "main/main.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 #include "platform/cp437.h"
 #include "help/help.h"
 #include "messages.h"

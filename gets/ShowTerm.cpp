@@ -2,7 +2,7 @@
 #include <string>
 
 #include "gets/gets.h"
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 #include "utils/utils.h"
 
 namespace dk {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gets/gets.h"
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 #include "harness.h"
 #include "runstate.h"
 #include "utils/utils.h"

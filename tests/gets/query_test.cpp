@@ -1,6 +1,6 @@
 // Typed queries (delvekit-search --query): the grammar, and sets resolved exactly as the
 // term browser builds them from the same terms.
-#include "gets/query.h"
+#include "query/query.h"
 #include "gets_fixture.h"
 #include "sets.h"
 

@@ -2,8 +2,8 @@
 // term browser would build them from the same terms.
 #include <optional>
 
-#include "gets/query.h"
-#include "gets/termwindow.h"
+#include "query/query.h"
+#include "query/termwindow.h"
 #include "platform/cp437.h"
 
 namespace dk {

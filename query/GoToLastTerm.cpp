@@ -1,4 +1,4 @@
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 
 namespace dk {
 

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <cctype>
 
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 
 namespace dk {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 
 namespace dk {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 
 namespace dk {
 

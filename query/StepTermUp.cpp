@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gets/termwindow.h"
+#include "query/termwindow.h"
 
 namespace dk {
 

@@ -1,7 +1,7 @@
-// The text form of a query (gets/query.h): sets joined by AND, OR and NOT.
+// The text form of a query (query/query.h): sets joined by AND, OR and NOT.
 #include <cctype>
 
-#include "gets/query.h"
+#include "query/query.h"
 
 namespace dk {
 
