@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the programs, builds the sample database (in sample/ of the repository) when it is
-# missing and starts the program on it. The tests are built by scripts/test.sh.
+# Builds the three programs and the help file, builds the sample database (in sample/ of
+# the repository) when it is missing and starts the program on it. The tests are built by
+# scripts/test.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 log="$top/build/run-build.log"
 mkdir -p "$top/build"
-echo "run: building delvekit and delvekit-build in build/ (log: build/run-build.log)" >&2
+echo "run: building delvekit, delvekit-search and delvekit-build in build/ (log: build/run-build.log)" >&2
 if ! { cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build "$top/build" -j"$(nproc)" --target delvekit delvekit-build delvekit-help; } >"$log" 2>&1; then
+       cmake --build "$top/build" -j"$(nproc)" --target delvekit delvekit-search delvekit-build delvekit-help; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "run: the build failed; the whole log is in $log" >&2
   exit 1
