@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "dkbuild.h"
 #include "formats/recordtext.h"
 #include "query/query.h"
 #include "query/termwindow.h"
 #include "main/main.h"
 #include "main/setfile.h"
 #include "out/recordwriter.h"
+#include "platform/cp437_text.h"
 #include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
@@ -239,7 +239,7 @@ std::string ShownTerm(std::string_view term) {
 // Text from the command line (UTF-8) in code page 437, as the builder converts record text.
 bool ToCp437(const std::string& arg, std::string& out) {
     int replaced = 0;
-    out = dkbuild::utf8_to_cp437(arg, &replaced);
+    out = plat::utf8_to_cp437(arg, &replaced);
     return replaced == 0;
 }
 

@@ -332,17 +332,7 @@ std::string PlainLine(std::string_view line) {
             ch = static_cast<uint8_t>(line[i]);
             if (ch == 0) break;
         }
-        const char32_t u = (ch >= 0x20 && ch < 0x7F) ? ch : plat::cp437_to_unicode(ch);
-        if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
-        } else if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
+        plat::append_utf8(out, (ch >= 0x20 && ch < 0x7F) ? ch : plat::cp437_to_unicode(ch));
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/skipfile.h"
+#include "platform/cp437_text.h"
 
 namespace dkbuild {
 
@@ -118,19 +119,11 @@ struct DbFileNames {
 };
 DbFileNames database_file_names(const std::string& base);
 
-// Code page 437. Text: record and configuration text, never producing bytes below 0x20 for
-// characters outside ASCII; Help: also the glyph bytes 0x08-0x1F but not 1-7, CR or LF.
-enum class Cp437Use { Text, Help };
-// Characters the code page lacks become their nearest form (transliteration: \u0169 -> u,
-// curly quotes -> straight ones) or, where nothing fits, "?"; each of those is counted in
-// *replaced and appended to *lost (invalid UTF-8 as U+FFFD).
-std::string utf8_to_cp437(std::string_view text, int* replaced = nullptr,
-                          Cp437Use use = Cp437Use::Text, std::u32string* lost = nullptr);
-// The same, appended to out; each character that became "?" is appended to *lost.
-void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use = Cp437Use::Text);
-bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use);
-std::string cp437_to_utf8(std::string_view bytes);
-std::string utf8_encode(char32_t cp);
+// Code page 437: the builder's text becomes bytes through the platform's one conversion.
+using plat::append_cp437;
+using plat::append_cp437_char;
+using plat::Cp437Use;
+using plat::utf8_to_cp437;
 
 // Database definition files (format documented in tools/DEFINITION.md).
 struct DefinitionResult {

@@ -70,7 +70,7 @@ LineResult compile_line(const std::string& line, std::vector<std::string>& warni
             continue;
         }
         const size_t before = out.size();
-        if (cp < 0x20 || cp == 0x7F || !unicode_to_cp437(cp, out, Cp437Use::Help)) {
+        if (cp < 0x20 || cp == 0x7F || !append_cp437_char(out, cp, Cp437Use::Help)) {
             out.resize(before);
             out.push_back('?');
             warnings.push_back(where + ": character U+" + [&] {

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "dkbuild.h"
+#include "platform/cp437.h"
 #include "internal.h"
 #include "stanza.h"
 
@@ -34,7 +35,9 @@ struct Loss {
             else {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-                ch = "\"" + utf8_encode(cp) + "\" (" + buf + ")";
+                ch = "\"";
+                plat::append_utf8(ch, cp);
+                ch += "\" (" + std::string(buf) + ")";
             }
             samples.push_back(where + " " + ch);
         }

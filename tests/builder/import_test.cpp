@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "formats/recordtext.h"
+#include "platform/cp437.h"
 
 using namespace dkbuild;
 using buildertest::TempDir;
@@ -270,7 +272,16 @@ TEST(Cp437, ConvertsWhatExistsAndReplacesTheRest) {
     EXPECT_EQ(utf8_to_cp437("\xC2\xA0\xE2\x80\x9Cq\xE2\x80\x9D"), " \"q\"") << "no 0xFF paragraph marks from text";
     EXPECT_EQ(utf8_to_cp437("\xE2\x86\x91"), "^") << "text never gets bytes below 0x20";
     EXPECT_EQ(utf8_to_cp437("\xE2\x86\x91", nullptr, Cp437Use::Help), "\x18");
-    EXPECT_EQ(cp437_to_utf8("\x82\xB3"), "\xC3\xA9\xE2\x94\x82");
+    EXPECT_EQ(dk::fmt::Cp437ToUtf8("\x82\xB3"), "\xC3\xA9\xE2\x94\x82");
+}
+
+// Byte 0x7F is the house glyph on screen and in text taken out of the database; both
+// U+2302 and U+007F become the byte again.
+TEST(Cp437, HouseByteIsTheGlyphBothWays) {
+    EXPECT_EQ(plat::cp437_glyph(0x7F), U'\u2302');
+    EXPECT_EQ(dk::fmt::Cp437ToUtf8("\x7F"), "\xE2\x8C\x82");
+    EXPECT_EQ(utf8_to_cp437("\xE2\x8C\x82"), "\x7F");
+    EXPECT_EQ(utf8_to_cp437("\x7F"), "\x7F");
 }
 
 TEST(Import, TaggedTextLinesAcrossReadBlocksAndAtTheEnd) {

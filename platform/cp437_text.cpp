@@ -1,5 +1,7 @@
-// Code page 437 <-> UTF-8. The table holds the glyph of every byte, including the
-// control range (0x01-0x1F) and 0x7F, because the screen shows those bytes as glyphs.
+// UTF-8 text -> code page 437: the builder's text, the help source and typed queries all
+// become bytes here, so that the same text gives the same bytes everywhere. The byte of a
+// character is the glyph table's (platform/cp437.cpp); characters the code page lacks get
+// a close stand-in.
 #include <iconv.h>
 #include <locale.h>  // newlocale/uselocale: the transliteration tables of a UTF-8 locale
 
@@ -13,14 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "dkbuild.h"
 #include "platform/cp437.h"
+#include "platform/cp437_text.h"
 
-namespace dkbuild {
+namespace plat {
 namespace {
-
-// The glyph table itself is the platform's (the screen's and the database's code page).
-
 
 // Characters outside the code page that have a close stand-in (one or more bytes).
 struct Fold {
@@ -56,18 +55,6 @@ constexpr Fold kLowFolds[] = {
     {0x2195, "^v"}, {0x2022, "\xF9"}, {0x25BA, ">"}, {0x25C4, "<"}, {0x25B2, "^"},
     {0x25BC, "v"}, {0x203C, "!!"},
 };
-
-std::vector<std::pair<char32_t, unsigned char>> build_reverse() {
-    std::vector<std::pair<char32_t, unsigned char>> rev;
-    for (int b = 1; b < 256; ++b) rev.emplace_back(plat::cp437_to_unicode(static_cast<uint8_t>(b)), static_cast<unsigned char>(b));
-    std::sort(rev.begin(), rev.end());
-    return rev;
-}
-
-const std::vector<std::pair<char32_t, unsigned char>>& reverse_table() {
-    static const auto rev = build_reverse();
-    return rev;
-}
 
 // Decodes one UTF-8 sequence at text[i]; returns the code point (or -1 for an invalid
 // byte) and advances i.
@@ -134,7 +121,7 @@ std::string transliterate(char32_t cp) {
 
 }  // namespace
 
-bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use) {
+bool append_cp437_char(std::string& out, char32_t cp, Cp437Use use) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
         return true;
@@ -150,12 +137,10 @@ bool unicode_to_cp437(char32_t cp, std::string& out, Cp437Use use) {
             out += f.text;
             return true;
         }
-    const auto& rev = reverse_table();
-    auto it = std::lower_bound(rev.begin(), rev.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
     auto allowed = [use](unsigned char b) { return b >= 0x20 || (use == Cp437Use::Help && b > 7 && b != 0x0A && b != 0x0D); };
-    if (it != rev.end() && it->first == cp) {
-        if (!allowed(it->second)) return false;
-        out.push_back(static_cast<char>(it->second));
+    if (const auto byte = unicode_to_cp437(cp)) {
+        if (!allowed(*byte)) return false;
+        out.push_back(static_cast<char>(*byte));
         return true;
     }
     const std::string near = transliterate(cp);
@@ -174,7 +159,7 @@ void append_cp437(std::string& out, std::string_view text, std::u32string* lost,
         out.append(text.substr(at, i - at));
         if (i >= text.size()) break;
         const long cp = decode_utf8(text, i);
-        if (cp < 0 || !unicode_to_cp437(static_cast<char32_t>(cp), out, use)) {
+        if (cp < 0 || !append_cp437_char(out, static_cast<char32_t>(cp), use)) {
             out.push_back('?');
             if (lost) lost->push_back(cp < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
         }
@@ -191,33 +176,4 @@ std::string utf8_to_cp437(std::string_view text, int* replaced, Cp437Use use, st
     return out;
 }
 
-std::string utf8_encode(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-    else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    return out;
-}
-
-std::string cp437_to_utf8(std::string_view bytes) {
-    std::string out;
-    for (unsigned char b : bytes) {
-        char32_t cp = b < 0x80 && b >= 0x20 ? b : plat::cp437_to_unicode(static_cast<uint8_t>(b));
-        if (b == 0) cp = 0;
-        out += utf8_encode(cp);
-    }
-    return out;
-}
-
-}  // namespace dkbuild
+}  // namespace plat
