@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "gets/gets_internal.h"
 #include "help/help.h"
 #include "utils/utils.h"
@@ -6,29 +8,21 @@ namespace dk {
 
 namespace {
 
-void FillMenu(const ChoiceMenu& menu) {
-    pm = pmenu{};
-    pm.mssg_t = -1;
-    pm.menu_t = static_cast<int16_t>(menu.menu_top);
-    pm.menu_l = 0;
-    pm.attr_menubox = Color9;
-    pm.attr_menuopt = Color7;
-    pm.attr_menultr = Color8;
-    pm.attr_menubar = Color12;
-    size_t i = 0;
-    for (; menu.options[i] != nullptr && i + 1 < pm.opts.size(); ++i) pm.opts[i] = menu.options[i];
-    pm.opts[i].clear();
-    pm.attr_title = Color9;
-    pm.title = menu.title;
+// Clicks on the "<F1>" and "<@S>" lines of the scroll-key legend.
+constexpr mmenu_key kLegendKeys[] = {{0, 15, 21, 21, 1, key::F1}, {0, 15, 24, 24, 1, key::AltS}};
 
-    mm = mmenu{};
-    mm.x_min = 0;
-    mm.x_max = 79;
-    mm.y_min = 3;
-    mm.y_max = 24;
-    mm.numkeys = 2;
-    mm.keymap[0] = {0, 15, 21, 21, 1, key::F1};
-    mm.keymap[1] = {0, 15, 24, 24, 1, key::AltS};
+void FillMenu(const ChoiceMenu& menu) {
+    size_t n = 0;
+    while (menu.options[n] != nullptr) ++n;
+    auto [choice, mouse] = M_DESCRIBE({.top = menu.menu_top,
+                                       .left = 0,
+                                       .colours = {Color9, Color7, Color8, Color12, Color9},
+                                       .options = {menu.options, n},
+                                       .title = menu.title,
+                                       .y_min = 3,
+                                       .keys = kLegendKeys});
+    pm = std::move(choice);
+    mm = mouse;
 }
 
 }  // namespace

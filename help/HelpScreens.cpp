@@ -347,23 +347,15 @@ std::string PlainMessage(std::string_view message) {
 // The source the user wants: 1 database help, 2 program help, 0 none (Esc in the menu).
 int ChooseSource(int vpage, int QK_code, int DB_code) {
     if (DB_code == -1 || (QK_code <= 0 && DB_code <= 0)) return 2;
-    pmenu menu;
-    menu.mssg_t = -1;
-    menu.menu_t = 5;
-    menu.menu_l = 31;
-    menu.attr_menubox = Color1;
-    menu.attr_menuopt = Color1;
-    menu.attr_menultr = Color2;
-    menu.attr_menubar = Color12;
-    menu.opts[0] = "\001Database info";
-    menu.opts[1] = "\001Program info";
-    menu.attr_title = Color1;
-    mmenu mouse;
-    mouse.x_min = 32;
-    mouse.x_max = 46;
-    mouse.y_min = 6;
-    mouse.y_max = 8;
-    mouse.numkeys = 0;
+    static constexpr const char* kSources[] = {"\001Database info", "\001Program info"};
+    auto [menu, mouse] = M_DESCRIBE({.top = 5,
+                                     .left = 31,
+                                     .colours = {Color1, Color1, Color2, Color12, Color1},
+                                     .options = kSources,
+                                     .x_min = 32,
+                                     .x_max = 46,
+                                     .y_min = 6,
+                                     .y_max = 8});
     int& choice = RunState<HelpMemory>().choice;
     const int r = M_MENU(vpage, choice, 0, 0, menu, &mouse);
     if (r != 1 && r != 2) return 0;

@@ -51,6 +51,11 @@ struct pmenu {
     std::string title;
 };
 
+// The attributes of a pop-up menu: frame and title marks, options, hot letters, bar, title.
+struct MenuColours {
+    int16_t box = 0, option = 0, letter = 0, bar = 0, title = 0;
+};
+
 struct mmenu_key {
     int16_t x1, x2, y1, y2, ext, key;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gets/gets.h"
 #include "help/help.h"
@@ -65,27 +66,23 @@ void DrawPanelAndMenu() {
     for (const auto& m : menu) SHOWSTRH(0, 22, m.col, Color6, Color5, m.opt);
 }
 
+// The File menu's options, in menu order.
+enum FileChoice { kSaveSetFile = 1, kLoadSetFile = 2 };
+constexpr const char* kFileOptions[] = {"\001Save a search set to a file ",
+                                        "\001Load a search set from a file "};
+// A click on the "<F1>" of the help line gives F1.
+constexpr mmenu_key kFileMenuKeys[] = {{70, 73, 22, 22, 1, key::F1}};
+
 void FillFileMenu() {
-    pm = pmenu{};
-    pm.mssg_t = -1;
-    pm.menu_t = 21;
-    pm.menu_l = 10;
-    pm.attr_menubox = Color1;
-    pm.attr_menuopt = Color1;
-    pm.attr_menultr = Color2;
-    pm.attr_menubar = Color12;
-    pm.opts[0] = "\001Save a search set to a file ";
-    pm.opts[1] = "\001Load a search set from a file ";
-    pm.opts[2].clear();
-    pm.attr_title = Color9;
-    pm.title.clear();
-    mm = mmenu{};
-    mm.x_min = 0;
-    mm.x_max = 79;
-    mm.y_min = 21;
-    mm.y_max = 24;
-    mm.numkeys = 1;
-    mm.keymap[0] = {70, 73, 22, 22, 1, key::F1};
+    auto [file_menu, mouse] = M_DESCRIBE({.top = 21,
+                                          .left = 10,
+                                          .colours = {Color1, Color1, Color2, Color12, Color9},
+                                          .options = kFileOptions,
+                                          .title = "",
+                                          .y_min = 21,
+                                          .keys = kFileMenuKeys});
+    pm = std::move(file_menu);
+    mm = mouse;
 }
 
 void RunFileMenu() {
@@ -102,10 +99,10 @@ void RunFileMenu() {
         FillFileMenu();
         r = M_MENU(0, 1, 0, 1, pm, &mm);
     }
-    if (r == 1) {
+    if (r == kSaveSetFile) {
         if (NumSets == 0) ShowErrorMessage(msg::NoQuery, 0);
         else SaveSetFile();
-    } else if (r == 2) {
+    } else if (r == kLoadSetFile) {
         const int loaded = LoadSetFile();
         if (loaded == kSetFileInvalid) ShowErrorMessage(msg::InvalidSetFile, 0);
         else if (loaded == kSetFileMismatch) ShowErrorMessage(msg::SetFileMismatch, 0);

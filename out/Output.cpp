@@ -1,6 +1,9 @@
 // The output menus in the right-hand strip: RECORD, DATA FIELDS, SELECTION, DESTINATION.
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "delvekit.h"
 #include "help/help.h"
@@ -44,31 +47,24 @@ int OptionCount(int m) {
     return n;
 }
 
+// Clicks on the "<F1>" and "<@S>" lines of the scroll-key legend.
+constexpr mmenu_key kLegendKeys[] = {{0, 15, 21, 21, 1, key::F1}, {0, 15, 24, 24, 1, key::AltS}};
+
+// Menu m's options and the exit option after them.
 void FillMenu(int m) {
     const MenuTemplate& t = kMenus[static_cast<size_t>(m)];
-    pm = pmenu{};
-    pm.mssg_t = -1;
-    pm.menu_t = static_cast<int16_t>(t.row);
-    pm.menu_l = 65;
-    pm.attr_menubox = Color1;
-    pm.attr_menuopt = Color1;
-    pm.attr_menultr = Color2;
-    pm.attr_menubar = Color12;
-    const int n = OptionCount(m);
-    for (int i = 0; i < n; ++i) pm.opts[static_cast<size_t>(i)] = t.options[static_cast<size_t>(i)];
-    pm.opts[static_cast<size_t>(n)] = "e\001Xit ";
-    pm.opts[static_cast<size_t>(n) + 1].clear();
-    pm.attr_title = Color2;
-    pm.title = t.title;
-
-    mm = mmenu{};
-    mm.x_min = 0;
-    mm.x_max = 79;
-    mm.y_min = 0;
-    mm.y_max = 24;
-    mm.numkeys = 2;
-    mm.keymap[0] = {0, 15, 21, 21, 1, key::F1};
-    mm.keymap[1] = {0, 15, 24, 24, 1, key::AltS};
+    const size_t n = static_cast<size_t>(OptionCount(m));
+    std::array<const char*, 4> options{};
+    std::copy_n(t.options.begin(), n, options.begin());
+    options[n] = "e\001Xit ";
+    auto [menu, mouse] = M_DESCRIBE({.top = t.row,
+                                     .left = 65,
+                                     .colours = {Color1, Color1, Color2, Color12, Color2},
+                                     .options = std::span(options).first(n + 1),
+                                     .title = t.title,
+                                     .keys = kLegendKeys});
+    pm = std::move(menu);
+    mm = mouse;
 }
 
 bool AnyHitTagged() {

@@ -3,6 +3,7 @@
 // options.
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "gets/gets_internal.h"
@@ -34,6 +35,33 @@ constexpr ClickArea kFullAreas[] = {
     {62, 79, 22, 0, 'O'},
 };
 
+// The option menus, in the order of menu_choice; the DISPLAY OPTIONS menu opens the others.
+enum class OptionMenu { Display = 0, Selection = 1, Highlighting = 2, Spacing = 3, NullFields = 4 };
+// The choices of each menu, numbered as the menu engine returns them.
+enum DisplayChoice {
+    kFieldSelection = 1,
+    kHighlighting = 2,
+    kSpacing = 3,
+    kNameLength = 4,
+    kNullFields = 5
+};
+enum SelectionChoice { kAllFields = 1, kSelectedFields = 2 };
+// The HIGHLIGHTING choices are the values of the option hilite.
+enum HighlightChoice { kHiliteAllFields = 1, kHiliteSearchField = 2, kHiliteOff = 3 };
+// The SPACING and NULL FIELDS choices less one are the values of dbl_sp and rtn_nulls.
+enum SpacingChoice { kSingleSpace = 1, kDoubleSpace = 2 };
+enum NullFieldsChoice { kExcludeNulls = 1, kRetainNulls = 2 };
+
+// The menu a DISPLAY OPTIONS choice opens (Name Length opens none and is not asked here).
+OptionMenu SubMenu(int choice) {
+    switch (choice) {
+        case kFieldSelection: return OptionMenu::Selection;
+        case kHighlighting: return OptionMenu::Highlighting;
+        case kSpacing: return OptionMenu::Spacing;
+        default: return OptionMenu::NullFields;
+    }
+}
+
 // The option menus: title and options (hot letter after the count byte 1).
 struct MenuPage {
     const char* title;
@@ -48,6 +76,12 @@ constexpr MenuPage kMenus[] = {
     {"DISPLAY SPACING", {"\001Single space   ", "\001Double space"}, 2},
     {" NULL FIELDS", {"\001Exclude nulls  ", "\001Retain nulls"}, 2},
 };
+const MenuPage& Page(OptionMenu m) {
+    return kMenus[static_cast<size_t>(m)];
+}
+
+// A click on the "<F1>" line of the legend gives F1.
+constexpr mmenu_key kHelpKey[] = {{0, 15, 21, 21, 1, key::F1}};
 
 class FullDisplay {
 public:
@@ -70,7 +104,8 @@ private:
     void SetTag(uint8_t symbol);
     void Step(bool forward);
     void Options();
-    bool RunOptionMenu(int m);
+    bool RunOptionMenu(OptionMenu m);
+    void TakeChoice(OptionMenu m, int choice);
     void NameLength();
     bool Handle(int extent, int key, int& result);
     bool PollMouse(int& extent, int& key);
@@ -271,94 +306,95 @@ void FullDisplay::NameLength() {
     Layout(true);
 }
 
-// One option menu; true when the display is to be shown again, false to open menu 0's
-// choice (stored in m by the caller through menu_choice).
-bool FullDisplay::RunOptionMenu(int m) {
+// One option menu and the menus its choice opens; true when the display is to be shown
+// again.
+bool FullDisplay::RunOptionMenu(OptionMenu m) {
     DisplayOptions& opt = dk::Options();
     for (;;) {
-        const MenuPage& page = kMenus[m];
-        pmenu menu{};
-        menu.mssg_t = -1;
-        menu.menu_t = 18;
-        menu.menu_l = 61;
-        menu.attr_menubox = Color1;
-        menu.attr_menuopt = Color1;
-        menu.attr_menultr = Color2;
-        menu.attr_menubar = Color12;
-        menu.attr_title = Color2;
-        menu.title = page.title;
-        const int count = m == 0 && !ascending_ ? 4 : page.count;
-        for (int i = 0; i < count; ++i) menu.opts[static_cast<size_t>(i)] = page.opts[static_cast<size_t>(i)];
-        mmenu map{};
-        map.x_min = 0;
-        map.x_max = 79;
-        map.y_min = 19;
-        map.y_max = 24;
-        map.numkeys = 1;
-        map.keymap[0] = {0, 15, 21, 21, 1, key::F1};
-        int r = M_MENU(0, opt.menu_choice[static_cast<size_t>(m)], 1, 1, menu, &map);
+        const MenuPage& page = Page(m);
+        int& start = opt.menu_choice[static_cast<size_t>(m)];
+        // Null Fields is left out when the record's field numbers do not ascend.
+        const int count = m == OptionMenu::Display && !ascending_ ? kNameLength : page.count;
+        auto [menu, map] =
+            M_DESCRIBE({.top = 18,
+                        .left = 61,
+                        .colours = {Color1, Color1, Color2, Color12, Color2},
+                        .options = std::span(page.opts).first(static_cast<size_t>(count)),
+                        .title = page.title,
+                        .y_min = 19,
+                        .keys = kHelpKey});
+        const int r = M_MENU(0, start, 1, 1, menu, &map);
         if (r == 0) {
             Layout(true);
             return true;
         }
-        if (m == 0 && r == 4) {
-            opt.menu_choice[0] = 4;
+        if (m == OptionMenu::Display && r == kNameLength) {
+            start = kNameLength;
             NameLength();
             return true;
         }
         if (r < 1 || r > count) {
-            r %= 1000;
-            if (r == key::F1 || r == key::ShiftF1) HelpScreens(6, 0);
+            const int key = r % 1000;
+            if (key == key::F1 || key == key::ShiftF1) HelpScreens(6, 0);
             continue;
         }
-        if (m == 0 && r == 5) r = 4;
-        opt.menu_choice[static_cast<size_t>(m)] = r;
-        if (m == 0) {
-            m = r;
+        if (m == OptionMenu::Display) {
+            // The menu remembers the number of the menu opened, so that after Null Fields
+            // its bar starts on Name Length.
+            m = SubMenu(r);
+            start = static_cast<int>(m);
             continue;
         }
-        std::span<uint8_t> bytes(rec_->bytes);
-        switch (m) {
-            case 1:
-                if (r == 1) {
-                    for (auto& f : Fields) f.Selected[0] = 0x10;
-                } else {
-                    while (SelectFields(1, 0) == 0) {
-                    }
+        start = r;
+        TakeChoice(m, r);
+        return true;
+    }
+}
+
+// Carries out a choice of one of the menus that DISPLAY OPTIONS opens.
+void FullDisplay::TakeChoice(OptionMenu m, int choice) {
+    DisplayOptions& opt = dk::Options();
+    std::span<uint8_t> bytes(rec_->bytes);
+    switch (m) {
+        case OptionMenu::Selection:
+            if (choice == kAllFields) {
+                for (auto& f : Fields) f.Selected[0] = 0x10;
+            } else {
+                while (SelectFields(1, 0) == 0) {
                 }
+            }
+            HiliteRecord(bytes, opt.hilite);
+            Layout(false);
+            break;
+        case OptionMenu::Highlighting:
+            opt.hilite = choice;
+            if (choice == kHiliteOff) {
+                hl_attr_ = Color7;
+                DrawLines();
+                TagIndicator();
+                ScrollBars();
+            } else {
+                hl_attr_ = Color11;
+                HiliteRecord(bytes, 0);
                 HiliteRecord(bytes, opt.hilite);
                 Layout(false);
-                break;
-            case 2:
-                opt.hilite = r;
-                if (r == 3) {
-                    hl_attr_ = Color7;
-                    DrawLines();
-                    TagIndicator();
-                    ScrollBars();
-                } else {
-                    hl_attr_ = Color11;
-                    HiliteRecord(bytes, 0);
-                    HiliteRecord(bytes, opt.hilite);
-                    Layout(false);
-                }
-                break;
-            case 3:
-                opt.dbl_sp = r - 1;
-                Layout(false);
-                break;
-            default:
-                opt.rtn_nulls = r - 1;
-                Layout(false);
-                break;
-        }
-        return true;
+            }
+            break;
+        case OptionMenu::Spacing:
+            opt.dbl_sp = choice == kDoubleSpace ? 1 : 0;
+            Layout(false);
+            break;
+        case OptionMenu::NullFields:
+            opt.rtn_nulls = choice == kRetainNulls ? 1 : 0;
+            Layout(false);
+            break;
+        case OptionMenu::Display: break;  // its choices open the other menus
     }
 }
 
 void FullDisplay::Options() {
     if (Mouse) M_CURSHO(0);
-    RunOptionMenu(0);
+    RunOptionMenu(OptionMenu::Display);
     OpenTheMouse(false);
 }
 

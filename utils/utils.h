@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,25 @@ int GET_LSTR(int page, int row, int col, int attr, std::string_view msg, std::st
 
 // ---------------------------------------------------------------- menus
 int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu* mouse);
+
+// A pop-up menu as a screen describes it: the menu box's corner, its colours, its options
+// (highlight-prefixed), its title, the mouse's limits while it is open and the click
+// regions that give keys. No message box.
+struct MenuSpec {
+    int top = 0, left = 0;
+    MenuColours colours{};
+    std::span<const char* const> options{};  // the first 20 are kept
+    std::string_view title{};
+    int x_min = 0, x_max = 79, y_min = 0, y_max = 24;
+    std::span<const mmenu_key> keys{};  // the first 20 are kept
+};
+struct MenuRecords {
+    pmenu menu;
+    mmenu mouse;
+};
+// The menu and mouse descriptions of spec for M_MENU; the option list ends with an empty
+// option.
+MenuRecords M_DESCRIBE(const MenuSpec& spec);
 
 // ---------------------------------------------------------------- disk
 int DISKFREE(int page, int drive, int32_t needed);

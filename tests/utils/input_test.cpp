@@ -1,6 +1,8 @@
 // Keyboard and mouse input: GETINPUT's motion accumulators, STRK_ANY, the menu engine.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "harness.h"
 #include "utils/utils.h"
 
@@ -198,6 +200,31 @@ TEST(Menu, TitleNotShownWhenTooWide) {
     p.title = std::string(40, 'T');
     EXPECT_EQ(M_MENU(0, 1, 0, 0, p, nullptr), 0);
     EXPECT_EQ(M_MENU(4, 1, 0, 0, p, nullptr), -1);
+}
+
+// A described menu keeps what the engine can hold: 20 options and the empty one that ends
+// the list, 20 key regions; the rest is left out.
+TEST(Menu, DescriptionKeepsWithinTheRecords) {
+    const std::vector<const char*> options(25, "\001Option");
+    const std::vector<mmenu_key> keys(25, mmenu_key{0, 15, 21, 21, 1, 59});
+    const MenuRecords r = M_DESCRIBE({.top = 2,
+                                      .left = 3,
+                                      .colours = {1, 2, 3, 4, 5},
+                                      .options = options,
+                                      .title = "T",
+                                      .y_min = 6,
+                                      .keys = keys});
+    EXPECT_EQ(r.menu.mssg_t, -1);
+    EXPECT_EQ(r.menu.opts[19], "\001Option");
+    EXPECT_TRUE(r.menu.opts[20].empty());
+    EXPECT_EQ(r.menu.attr_menubox, 1);
+    EXPECT_EQ(r.menu.attr_title, 5);
+    EXPECT_EQ(r.mouse.numkeys, 20);
+    EXPECT_EQ(r.mouse.y_min, 6);
+    EXPECT_EQ(r.mouse.y_max, 24);
+    const MenuRecords none = M_DESCRIBE({.top = 2, .left = 3});
+    EXPECT_TRUE(none.menu.opts[0].empty());
+    EXPECT_EQ(none.mouse.numkeys, 0);
 }
 
 TEST(GetInput, APressArrivingWithMotionIsNotLost) {
