@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "srch/srch.h"
+#include "version.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ constexpr const char* kUsage =
     "       delvekit-search CFGBASE DRIVE --query EXPR [--save SETFILE] [OUTPUT OPTIONS]\n"
     "       delvekit-search CFGBASE DRIVE --list-indexes\n"
     "       delvekit-search CFGBASE DRIVE --terms INDEX [PREFIX] [--limit N]\n"
+    "       delvekit-search --help | --version\n"
     "\n"
     "Runs a query against the database that CFGBASE.cfg describes, exactly as the\n"
     "program's Search does, and prints the number of hit records on the first line of\n"
@@ -63,6 +65,8 @@ constexpr const char* kUsage =
     "  --terms INDEX [PREFIX]  print the index's terms with their counts (those that begin\n"
     "                 with PREFIX; on a numeric index those from PREFIX on)\n"
     "  --limit N      print at most N terms\n"
+    "  --help         print this help and end\n"
+    "  --version      print the release and end\n"
     "\n"
     "Output options:\n"
     "  --count        print the number of hit records only (the default)\n"
@@ -89,7 +93,7 @@ struct Options {
     long limit = -1;
     bool addresses = false, count_only = false, have_format = false;
     Format format = Format::Text;
-    bool help = false;
+    bool help = false, version = false;
 };
 
 struct UsageError {
@@ -113,6 +117,8 @@ Options ParseArgs(int argc, char** argv) {
         const std::string a = argv[i];
         if (Flag(a, "--help") || Flag(a, "-h")) {
             opt.help = true;
+        } else if (Flag(a, "--version")) {
+            opt.version = true;
         } else if (Flag(a, "--addresses")) {
             opt.addresses = true;
         } else if (Flag(a, "--count")) {
@@ -154,7 +160,7 @@ Options ParseArgs(int argc, char** argv) {
             positional.push_back(a);
         }
     }
-    if (opt.help) return opt;
+    if (opt.help || opt.version) return opt;
     if (positional.size() < 2) throw UsageError{"CFGBASE and DRIVE are needed"};
     opt.cfgbase = positional[0];
     opt.drive = positional[1];
@@ -443,9 +449,10 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         return Usage(e.message);
     }
-    if (opt.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    if (opt.help || opt.version) {
+        if (opt.help) std::fputs(kUsage, stdout);
+        else std::printf("delvekit-search %s\n", kDelvekitVersion);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Fail("cannot write to standard output");
     }
     plat::keep_running_past_file_size_limit();
     KeepFreedMemory();

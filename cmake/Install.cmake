@@ -32,7 +32,7 @@ if(DELVEKIT_SAMPLE AND TARGET delvekit-build)
 endif()
 
 set(CPACK_PACKAGE_NAME delvekit)
-set(CPACK_PACKAGE_VERSION 4.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "DELVEKIT developers <delvekit@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen terminal search and retrieval of a read-only text database")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -13,6 +13,7 @@
 #include "dkbuild.h"
 #include "internal.h"
 #include "platform/safe_text.h"
+#include "version.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ using namespace dkbuild;
 using plat::safe_text;  // every name and input text a message repeats
 
 const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
+
+  delvekit-build --help | --version
+      Prints this help, or the release, and ends.
 
   delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
                        [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
@@ -404,8 +408,12 @@ int cmd_generate(const Args& a) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        std::cout << kUsage;
-        return argc < 2 ? 2 : 0;
+        std::cout << kUsage << std::flush;
+        return argc < 2 ? 2 : std::cout ? 0 : 1;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::cout << "delvekit-build " << kDelvekitVersion << std::endl;
+        return std::cout ? 0 : 1;
     }
     const std::string cmd = argv[1];
     Args a;
