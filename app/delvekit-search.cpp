@@ -276,7 +276,7 @@ int ListTerms(const Options& opt) {
     if (ndx < 0) return Usage("--terms: no index named " + opt.index);
     if (!dk::OpenTermWindow(ndx)) return Fail("index " + dk::Index[ndx].Name + " is damaged: " + dk::TW.problem);
     const bool text = dk::TW.type == '3';
-    prefix = dk::TermCapitals(prefix);
+    prefix = dk::words::FoldTerm(dk::DbWords, prefix);
     if (opt.have_prefix) {
         if (dk::TW.type == '1' && prefix.find_first_not_of("0123456789.") != std::string::npos)
             return Usage("--terms: index " + opt.index + " holds numbers: only digits and '.'");

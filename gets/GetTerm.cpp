@@ -5,11 +5,11 @@
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "query/termwindow.h"
-#include "platform/cp437.h"
 #include "help/help.h"
 #include "messages.h"
 #include "querypanel.h"
 #include "utils/utils.h"
+#include "words/words.h"
 
 namespace dk {
 
@@ -73,7 +73,7 @@ private:
     const int opnum_;
     const IndexData& ix_;
 
-    std::string term_;       // typed text, in capitals
+    std::string term_;       // typed text, in term form
     int curcol_ = 0;
     int textcol_ = kField1;
     int range_ = 0;          // 1 range, 2 adjacency pair: the second term is being chosen
@@ -219,7 +219,8 @@ void TermBrowser::TypeChar(int key) {
         return;
     }
     term_.resize(static_cast<size_t>(curcol_));
-    term_ += static_cast<char>(plat::cp437_upper(static_cast<uint8_t>(key)));
+    const char typed = static_cast<char>(key);
+    term_ += words::FoldTerm(DbWords, std::string_view(&typed, 1));
     SHOWCHAR(0, 5, textcol_ + curcol_, Color12, key);
     ++curcol_;
     Reposition(term_);

@@ -12,6 +12,7 @@
 #include "formats/setfile.h"
 #include "messages.h"
 #include "platform/dosfs.h"
+#include "words/words.h"
 
 namespace dk {
 
@@ -78,6 +79,8 @@ constexpr int kWorkBufferSize = 64496;
 extern std::array<std::string, 5> DbName;
 extern std::array<plat::File, 5> DBFile;
 extern std::string DB_Title, QKHelp, DBHelp, YearFile;
+// The database's rule for words and terms (its text form); every caller of words/ passes it.
+extern words::WordRule DbWords;
 extern int16_t NumFields, NumIndexes, NumFormats;
 extern std::vector<FieldData> Fields;
 extern std::vector<IndexData> Index;

@@ -75,23 +75,6 @@ std::optional<uint8_t> unicode_to_cp437(char32_t ch) {
     return it->second;
 }
 
-uint8_t cp437_upper(uint8_t byte) {
-    if (byte >= 'a' && byte <= 'z') return static_cast<uint8_t>(byte - 32);
-    switch (byte) {
-        case 0x81: return 0x9A;  // ü
-        case 0x82: return 0x90;  // é
-        case 0x84: return 0x8E;  // ä
-        case 0x86: return 0x8F;  // å
-        case 0x87: return 0x80;  // ç
-        case 0x91: return 0x92;  // æ
-        case 0x94: return 0x99;  // ö
-        case 0xA4: return 0xA5;  // ñ
-        case 0xE5: return 0xE4;  // σ
-        case 0xED: return 0xE8;  // φ
-        default: return byte;
-    }
-}
-
 void append_utf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += static_cast<char>(ch);

@@ -20,9 +20,4 @@ std::optional<uint8_t> unicode_to_cp437(char32_t ch);
 // Appends the UTF-8 form of a Unicode character.
 void append_utf8(std::string& out, char32_t ch);
 
-// The capital of a code page 437 letter where the code page has one (a -> A, é -> É,
-// ü -> Ü, ñ -> Ñ, σ -> Σ ...); every other byte unchanged. The builder makes its
-// terms with it and term entry converts typed text with it, so both sides agree.
-uint8_t cp437_upper(uint8_t byte);
-
 }  // namespace plat

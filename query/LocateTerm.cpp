@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "query/termwindow.h"
+#include "words/words.h"
 
 namespace dk {
 
@@ -45,12 +46,7 @@ int CompareTerm(std::string_view term, std::string_view text) {
         const long double a = NumberValue(term), b = NumberValue(text);
         return a < b ? -1 : a > b ? 1 : 0;
     }
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int a = i < term.size() ? static_cast<unsigned char>(term[i]) : 0;
-        const int b = static_cast<unsigned char>(text[i]);
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return 0;
+    return words::ComparePrefix(term, text);
 }
 
 namespace {

@@ -4,13 +4,14 @@
 
 #include "query/query.h"
 #include "query/termwindow.h"
-#include "platform/cp437.h"
+#include "words/words.h"
 
 namespace dk {
 
 namespace {
 
-std::string Capitals(std::string_view text) { return TermCapitals(text); }
+// Typed text in the database's term form.
+std::string Capitals(std::string_view text) { return words::FoldTerm(DbWords, text); }
 
 std::string_view Trailing(std::string_view t) {
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -222,12 +223,6 @@ private:
 };
 
 }  // namespace
-
-std::string TermCapitals(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(plat::cp437_upper(static_cast<uint8_t>(c)));
-    return out;
-}
 
 int FindIndexByName(const std::string& name) {
     const std::string want = Capitals(Trailing(name));

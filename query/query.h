@@ -53,8 +53,6 @@ bool ParseQuery(std::string_view expr, std::vector<QuerySet>& sets, QueryProblem
 
 // The index of that name, compared in capitals; -1 when there is none.
 int FindIndexByName(const std::string& name);
-// The text in capitals, as typed text is compared with terms.
-std::string TermCapitals(std::string_view text);
 
 enum class ResolveResult { Resolved, Usage, Damaged };
 

@@ -5,6 +5,7 @@
 namespace dk {
 
 std::array<std::string, 5> DbName;
+words::WordRule DbWords;
 std::array<plat::File, 5> DBFile;
 std::string DB_Title, QKHelp, DBHelp, YearFile;
 int16_t NumFields = 0, NumIndexes = 0, NumFormats = 0;
@@ -87,6 +88,7 @@ void SetDefaultSettings() {
 
 void ResetSession() {
     for (auto& n : DbName) n.clear();
+    DbWords = {};
     for (auto& f : DBFile) f.close();
     DB_Title.clear();
     QKHelp.clear();

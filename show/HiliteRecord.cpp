@@ -1,49 +1,33 @@
-#include <cctype>
-
 #include "show/show.h"
+#include "words/words.h"
 
 namespace dk {
 
 namespace {
-
-bool AsciiAlnum(uint8_t b) { return b < 0x80 && std::isalnum(b); }
-uint8_t AsciiUpper(uint8_t b) { return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b; }
-uint8_t AsciiLower(uint8_t b) { return b >= 'A' && b <= 'Z' ? static_cast<uint8_t>(b + 32) : b; }
-bool WordEnd(uint8_t b) {
-    return b == ' ' || (b >= '\t' && b <= '\r') || (b > ' ' && b < 0x7F && !AsciiAlnum(b));
-}
 
 void Unmark(std::span<uint8_t> data) {
     for (uint8_t& b : data)
         if (b > 0 && b < 0x20) b = HiliteChar[b];
 }
 
-// Marks set j's term in one field: the first character of every occurrence that stands
-// as a whole word becomes marker 2j + 1 (lower case) or 2j + 2.
+// Marks set j's term in one field: the first character of every occurrence the word rule
+// finds becomes marker 2j + 1 (the small letter) or 2j + 2 (the capital or a character
+// without case).
 void MarkTerm(std::span<uint8_t> data, int j) {
     const std::string& term1 = SearchSet[static_cast<size_t>(j)].Term1;
-    const size_t first = term1.find_first_not_of(' ');
-    if (first == std::string::npos) return;
-    std::string term = term1.substr(first);
-    term.erase(term.find_last_not_of(' ') + 1);
-    for (char& c : term) c = static_cast<char>(AsciiUpper(static_cast<uint8_t>(c)));
-    const uint8_t lc = AsciiLower(static_cast<uint8_t>(term1[first]));
-    const uint8_t uc = AsciiUpper(static_cast<uint8_t>(term1[first]));
+    const std::string term = words::FoldTerm(DbWords, words::TermCore(term1));
+    if (term.empty()) return;
+    const uint8_t uc = static_cast<uint8_t>(term[0]);
+    const uint8_t lc = words::Cp437Lower(uc);
     HiliteChar[static_cast<size_t>(2 * j + 1)] = lc;
     HiliteChar[static_cast<size_t>(2 * j + 2)] = uc;
-    const size_t t = term.size();
-    HiliteLen[static_cast<size_t>(j)] = static_cast<int16_t>(t);
-    if (data.size() < t) return;
-    for (size_t k = 0; k + t <= data.size(); ++k) {
-        if (data[k] != lc && data[k] != uc) continue;
-        if (k > 0 && AsciiAlnum(data[k - 1])) continue;
-        bool same = true;
-        for (size_t i = 0; i < t && same; ++i)
-            same = AsciiUpper(data[k + i]) == static_cast<uint8_t>(term[i]);
-        if (!same) continue;
-        if (k + t < data.size() && !WordEnd(data[k + t])) continue;
-        data[k] = static_cast<uint8_t>(data[k] >= 'a' && data[k] <= 'z' ? 2 * j + 1 : 2 * j + 2);
-    }
+    HiliteLen[static_cast<size_t>(j)] = static_cast<int16_t>(term.size());
+    thread_local std::vector<words::Span> found;
+    found.clear();
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    words::FindTerm(DbWords, text, term1, found);
+    for (const words::Span& s : found)
+        data[s.offset] = static_cast<uint8_t>(data[s.offset] == uc ? 2 * j + 2 : 2 * j + 1);
 }
 
 }  // namespace

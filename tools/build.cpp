@@ -20,8 +20,8 @@
 #include "formats/skipfile.h"
 #include "formats/yeartable.h"
 #include "internal.h"
-#include "platform/cp437.h"
 #include "sorter.h"
+#include "words/words.h"
 
 namespace dkbuild {
 namespace {
@@ -71,26 +71,13 @@ std::string cut_to_fit(std::vector<std::pair<int, std::string>>& fields, size_t 
     return what;
 }
 
-struct Word {
-    size_t offset, length;
-    uint32_t pos;
-};
+using Word = dk::words::Word;
 
 struct YearRecord {
     uint32_t addr;
     uint16_t pos, len;
     std::vector<std::pair<int, int>> ranges;
 };
-
-// The code page 437 capital of every byte.
-const std::array<uint8_t, 256>& upper_table() {
-    static const std::array<uint8_t, 256> table = [] {
-        std::array<uint8_t, 256> t{};
-        for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = plat::cp437_upper(static_cast<uint8_t>(b));
-        return t;
-    }();
-    return table;
-}
 
 // One term occurrence of a prepared record; its text is in Prepared::text.
 struct Token {
@@ -253,8 +240,8 @@ bool RecordPreparer::refuse(Prepared& out, const std::string& msg) const {
 // leading blanks because some screens show them from their third or fourth character.
 void RecordPreparer::add_text_term(Prepared& out, uint16_t ix, std::string_view upper_text, uint32_t pos) const {
     const bool pad = indexes_[ix].type != '3';
-    const size_t room = pad ? 20 : 23;
-    std::string_view t = upper_text.substr(0, std::min(room, upper_text.size()));
+    const size_t room = pad ? dk::words::kTermBytes - 3 : dk::words::kTermBytes;
+    std::string_view t = dk::words::CutTerm(def_.word_rule, upper_text, room);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (t.empty()) return;
     if (!pad) return out.add_token(ix, t, pos);
@@ -267,10 +254,9 @@ void RecordPreparer::index_words(Prepared& out, uint16_t ix, const std::vector<W
                                  std::string& scratch) const {
     const auto& stops = stop_[ix];
     for (const Word& w : words) {
-        scratch.assign(value, w.offset, w.length);
-        for (char& c : scratch) c = static_cast<char>(upper_table()[static_cast<unsigned char>(c)]);
+        dk::words::FoldTermInto(def_.word_rule, std::string_view(value).substr(w.offset, w.length), scratch);
         if (!stops.empty() && std::binary_search(stops.begin(), stops.end(), scratch)) continue;
-        add_text_term(out, ix, scratch, w.pos);
+        add_text_term(out, ix, scratch, w.position);
     }
 }
 
@@ -287,11 +273,11 @@ bool RecordPreparer::index_values(Prepared& out, std::vector<IndexTally>& tally,
         uint32_t pos = field_pos;
         for (const Word& w : words)
             if (w.offset >= start) {
-                pos = w.pos;
+                pos = w.position;
                 break;
             }
         if (d.mode == TermMode::Whole) {
-            add_text_term(out, ix, upper_cp437(whole_value(part)), pos);
+            add_text_term(out, ix, dk::words::FoldTerm(def_.word_rule, whole_value(part)), pos);
         } else if (d.mode == TermMode::Number) {
             const std::string trimmed = trim(part);
             if (!trimmed.empty()) {
@@ -377,18 +363,9 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     thread_local std::string scratch;
     for (const auto& [num, value] : fields) {
         words.clear();
-        for (size_t i = 0; i < value.size();) {
-            if (!is_word_byte(static_cast<unsigned char>(value[i]))) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < value.size() && is_word_byte(static_cast<unsigned char>(value[j]))) ++j;
-            words.push_back({i, j - i, pos++});
-            i = j;
-        }
+        pos = dk::words::SplitWords(def_.word_rule, value, pos, words);
         if (pos > 65535) return refuse(out, out.origin + ": the record has more word positions than 65535");
-        const uint32_t field_pos = words.empty() ? pos : words.front().pos;
+        const uint32_t field_pos = words.empty() ? pos : words.front().position;
         for (size_t ix = 0; ix < indexes_.size(); ++ix) {
             const IndexDef& d = indexes_[ix];
             if (std::find(d.fields.begin(), d.fields.end(), num) == d.fields.end()) continue;
@@ -933,7 +910,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         state_[ix].order = !state_[ix].numeric ? TermOrder::Bytes : d.type == '1' ? TermOrder::Numeric : TermOrder::LengthBytes;
         orders.push_back(state_[ix].order);
         std::vector<std::string> stops;  // sorted: a few comparisons instead of hashing every word
-        for (const auto& w : d.stop_words) stops.push_back(upper_cp437(utf8_to_cp437(w)));
+        for (const auto& w : d.stop_words) stops.push_back(dk::words::FoldTerm(def_.word_rule, utf8_to_cp437(w)));
         std::sort(stops.begin(), stops.end());
         stop_.push_back(std::move(stops));
     }

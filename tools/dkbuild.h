@@ -16,6 +16,7 @@
 
 #include "formats/skipfile.h"
 #include "platform/cp437_text.h"
+#include "words/words.h"
 
 namespace dkbuild {
 
@@ -65,6 +66,7 @@ struct DbDefinition {
     std::vector<std::string> help_fields;  // topic n + 1 for field n (may be shorter)
     int block_size = 0;                    // LV2TopBlkSize; 0 chooses one
     std::vector<std::string> commands;     // configuration commands for the file's end
+    dk::words::WordRule word_rule;         // how the text splits into words and becomes terms
 
     // Build settings, not part of the database.
     char csv_delimiter = 0;    // CSV value separator; 0: found from the header row (, ; tab |)

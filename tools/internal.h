@@ -69,22 +69,9 @@ inline std::span<const uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// Bytes that belong to words: ASCII letters and digits and the letters of code page 437.
-constexpr bool word_byte_rule(unsigned b) {
-    if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-    return b <= 0xA5 || (b >= 0xE0 && b <= 0xEB) || b == 0xED || b == 0xEE;
-}
-inline constexpr auto kWordBytes = [] {
-    std::array<bool, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) t[b] = word_byte_rule(b);
-    return t;
-}();
-inline bool is_word_byte(unsigned char b) { return kWordBytes[b]; }
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 // ASCII capitals: for names and keys, which are UTF-8 text.
 std::string upper(std::string_view s);
-// Code page 437 capitals (the program's rule for typed terms): for record text and terms.
-std::string upper_cp437(std::string_view s);
 // The key by which an input column or tag finds its field: control characters as blanks,
 // blank runs collapsed, no blanks at either end, ASCII capitals ("book  title\x01" ->
 // "BOOK TITLE").

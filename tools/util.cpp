@@ -41,12 +41,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-std::string upper_cp437(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(plat::cp437_upper(static_cast<uint8_t>(c)));
-    return out;
-}
-
 std::string squeeze_blanks(std::string_view s, unsigned char also_blank) {
     std::string out;
     for (unsigned char c : s) {

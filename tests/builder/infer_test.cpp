@@ -5,13 +5,10 @@
 
 #include <zlib.h>
 
-#include <clocale>
-#include <cwctype>
 #include <filesystem>
 #include <fstream>
 
 #include "fixture.h"
-#include "platform/cp437.h"
 
 using namespace dkbuild;
 using buildertest::TempDir;
@@ -248,18 +245,6 @@ TEST(Cp437Text, CapitalsOfAccentedLettersAndTransliteration) {
     EXPECT_NE(b.warnings[0].find("2 characters have no code page 437 form"), std::string::npos) << b.warnings[0];
     EXPECT_NE(b.warnings[0].find("line 9 \"\xC9\x99\" (U+0259), line 9 \"\xE4\xB8\xAD\" (U+4E2D)"), std::string::npos)
         << b.warnings[0];
-}
-
-TEST(Cp437Text, CapitalsAreTheUnicodeCapitalsTheCodePageHas) {
-    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
-    for (int b = 0; b < 256; ++b) {
-        const char32_t u = plat::cp437_to_unicode(static_cast<uint8_t>(b));
-        const auto cap = plat::unicode_to_cp437(static_cast<char32_t>(std::towupper(static_cast<wint_t>(u))));
-        const int expect = (b >= 0x20 && cap) ? *cap : b;
-        EXPECT_EQ(plat::cp437_upper(static_cast<uint8_t>(b)), expect) << "byte " << b;
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(Infer, AnInputErrorPartWayStopsEveryThreadAndLeavesNothing) {

@@ -156,3 +156,41 @@ TEST_F(LayoutTest, HiliteWholeWordsOnlyAndTheFirstLetterKeepsItsCase) {
     HiliteRecord(rec, 3);
     EXPECT_EQ(text(fa, a.size()), a);
 }
+
+// The highlighter follows the index's word rule: the term the browser lists for "café"
+// (CAFÉ) is found in the record in any case, and a letter of the code page continues a
+// word ("señor" holds no word "or").
+TEST_F(LayoutTest, HiliteFollowsTheIndexWordRuleForCodePageLetters) {
+    SetFields({{"A", 'A'}});
+    NumSets = 2;
+    SearchSet[0].Term1 = "CAF\x90";
+    SearchSet[0].DataFieldNum = 0;
+    SearchSet[1].Term1 = "OR";
+    SearchSet[1].DataFieldNum = 0;
+    const std::string a = "caf\x82, Caf\x82 CAF\x90 cafe se\xa4or or";
+    std::string enc = fmt::EncodeRecord({{0, a}});
+    std::vector<uint8_t> rec(enc.begin(), enc.end());
+    const size_t fa = 2 + 4;
+    auto text = [&] { return std::string(rec.begin() + static_cast<long>(fa), rec.begin() + static_cast<long>(fa + a.size())); };
+
+    HiliteRecord(rec, 1);
+    EXPECT_EQ(text(), "\001af\x82, \002af\x82 \002AF\x90 cafe se\xa4or \003r");
+    EXPECT_EQ(HiliteChar[1], 'c');
+    EXPECT_EQ(HiliteChar[2], 'C');
+    EXPECT_EQ(HiliteLen[0], 4);
+    HiliteRecord(rec, 0);
+    EXPECT_EQ(text(), a);
+
+    // A term whose first letter is a code page letter: its small form is restored too.
+    NumSets = 1;
+    SearchSet[0].Term1 = "\x90LAN";
+    const std::string b = "\x82lan \x90LAN";
+    enc = fmt::EncodeRecord({{0, b}});
+    rec.assign(enc.begin(), enc.end());
+    HiliteRecord(rec, 1);
+    EXPECT_EQ(std::string(rec.begin() + static_cast<long>(fa), rec.end()), "\001lan \002LAN");
+    EXPECT_EQ(HiliteChar[1], 0x82);
+    EXPECT_EQ(HiliteChar[2], 0x90);
+    HiliteRecord(rec, 0);
+    EXPECT_EQ(std::string(rec.begin() + static_cast<long>(fa), rec.end()), b);
+}
