@@ -397,6 +397,23 @@ int SearchAndReport(const Options& opt) {
     return 0;
 }
 
+// Start-up as the program's, its messages on standard error; 0 when the session runs,
+// else the exit status.
+int StartSession(const Options& opt) {
+    dk::BatchStartUpReport report;
+    try {
+        dk::StartUpBatch({"delvekit-search", opt.cfgbase, opt.drive}, report);
+    } catch (const plat::ProgramExit& e) {
+        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
+        if (dk::ExitMessages().empty())
+            std::fprintf(stderr, "delvekit-search: cannot start a session on %s.cfg\n",
+                         plat::safe_text(opt.cfgbase).c_str());
+        return e.status == 2 ? 2 : 1;
+    }
+    for (const auto& w : report.warnings) Note(w);
+    return 0;
+}
+
 int Run(const Options& opt) {
     std::vector<dk::QuerySet> sets;
     if (opt.mode == Mode::Query) {  // a wrong expression needs no database
@@ -408,15 +425,7 @@ int Run(const Options& opt) {
     dk::ResetSession();
     dk::ExitMessages().clear();
     plat::load_drive_environment();
-    try {
-        dk::StartUpBatch({"delvekit-search", opt.cfgbase, opt.drive});
-    } catch (const plat::ProgramExit& e) {
-        for (const auto& m : dk::ExitMessages()) std::fprintf(stderr, "%s\n", plat::safe_text(m).c_str());
-        if (dk::ExitMessages().empty())
-            std::fprintf(stderr, "delvekit-search: cannot start a session on %s.cfg\n",
-                         plat::safe_text(opt.cfgbase).c_str());
-        return e.status == 2 ? 2 : 1;
-    }
+    if (const int status = StartSession(opt)) return status;
     switch (opt.mode) {
         case Mode::ListIndexes: return ListIndexes();
         case Mode::Terms: return ListTerms(opt);

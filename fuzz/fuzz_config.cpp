@@ -1,5 +1,6 @@
 // The configuration file and the configuration commands: the input is the configuration
-// file; after a zero byte, zero-separated commands for the command line follow.
+// file; after a zero byte, zero-separated commands for the command line follow. Start-up
+// runs as the batch tool runs it, with no display back-end: nothing it does may draw.
 #include "fuzz_support.h"
 #include "main/main.h"
 
@@ -16,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos = next;
     }
     WriteDatabase(files);
-    InstallHeadless({}, false);
+    plat::set_backend(nullptr);
     const int status = StartBatchSession(commands);
+    DKFUZZ_CHECK(status == 0 || status == 1 || status == 2, "start-up ended with an unknown status");
     // A configuration that ends start-up says why (a bad command line is a usage error).
     if (status != 0 && status != 2) DKFUZZ_CHECK(!dk::ExitMessages().empty(), "start-up ended without a message");
     if (status == 0) {

@@ -23,10 +23,14 @@ std::string WhereTried(const std::string& file_name) {
 
 }  // namespace
 
+std::string CouldNotOpenText(const std::string& file_name) {
+    return "PROBLEM OPENING FILE " + file_name + WhereTried(file_name);
+}
+
 void ShowFileErrorMessage(const std::string& file_name, int line) {
     Blank = "PROBLEM OPENING FILE " + file_name;
     SHOWSTR(0, line, 10, Color1, Blank);
-    ExitMessages().push_back(Blank + WhereTried(file_name));
+    ExitMessages().push_back(CouldNotOpenText(file_name));
     Blank.assign(82, ' ');
 }
 

@@ -15,16 +15,37 @@ namespace {
 
 constexpr size_t kMaxCommand = fmt::kCfgMaxCommand;
 
-// The usage help; problem, when given, says what was wrong with the command line and is
-// left for the shell after the help's text.
-[[noreturn]] void UsageExit(const std::string& problem = {}) {
-    BEEP();
-    HelpScreens(0, 0);
-    if (!problem.empty()) ExitMessages().push_back(problem);
-    CUR_SET(0, 23, 0);
-    CUR_TYPE(0, 2);
-    throw plat::ProgramExit{2};
+void ShowDroppedIndex(int n, const std::string& name) {
+    SHOWSTR(0, 0, 10, Color4, "WARNING:  THE FOLLOWING INDEXES WILL NOT BE USED.");
+    SHOWSTR(0, n % 21 + 3, (n / 21) * 16 - (n / 105) * 80, Color4, name);
 }
+
+// The program's report: everything on the screen, fatal messages also kept for standard
+// error.
+class ScreenStartUpReport final : public StartUpReport {
+public:
+    void cannot_open(const std::string& file_name, int line) override { ShowFileErrorMessage(file_name, line); }
+    [[noreturn]] void fatal(int err_num) override {
+        ShowErrorMessage(err_num, 1);
+        throw plat::ProgramExit{1};  // for a number outside the table
+    }
+    [[noreturn]] void configuration_error(const std::string& what) override { ConfigurationError(what); }
+    void dropped_index(int n, const std::string& name) override { ShowDroppedIndex(n, name); }
+    void dropped_indexes_listed() override {
+        BEEP();
+        STRK_ANY(0, 24, 10, Color11);
+    }
+    // The usage help; problem, when given, says what was wrong with the command line and
+    // is left for the shell after the help's text.
+    [[noreturn]] void usage(const std::string& problem) override {
+        BEEP();
+        HelpScreens(0, 0);
+        if (!problem.empty()) ExitMessages().push_back(problem);
+        CUR_SET(0, 23, 0);
+        CUR_TYPE(0, 2);
+        throw plat::ProgramExit{2};
+    }
+};
 
 // What is wrong with a command word of the command line, naming the word.
 std::string CommandRefusal(const std::string& word) {
@@ -81,7 +102,7 @@ std::string ReadWholeFile(plat::File& f) {
 // cannot be opened are reported before anything wrong after the paths).
 class ConfigTakeOver {
 public:
-    explicit ConfigTakeOver(fmt::CfgParse parse) : p_(std::move(parse)) {}
+    ConfigTakeOver(fmt::CfgParse parse, StartUpReport& report) : p_(std::move(parse)), report_(report) {}
     const fmt::CfgFile& file() const { return p_.file; }
 
     // Ends the program if reading stopped in this stage: with the numbered message of the
@@ -90,33 +111,30 @@ public:
         if (!p_.error || p_.stage != stage) return;
         using Kind = fmt::CfgError::Kind;
         switch (p_.error->kind) {
-            case Kind::TooManyFields: ShowErrorMessage(msg::TooManyFields, 1); break;
-            case Kind::TooManyIndexes: ShowErrorMessage(msg::TooManyIndexes, 1); break;
-            case Kind::BadCommand: ShowErrorMessage(msg::CommandLineError, 1); break;
-            case Kind::NoUsableIndex: break;  // the caller shows message 9 after the warnings
+            case Kind::TooManyFields: report_.fatal(msg::TooManyFields); break;
+            case Kind::TooManyIndexes: report_.fatal(msg::TooManyIndexes); break;
+            case Kind::BadCommand: report_.fatal(msg::CommandLineError); break;
+            case Kind::NoUsableIndex: return;  // the caller shows message 9 after the warnings
             case Kind::Malformed: break;
         }
-        if (p_.error->kind != Kind::NoUsableIndex) ConfigurationError(p_.error->text);
+        report_.configuration_error(p_.error->text);
     }
+    StartUpReport& report() const { return report_; }
 
 private:
     fmt::CfgParse p_;
+    StartUpReport& report_;
 };
 
-void ShowDroppedIndex(int n, const std::string& name) {
-    SHOWSTR(0, 0, 10, Color4, "WARNING:  THE FOLLOWING INDEXES WILL NOT BE USED.");
-    SHOWSTR(0, n % 21 + 3, (n / 21) * 16 - (n / 105) * 80, Color4, name);
-}
-
-void TakeIndexes(const ConfigTakeOver& cfg, bool interactive, size_t& used) {
+void TakeIndexes(const ConfigTakeOver& cfg, size_t& used) {
     Index.clear();
     const auto& lines = cfg.file().indexes;
     if (!Allocate(Index, static_cast<size_t>(cfg.file().declared_indexes), used))
-        ShowErrorMessage(msg::NoMemoryToIndex, 1);
+        cfg.report().fatal(msg::NoMemoryToIndex);
     int dropped = 0;
     for (const fmt::CfgIndexLine& line : lines) {
         if (line.blocks_plus_one == 0) {
-            ShowDroppedIndex(dropped++, line.name);
+            cfg.report().dropped_index(dropped++, line.name);
             continue;
         }
         IndexData ix;
@@ -132,17 +150,14 @@ void TakeIndexes(const ConfigTakeOver& cfg, bool interactive, size_t& used) {
         Index.push_back(ix);
     }
     cfg.FailIfStoppedIn(fmt::CfgStage::Indexes);
-    if (dropped > 0) {
-        BEEP();
-        if (interactive) STRK_ANY(0, 24, 10, Color11);
-    }
+    if (dropped > 0) cfg.report().dropped_indexes_listed();
     NumIndexes = static_cast<int16_t>(Index.size());
-    if (NumIndexes == 0) ShowErrorMessage(msg::IndexingError, 1);
+    if (NumIndexes == 0) cfg.report().fatal(msg::IndexingError);
 }
 
 void TakeFields(const ConfigTakeOver& cfg, size_t& used) {
     const auto declared = static_cast<size_t>(cfg.file().declared_fields);
-    if (!Allocate(Fields, declared, used)) ShowErrorMessage(msg::NoMemoryToIndex, 1);
+    if (!Allocate(Fields, declared, used)) cfg.report().fatal(msg::NoMemoryToIndex);
     Fields.assign(declared, FieldData{});
     const auto& lines = cfg.file().fields;
     for (size_t i = 0; i < lines.size() && i < declared; ++i) {
@@ -177,35 +192,29 @@ void TakeCommands(const ConfigTakeOver& cfg) {
     cfg.FailIfStoppedIn(fmt::CfgStage::Commands);
 }
 
-void OpenDatabaseFiles() {
+void OpenDatabaseFiles(StartUpReport& report) {
     bool failed = false;
     for (int i = 1; i <= 4; ++i) {
         if (!DBFile[static_cast<size_t>(i)].open(DbName[static_cast<size_t>(i)], "rb")) {
-            ShowFileErrorMessage(DbName[static_cast<size_t>(i)], 9 + i);
+            report.cannot_open(DbName[static_cast<size_t>(i)], 9 + i);
             failed = true;
         }
     }
     if (failed) throw plat::ProgramExit{1};
 }
 
-void StartSession(const std::vector<std::string>& args, bool interactive) {
+void StartSession(const std::vector<std::string>& args, StartUpReport& report, bool interactive) {
     SETVMODE(3);
     W_CLEAR(0, 0, 0, 23, 79, 0x07);
     SetDefaultSettings();
     Mouse = interactive ? static_cast<int16_t>(M_EXIST()) : 0;
     // The program's help is shown on screens only: a batch session does not look for it.
     if (interactive) QKHelp = ProgramHelpPath(plat::program_dos_path());
-    if (args.size() < 3) {
-        if (!interactive) throw plat::ProgramExit{2};
-        UsageExit();
-    }
+    if (args.size() < 3) report.usage({});
 
     // The drive: its letter, optionally "=DIR" naming the host directory it maps to.
     const std::string& drive = args[2];
-    if (drive.empty() || !std::isalpha(static_cast<unsigned char>(drive[0]))) {
-        if (!interactive) throw plat::ProgramExit{2};
-        UsageExit();
-    }
+    if (drive.empty() || !std::isalpha(static_cast<unsigned char>(drive[0]))) report.usage({});
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
     if (drive.size() > 2 && drive[1] == '=') plat::map_drive(letter, drive.substr(2));
     const std::string prefix = std::string(1, letter) + ":";
@@ -214,17 +223,17 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     GRFPath.clear();
     DbName[kCfgFile] = args[1] + ".cfg";
     if (!DBFile[kCfgFile].open(DbName[kCfgFile], "rb")) {
-        ShowFileErrorMessage(DbName[kCfgFile], 10);
+        report.cannot_open(DbName[kCfgFile], 10);
         throw plat::ProgramExit{1};
     }
-    const ConfigTakeOver cfg(fmt::ParseConfig(ReadWholeFile(DBFile[kCfgFile])));
+    const ConfigTakeOver cfg(fmt::ParseConfig(ReadWholeFile(DBFile[kCfgFile])), report);
     cfg.FailIfStoppedIn(fmt::CfgStage::Paths);
 
     const fmt::CfgFile& file = cfg.file();
     for (size_t i = 0; i < file.paths.size(); ++i) DbName[kPostingFile + i] = prefix + file.paths[i];
     DBHelp = prefix + file.help_path;
     YearFile = fmt::YearFileOf(DBHelp);
-    OpenDatabaseFiles();
+    OpenDatabaseFiles(report);
     AdjDist = 5;
 
     cfg.FailIfStoppedIn(fmt::CfgStage::Counts);
@@ -233,19 +242,12 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     NumFormats = static_cast<int16_t>(file.declared_formats);
 
     size_t used = 0;
-    TakeIndexes(cfg, interactive, used);
+    TakeIndexes(cfg, used);
     TakeFields(cfg, used);
     TakeFormats(cfg);
     TakeCommands(cfg);
     for (size_t i = 3; i < args.size(); ++i) {
-        if (args[i].size() > kMaxCommand || !TestCommand(args[i])) {
-            const std::string problem = CommandRefusal(args[i]);
-            if (!interactive) {
-                ExitMessages().push_back(problem);
-                throw plat::ProgramExit{2};
-            }
-            UsageExit(problem);
-        }
+        if (args[i].size() > kMaxCommand || !TestCommand(args[i])) report.usage(CommandRefusal(args[i]));
     }
 
     MouseDelayDec = static_cast<int16_t>(MouseDelay / 25);
@@ -254,7 +256,7 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
     // Every session claims the buffers' memory; only a session on screen clears it (a batch
     // session never touches it, so its pages are never made).
     for (auto& w : WorkBuffer) {
-        if (!Allocate(w, kWorkBufferSize, used)) ShowErrorMessage(msg::NoMemoryForBuffers, 1);
+        if (!Allocate(w, kWorkBufferSize, used)) report.fatal(msg::NoMemoryForBuffers);
         if (interactive) w.assign(kWorkBufferSize, 0);
     }
     Buffers = 4;
@@ -262,8 +264,16 @@ void StartSession(const std::vector<std::string>& args, bool interactive) {
 
 }  // namespace
 
-void StartUp(const std::vector<std::string>& args) { StartSession(args, true); }
+void StartUp(const std::vector<std::string>& args) {
+    ScreenStartUpReport report;
+    StartSession(args, report, true);
+}
 
-void StartUpBatch(const std::vector<std::string>& args) { StartSession(args, false); }
+void StartUpBatch(const std::vector<std::string>& args, StartUpReport& report) { StartSession(args, report, false); }
+
+void StartUpBatch(const std::vector<std::string>& args) {
+    BatchStartUpReport report;
+    StartSession(args, report, false);
+}
 
 }  // namespace dk

@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include <sys/wait.h>
 
 #include "dkbuild.h"
 #include "formats/config.h"
@@ -19,17 +22,34 @@ namespace {
 
 const std::string kPaths = "\\A~\\B~\\C~\\D~\\E.HLP~\\F~\n";
 
-// The program's verdict: true when start-up refuses the configuration.
+// The program's verdict: true when start-up refuses the configuration. Batch start-up
+// runs as the batch tool runs it, with no display back-end, and says why it refuses.
 bool ProgramRefuses(const dkt::TempDir& dir) {
-    dkt::install_headless({});
+    plat::set_backend(nullptr);
     dk::ResetSession();
     dk::ExitMessages().clear();
     try {
         dk::StartUpBatch({"C:\\DK\\DELVEKIT", "DB", dkt::drive_arg(dir)});
         return false;
-    } catch (const plat::ProgramExit&) {
+    } catch (const plat::ProgramExit& e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_FALSE(dk::ExitMessages().empty());
         return true;
     }
+}
+
+// delvekit-search on the configuration: its exit status (-1 for a signal) and standard
+// error.
+std::pair<int, std::string> SearchToolRun(const dkt::TempDir& dir) {
+    const char* bin = std::getenv("DELVEKIT_BIN");
+    const std::string cmd = "cd '" + dir.path().string() + "' && " + std::string(bin ? bin : "bin") +
+                            "/delvekit-search DB E=. --list-indexes 2>&1 >/dev/null";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    std::string err;
+    std::array<char, 4096> buf{};
+    for (size_t n; p && (n = fread(buf.data(), 1, buf.size(), p)) > 0;) err.append(buf.data(), n);
+    const int st = p ? pclose(p) : -1;
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, err};
 }
 
 // delvekit-build check run as a program: it names the configuration file first when it
@@ -148,6 +168,17 @@ TEST(Configuration, ProgramAndCheckerRefuseTheSameFiles) {
                 EXPECT_EQ(problem.find("not accepted"), std::string::npos) << c.what << ": " << problem;
         }
         EXPECT_EQ(CheckCommandRefuses(dir), c.refused) << c.what;
+        // The batch tool ends a refused configuration with status 1 and the reader's
+        // message; an accepted one never aborts (its empty database files may fail later).
+        const auto [status, err] = SearchToolRun(dir);
+        if (c.refused) {
+            EXPECT_EQ(status, 1) << c.what << ": " << err;
+            EXPECT_NE(err.find(dk::ExitMessages().empty() ? "?" : dk::ExitMessages().front()), std::string::npos)
+                << c.what << ": " << err;
+        } else {
+            EXPECT_TRUE(status == 0 || status == 1) << c.what << ": " << status << " " << err;
+        }
+        EXPECT_EQ(err.find("terminate"), std::string::npos) << c.what << ": " << err;
     }
 }
 
