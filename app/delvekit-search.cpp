@@ -210,29 +210,47 @@ void Note(const std::string& text) {
     std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(dk::fmt::Cp437ToUtf8(text)).c_str());
 }
 
+// Text for standard output; false when it could not all be written (a full disk, a closed
+// pipe): the caller stops and fails.
+bool WriteOut(std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+// What standard output still holds is written and the stream closed: a write that fails
+// there fails the run, with a message, as one that failed earlier does.
+int FinishStandardOutput(int status) {
+    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && closed) return status;
+    std::fprintf(stderr, "delvekit-search: cannot write to standard output\n");
+    return status == 0 ? 1 : status;
+}
+
 bool OpenSetFile(plat::File& file, const std::string& name) {
     return file.open_host(name, "r") || file.open(name, "r");
 }
 
-// Prints the record addresses of the first `hits` entries of the result file.
-bool PrintAddresses(int32_t hits) {
+constexpr const char* kCannotWriteOut = "cannot write to standard output";
+
+// Prints the record addresses of the first `hits` entries of the result file; what went
+// wrong, or nothing.
+std::string PrintAddresses(int32_t hits) {
+    const std::string unreadable = std::string("could not read the result file ") + dk::Lfile;
     plat::File result;
-    if (!result.open(dk::Lfile, "rb")) return false;
+    if (!result.open(dk::Lfile, "rb")) return unreadable;
     std::vector<dk::HitEntry> block(1 << 16);
     std::string out;
     for (int64_t left = hits; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
         if (result.read(block.data(), n * sizeof(dk::HitEntry)) != n * sizeof(dk::HitEntry))
-            return false;
+            return unreadable;
         out.clear();
         for (size_t i = 0; i < n; ++i) {
             out += std::to_string(block[i].RecordAddr);
             out += '\n';
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        if (!WriteOut(out)) return kCannotWriteOut;
         left -= static_cast<int64_t>(n);
     }
-    return true;
+    return {};
 }
 
 // A term as a script types it: without the blanks that pad it.
@@ -263,7 +281,7 @@ int ListIndexes() {
         }
         const bool has_field = ix.DataFieldNum >= 0 && static_cast<size_t>(ix.DataFieldNum) < dk::Fields.size();
         const std::string field = has_field ? ShownTerm(dk::Fields[static_cast<size_t>(ix.DataFieldNum)].Name) : "-";
-        std::printf("%s\t%s\t%s\t%s\n", ShownTerm(ix.Name).c_str(), kind.c_str(), terms.c_str(), field.c_str());
+        if (!WriteOut(ShownTerm(ix.Name) + '\t' + kind + '\t' + terms + '\t' + field + '\n')) return Fail(kCannotWriteOut);
     }
     return status;
 }
@@ -294,18 +312,17 @@ int ListTerms(const Options& opt) {
         out += std::to_string(e.Count);
         out += '\n';
         if (out.size() > 60000) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            if (!WriteOut(out)) return Fail(kCannotWriteOut);
             out.clear();
         }
         const dk::Step s = dk::StepTermDown();
         if (s == dk::Step::Failed) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            WriteOut(out);
             return Fail("index " + dk::Index[ndx].Name + " is damaged: " + dk::TW.problem);
         }
         if (s == dk::Step::Stayed) break;
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
+    return WriteOut(out) ? 0 : Fail(kCannotWriteOut);
 }
 
 // The query from a search-set file, as File/Load reads it.
@@ -379,8 +396,11 @@ int SearchAndReport(const Options& opt) {
     }
     // With the records on standard output the count goes to standard error.
     std::fprintf(opt.output == "-" ? stderr : stdout, "%ld\n", static_cast<long>(hits));
-    const bool listed = !opt.addresses || PrintAddresses(hits);
-    std::fflush(stdout);
+    const std::string unlisted = opt.addresses ? PrintAddresses(hits) : std::string();
+    if (std::fflush(stdout) != 0 && unlisted.empty()) {
+        dk::DeleteTempFiles();
+        return Fail(kCannotWriteOut);
+    }
     if (!opt.output.empty()) {
         std::vector<std::string> names;
         const dk::RecordFormatter format = Formatter(opt.format, names);
@@ -393,7 +413,7 @@ int SearchAndReport(const Options& opt) {
         }
     }
     dk::DeleteTempFiles();
-    if (!listed) return Fail("could not read the result file leftside.gbg");
+    if (!unlisted.empty()) return Fail(unlisted);
     return 0;
 }
 
@@ -465,5 +485,5 @@ int main(int argc, char** argv) {
     }
     plat::keep_running_past_file_size_limit();
     KeepFreedMemory();
-    return Run(opt);
+    return FinishStandardOutput(Run(opt));
 }
