@@ -38,8 +38,12 @@ public:
         std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(text).c_str());
     }
     void failure(const std::string& text) override { failure_text = text; }
+    // A damaged database fails the run once the search has ended.
+    void damaged(const std::string& text) override {
+        if (damaged_text.empty()) damaged_text = text;
+    }
     bool poll() override { return interrupted == 0; }
-    std::string failure_text;
+    std::string failure_text, damaged_text;
 };
 
 constexpr const char* kUsage =
@@ -392,6 +396,10 @@ int SearchAndReport(const Options& opt) {
         if (hits < 0) {
             dk::DeleteTempFiles();
             return Fail(report.failure_text);
+        }
+        if (!report.damaged_text.empty()) {
+            dk::DeleteTempFiles();
+            return Fail(report.damaged_text);
         }
     }
     // With the records on standard output the count goes to standard error.

@@ -70,6 +70,9 @@ private:
                 set.term2 = set.term1.substr(dots + 2);
                 set.term1.resize(dots);
                 set.kind = QueryKind::Range;
+                // The high end may be quoted whether or not the low end is.
+                if (!set.term1.empty() && set.term2.empty() && Starts("\"") && !Term(set.term2, false))
+                    return false;
                 if (set.term1.empty() || set.term2.empty())
                     return Fail(set.term_pos - 1, "a range needs a term on both sides of '..'");
                 return true;

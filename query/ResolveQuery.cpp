@@ -153,7 +153,10 @@ private:
     // ends may be written in either order, as the browser takes a range's terms.
     bool Between(std::string low, std::string high, std::optional<LV2Struct>& lo,
                  std::optional<LV2Struct>& hi) {
-        if (CompareTerm(low, high) > 0) std::swap(low, high);
+        if (CompareTerm(low, high) > 0) {
+            Note("the range " + low + ".." + high + " runs backwards: taken as " + high + ".." + low);
+            std::swap(low, high);
+        }
         if (!AtOrAfter(low, lo)) return false;
         if (!lo) return true;
         const int32_t lo_term = TW.cur_term;

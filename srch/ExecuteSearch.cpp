@@ -241,6 +241,8 @@ void ShowStatus(const char* text) { Report().status(text); }
 
 void ShowNotice(const std::string& text) { Report().notice(text); }
 
+void ShowDamaged(const std::string& text) { Report().damaged(text); }
+
 bool RecordsInsideRecordFile(const HitEntry* e, size_t n) {
     const uint64_t size = static_cast<uint64_t>(Work().record_file_size);
     uint32_t outside = 0;  // without branches: the common case is a clean list

@@ -27,7 +27,7 @@ int64_t LeadingNumber(const std::string& text) {
 }
 
 void ReportDamaged() {
-    srch::ShowNotice("YEARTABLE FILE IS DAMAGED: " + YearFile.substr(0, 40));
+    srch::ShowDamaged("YEARTABLE FILE IS DAMAGED: " + YearFile.substr(0, 40));
 }
 
 }  // namespace

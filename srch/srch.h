@@ -31,6 +31,9 @@ public:
     virtual void active_set(int /*s*/, bool /*running*/) {}
     // A problem that does not stop the search (the year table missing or damaged).
     virtual void notice(const std::string& /*text*/) {}
+    // A damaged file that the search read around (the year table): its result may lack
+    // hits. The program shows it as a notice; the batch tool fails the search.
+    virtual void damaged(const std::string& text) { notice(text); }
     // The free-space check failed: the drive lacks `needed` bytes; the search returns -1.
     virtual void no_space(int32_t /*needed*/) {}
     // The search failed (a file operation, a damaged posting list, memory). Called once,

@@ -68,6 +68,7 @@ public:
 void ShowStatus(const char* text);
 // A problem that does not stop the search, through the report.
 void ShowNotice(const std::string& text);
+void ShowDamaged(const std::string& text);
 
 // Reads n postings at byte offset of the posting file; a short read, or (unless the caller
 // checks the entries it keeps itself) a posting whose record does not lie inside the record

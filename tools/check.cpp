@@ -307,7 +307,7 @@ void Checker::check_year_table() {
     std::string r;
     uint32_t prev = 0;
     size_t bad = 0;
-    long long repeated = 0;
+    long long repeated = 0, other_absent = 0;
     for (int k = 0; k < header->num_recs && bad < 20; ++k) {
         if (!yt.read(dk::fmt::kYearHeaderBytes + rec * static_cast<uint64_t>(k), rec, r)) break;
         const auto yr = dk::fmt::DecodeYearRecord(as_bytes(r), *header, 0);
@@ -317,15 +317,15 @@ void Checker::check_year_table() {
         if (k > 0 && e.RecordAddr < prev) ++bad, problem("year table: entry " + std::to_string(k) + " is not in ascending record order");
         else if (k > 0 && e.RecordAddr == prev) ++repeated;
         if (!record_ok(e.RecordAddr, e.RecordLen, why)) ++bad, problem("year table: entry " + std::to_string(k) + ": " + why);
-        // The builder marks a year with "*" and leaves the others blank.
-        const size_t odd = r.find_first_not_of("* ", sizeof(dk::HitEntry));
-        if (odd != std::string::npos)
-            ++bad, problem("year table: entry " + std::to_string(k) + " marks year " +
-                           std::to_string(header->start_year + static_cast<int>(odd - sizeof(dk::HitEntry))) +
-                           " with a byte that is neither \"*\" nor a blank");
+        // The builder marks a year with "*" and leaves the others blank; any byte but "*"
+        // means absent to the search.
+        if (r.find_first_not_of("* ", sizeof(dk::HitEntry)) != std::string::npos) ++other_absent;
         prev = e.RecordAddr;
     }
     if (repeated) note("year table: " + std::to_string(repeated) + " entries repeat the record of the entry before them");
+    if (other_absent)
+        note("year table: " + std::to_string(other_absent) +
+             " entries mark absent years with a byte other than a blank (read as absent)");
 }
 
 void Checker::check_help() {

@@ -23,7 +23,7 @@ std::string ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-[[maybe_unused]] void WriteFile(const fs::path& p, std::string_view bytes) {
+void WriteFile(const fs::path& p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -98,6 +98,43 @@ TEST_F(BatchToolTest, WriteErrorsOnStandardOutputFail) {
         EXPECT_EQ(r.status, 1) << args << ": " << r.err;
         EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << args << ": " << r.err;
     }
+}
+
+// ---------------------------------------------------------------- damaged files
+
+TEST_F(BatchToolTest, ADamagedYearTableFailsTheSearch) {
+    const ToolRun sound = Search("--query year_table=1992..1993");
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    ASSERT_GT(std::stoi(sound.out), 0);
+    std::string table = ReadFile(Path("DB.YRS"));
+    ASSERT_GT(table.size(), 200u);
+    table.resize(table.size() / 2);
+    WriteFile(Path("DB.YRS"), table);
+    const ToolRun r = Search("--query year_table=1992..1993");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("YEARTABLE FILE IS DAMAGED"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+// ---------------------------------------------------------------- typed queries
+
+TEST_F(BatchToolTest, ARangeMayQuoteItsHighEndAlone) {
+    const ToolRun quoted = Search("--query 'CATEGORY=COMPANY..\"OPERATING SYSTEM\"'");
+    EXPECT_EQ(quoted.status, 0) << quoted.err;
+    const ToolRun both = Search("--query '\"CATEGORY\"=\"COMPANY\"..\"OPERATING SYSTEM\"'");
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(quoted.out, both.out);
+    EXPECT_EQ(std::stoi(quoted.out), 300);  // three of the four categories
+    const ToolRun years = Search("--query 'year_table=1992..\"1993\"'");
+    EXPECT_EQ(years.status, 0) << years.err;
+    EXPECT_EQ(years.out, Search("--query year_table=1992..1993").out);
+}
+
+TEST_F(BatchToolTest, AReversedRangeIsSaidOnStandardError) {
+    const ToolRun r = Search("--query 'CATEGORY=\"OPERATING SYSTEM\"..COMPANY'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::stoi(r.out), 300);
+    EXPECT_NE(r.err.find("runs backwards"), std::string::npos) << r.err;
 }
 
 }  // namespace

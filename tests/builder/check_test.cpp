@@ -252,6 +252,17 @@ TEST(Check, WhatTheProgramHandlesIsANoteThatOnlyStrictRefuses) {
              spit(db.file("TESTDB.REC"), s);
          },
          "the field numbers do not ascend"},
+        {"absent years marked with a byte other than a blank",
+         [](Db& db) {
+             std::string s = slurp(db.file("TESTDB.YRS"));
+             const size_t recs = static_cast<unsigned char>(s[0]) + 256 * static_cast<unsigned char>(s[1]);
+             const size_t years = static_cast<unsigned char>(s[2]) + 256 * static_cast<unsigned char>(s[3]);
+             for (size_t k = 0; k < recs; ++k)
+                 for (size_t y = 0; y < years; ++y)
+                     if (char& flag = s[6 + k * (8 + years) + 8 + y]; flag == ' ') flag = '-';
+             spit(db.file("TESTDB.YRS"), s);
+         },
+         "mark absent years with a byte other than a blank"},
     };
     for (const Damage& d : notes) {
         SCOPED_TRACE(d.name);

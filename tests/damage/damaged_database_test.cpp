@@ -231,7 +231,9 @@ TEST(DamagedDatabase, EveryDamagedCopyEndsCleanlyAndNoWrongResultGoesUnsaid) {
                 << what << ": a hit past the end of the record file, and the search says nothing";
             if (got.hits != truth.hits || got.addresses != truth.addresses) {
                 ++differed;
-                EXPECT_TRUE(!got.messages.empty() || !report.ok())
+                // A year flag changed from "*" to another byte is a sound table by the
+                // format (any other byte means absent): the checker notes the odd byte.
+                EXPECT_TRUE(!got.messages.empty() || !report.ok(name == "DB.YRS"))
                     << what << ": " << got.hits << " hits where the sound database has " << truth.hits
                     << ", and neither the search nor the checker says anything is wrong";
             }

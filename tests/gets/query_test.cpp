@@ -45,6 +45,26 @@ TEST(ParseQuery, SetsOperatorsAndQuoting) {
     EXPECT_EQ(sets[1].pos, 27u);  // YEAR>=1990 begins at character 27
 }
 
+TEST(ParseQuery, TheHighEndOfARangeMayBeQuotedAlone) {
+    const struct {
+        const char* expr;
+        const char* t1;
+        const char* t2;
+    } cases[] = {{"YEAR=1990..\"1992\"", "1990", "1992"},
+                 {"CATEGORY=COMPANY..\"OPERATING SYSTEM\"", "COMPANY", "OPERATING SYSTEM"},
+                 {"C=\"A B\"..C", "A B", "C"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        std::vector<QuerySet> sets;
+        QueryProblem problem;
+        ASSERT_TRUE(ParseQuery(std::string(c.expr) + " OR W=X", sets, problem)) << problem.message;
+        ASSERT_EQ(sets.size(), 2u);
+        EXPECT_EQ(sets[0].kind, QueryKind::Range);
+        EXPECT_EQ(sets[0].term1, c.t1);
+        EXPECT_EQ(sets[0].term2, c.t2);
+    }
+}
+
 TEST(ParseQuery, ErrorsGiveTheirPosition) {
     std::string fourteen = "W=A";
     for (int i = 1; i < 14; ++i) fourteen += " OR W=A";
@@ -122,7 +142,6 @@ TEST_F(QueryTest, EveryKindResolvesAsTheBrowserBuildsIt) {
         {"NUMBERED=T030", 0, [](dkt::Script& s) { s.keys("T030").enter(); }},
         {"numbered=t030", 0, [](dkt::Script& s) { s.keys("T030").enter(); }},
         {"NUMBERED=T010..T020", 0, [](dkt::Script& s) { s.keys("T010").key(9).keys("T020").enter(); }},
-        {"NUMBERED=T020..T010", 0, [](dkt::Script& s) { s.keys("T010").key(9).keys("T020").enter(); }},
         {"NUMBERED=T003..T066", 0, [](dkt::Script& s) { s.keys("T003").key(9).keys("T066").enter(); }},
         {"NUMBERED>=T060", 0, [](dkt::Script& s) { s.keys("T060").ext(52).enter(); }},
         {"NUMBERED<=T005", 0, [](dkt::Script& s) { s.keys("T005").ext(51).enter(); }},
@@ -149,6 +168,14 @@ TEST_F(QueryTest, EveryKindResolvesAsTheBrowserBuildsIt) {
         dkt::ExpectSameSet(typed, browsed);
         EXPECT_TRUE(notes.empty()) << notes.front();
     }
+}
+
+TEST_F(QueryTest, AReversedRangeIsTakenTheOtherWayRoundWithANote) {
+    const SearchSetData browsed = Browsed(0, [](dkt::Script& s) { s.keys("T010").key(9).keys("T020").enter(); });
+    std::vector<std::string> notes;
+    dkt::ExpectSameSet(Typed("NUMBERED=T020..T010", &notes), browsed);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("runs backwards: taken as T010..T020"), std::string::npos) << notes[0];
 }
 
 TEST_F(QueryTest, LaterSetsCarryTheirOperator) {
