@@ -16,7 +16,7 @@
 
 #include "dkbuild.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include "formats/record.h"
 #include "fuzz_support.h"
 #include "main/main.h"
-#include "out/recordwriter.h"
+#include "writer/recordwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dkfuzz;

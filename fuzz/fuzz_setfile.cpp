@@ -1,7 +1,7 @@
 // The search-set file, loaded as File/Load and delvekit-search load it, then searched.
 #include "fuzz_support.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "srch/srch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

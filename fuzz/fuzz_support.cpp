@@ -12,7 +12,7 @@
 #include "dkbuild.h"
 #include "formats/record.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "platform/dosfs.h"
 #include "platform/pckeys.h"
 #include "platform/platform.h"

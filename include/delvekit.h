@@ -125,6 +125,8 @@ extern const std::array<const char*, 18> err_messages;
 // Temporary hit files of a search, in the current directory.
 extern const char* const Lfile;  // "leftside.gbg"
 extern const char* const Rfile;  // "riteside.gbg"
+// Deletes them (a missing file is no error).
+void DeleteTempFiles();
 
 // Bytes the session may take for its tables and working buffers at start-up; 0 for no
 // limit. Lets a test run start-up as if memory had run out.

@@ -5,7 +5,7 @@
 #include "delvekit.h"
 #include "querypanel.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "utils/utils.h"
 
 namespace dk {

@@ -10,7 +10,7 @@
 #include "help/help.h"
 #include "include/messages.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "show/show.h"
 #include "srch/srch.h"
 #include "utils/utils.h"

@@ -29,9 +29,6 @@ int TestCommand(const std::string& com_str);
 int SaveSetFile();
 int LoadSetFile();
 
-// Deletes the temporary hit files of a search (a missing file is no error).
-void DeleteTempFiles();
-
 // Search: ExecuteSearch with its progress, notices and failures on the screen; returns
 // what ExecuteSearch returns.
 int32_t SearchOnScreen();

@@ -10,7 +10,7 @@
 #include "fieldselect.h"
 #include "out/out.h"
 #include "out/outnotice.h"
-#include "out/recordwriter.h"
+#include "writer/recordwriter.h"
 #include "platform/pckeys.h"
 #include "runstate.h"
 #include "utils/utils.h"

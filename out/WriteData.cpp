@@ -5,7 +5,7 @@
 #include "delvekit.h"
 #include "out/out.h"
 #include "out/outnotice.h"
-#include "out/recordwriter.h"
+#include "writer/recordwriter.h"
 #include "show/show.h"
 #include "utils/utils.h"
 

@@ -7,7 +7,7 @@
 #include "dkbuild.h"
 #include "engine_fixture.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 
 namespace et {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine_fixture.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "sets.h"
 #include "utils/utils.h"
 

@@ -10,7 +10,7 @@
 
 #include "harness.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "platform/pckeys.h"
 #include "utils/utils.h"
 

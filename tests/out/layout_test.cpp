@@ -4,8 +4,8 @@
 #include <string>
 
 #include "outfixture.h"
-#include "out/outlayout.h"
-#include "out/recordwriter.h"
+#include "writer/outlayout.h"
+#include "writer/recordwriter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "outfixture.h"
 #include "out/out.h"
-#include "out/recordwriter.h"
+#include "writer/recordwriter.h"
 #include "platform/pckeys.h"
 #include "show/show.h"
 #include "utils/utils.h"

@@ -1,4 +1,4 @@
-#include "main/main.h"
+#include "delvekit.h"
 
 namespace dk {
 

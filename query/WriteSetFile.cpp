@@ -1,7 +1,6 @@
 // Writing the data of a search-set file: label, identification lines, set lines.
 #include "formats/setfile.h"
-#include "main/setfile.h"
-#include "utils/utils.h"
+#include "query/setfile.h"
 
 namespace dk {
 
@@ -10,10 +9,9 @@ int WriteSetFile(plat::File& file) {
     put(fmt::FormatSetFileLabel());
     for (size_t i = 0; i < 4; ++i) {
         const std::string& db_path = DbName[kPostingFile + i];
-        int attrib = 0;
-        fmt::FileStamp stamp;
-        if (F_GETDAT(db_path, attrib, stamp.time, stamp.date, stamp.size) != 2) return 0;
-        put(fmt::FormatSetFileId(db_path, stamp));
+        const auto stamp = DatabaseFileStamp(db_path);
+        if (!stamp) return 0;
+        put(fmt::FormatSetFileId(db_path, *stamp));
     }
     for (int s = 0; s < NumSets; ++s) put(fmt::FormatSetLine(SearchSet[static_cast<size_t>(s)]));
     return file.flush() && !file.error() ? 1 : 0;

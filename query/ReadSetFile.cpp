@@ -2,8 +2,7 @@
 #include <string>
 
 #include "formats/setfile.h"
-#include "main/setfile.h"
-#include "utils/utils.h"
+#include "query/setfile.h"
 
 namespace dk {
 
@@ -20,14 +19,6 @@ std::string ReadAll(plat::File& file) {
     return text;
 }
 
-// The directory data of a database file; nothing when it cannot be examined.
-std::optional<fmt::FileStamp> StampOf(const std::string& path) {
-    int attrib = 0;
-    fmt::FileStamp stamp;
-    if (F_GETDAT(path, attrib, stamp.time, stamp.date, stamp.size) != 2) return std::nullopt;
-    return stamp;
-}
-
 }  // namespace
 
 int ReadSetFile(plat::File& file) {
@@ -36,7 +27,7 @@ int ReadSetFile(plat::File& file) {
     if (!text.labelled) return kSetFileInvalid;
     for (size_t i = 0; i < 4; ++i) {
         const std::string& db_path = DbName[kPostingFile + i];
-        const auto stamp = StampOf(db_path);
+        const auto stamp = DatabaseFileStamp(db_path);
         if (!stamp) return kSetFileNoData;
         if (i >= text.ids.size()) return kSetFileInvalid;
         if (!text.ids[i].matches(db_path, *stamp)) return kSetFileMismatch;

@@ -1,5 +1,5 @@
 // The record output layout of one field.
-#include "out/outlayout.h"
+#include "writer/outlayout.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 // formats/setfile.h.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "delvekit.h"
@@ -29,6 +30,10 @@ int ReadSetFile(plat::File& file);
 // query to an open file. 0 when a database file cannot be examined (the lines written so
 // far stay) or the file could not be written, otherwise 1.
 int WriteSetFile(plat::File& file);
+
+// The directory data of a database file as a search-set file identifies it (time, date,
+// size); nothing when it is not a file that can be examined.
+std::optional<fmt::FileStamp> DatabaseFileStamp(const std::string& path);
 
 // One set line as WriteSetFile writes it (with its line end).
 using fmt::FormatSetLine;

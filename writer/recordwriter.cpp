@@ -1,5 +1,5 @@
 // Writing records in the output layout, one record at a time from the hit file.
-#include "out/recordwriter.h"
+#include "writer/recordwriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "delvekit.h"
 #include "formats/record.h"
 #include "messages.h"
-#include "out/outlayout.h"
+#include "writer/outlayout.h"
 #include "platform/dosfs.h"
 
 namespace dk {

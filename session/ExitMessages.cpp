@@ -1,4 +1,7 @@
-#include "main/main.h"
+#include <string>
+#include <vector>
+
+#include "messages.h"
 #include "runstate.h"
 
 namespace dk {
