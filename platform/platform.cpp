@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "platform/cp437.h"
+
 namespace plat {
 
 namespace {
@@ -15,6 +17,53 @@ std::unique_ptr<Backend>& backend_slot() {
 VideoState& video() {
     static VideoState state;
     return state;
+}
+
+std::string ShownCell::utf8() const {
+    std::string out;
+    if (width == 0) return out;
+    append_utf8(out, base);
+    for (const char32_t m : marks)
+        if (m != 0) append_utf8(out, m);
+    return out;
+}
+
+namespace {
+bool is_wide_left(const CellText& t) {
+    return t.base != 0 && t.base != kWideRight && char_width(t.base) == 2;
+}
+}  // namespace
+
+ShownCell VideoState::shown(int page, int row, int col) const {
+    ShownCell s;
+    const CellText& t = cell_text(page, row, col);
+    if (t.base == 0) {
+        s.byte = ch(page, row, col);
+        s.base = cp437_glyph(static_cast<uint8_t>(s.byte));
+        return s;
+    }
+    if (t.base == kWideRight) {
+        if (col > 0 && is_wide_left(cell_text(page, row, col - 1))) {
+            s.base = 0;
+            s.width = 0;
+        }
+        return s;  // else a blank: its left half is gone
+    }
+    if (is_wide_left(t)) {
+        if (col + 1 >= kCols || cell_text(page, row, col + 1).base != kWideRight) return s;
+        s.width = 2;
+    }
+    s.base = t.base;
+    s.marks = t.marks;
+    return s;
+}
+
+std::string VideoState::shown_text(int page, int row, int col, int count) const {
+    std::string out;
+    const int start = row * kCols + col;
+    for (int pos = start; pos < start + count && pos < kRows * kCols; ++pos)
+        if (pos >= 0) out += shown(page, pos / kCols, pos % kCols).utf8();
+    return out;
 }
 
 void set_backend(std::unique_ptr<Backend> b) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+
+#include "platform/unicode_text.h"
 
 namespace plat {
 
@@ -25,19 +28,57 @@ struct CursorState {
     [[nodiscard]] bool block() const { return !hidden() && start_line == 0 && end_line >= 7; }
 };
 
+// A cell written from Unicode text that code page 437 cannot show: the character with the
+// combining marks drawn over it. A cell whose base is 0 shows its code page 437 byte, as
+// every cell written from code page 437 text does. A double-width character takes two
+// cells: the first holds it, the second holds kWideRight.
+constexpr char32_t kWideRight = 0x110000;  // beyond Unicode
+struct CellText {
+    char32_t base = 0;
+    std::array<char32_t, kClusterMarks> marks{};
+    friend bool operator==(const CellText&, const CellText&) = default;
+};
+
+// What a cell shows: the character and its marks (base 0 for the right half of a double-
+// width character, which its left half covers), and the cells it takes (1 or 2; 0 for that
+// right half). A double-width character that has lost its other half shows as a blank.
+struct ShownCell {
+    char32_t base = U' ';
+    std::array<char32_t, kClusterMarks> marks{};
+    int width = 1;
+    int byte = -1;  // the code page 437 byte when the cell shows one
+    // The character and its marks in UTF-8 ("" for a right half).
+    [[nodiscard]] std::string utf8() const;
+};
+
 struct VideoState {
     std::array<uint8_t, kPages * kPageBytes> mem{};  // character byte, then attribute byte
-    int displayed = 0;                               // the page on view
+    // The Unicode plane beside it, one entry per cell (page * 2000 + row * 80 + col). For a
+    // cell with a Unicode character the byte holds its code page 437 form or '?' (' ' for
+    // a right half), so that readers of the bytes alone see the nearest text.
+    std::array<CellText, kPages * kRows * kCols> text{};
+    int displayed = 0;  // the page on view
     std::array<CursorState, kPages> cursor{};
     int mode = 3;
 
     [[nodiscard]] static constexpr int offset(int page, int row, int col) {
         return page * kPageBytes + row * 160 + col * 2;
     }
+    [[nodiscard]] static constexpr int text_index(int page, int row, int col) {
+        return (page * kRows + row) * kCols + col;
+    }
     [[nodiscard]] uint8_t ch(int page, int row, int col) const { return mem[offset(page, row, col)]; }
     [[nodiscard]] uint8_t attr(int page, int row, int col) const {
         return mem[offset(page, row, col) + 1];
     }
+    [[nodiscard]] const CellText& cell_text(int page, int row, int col) const {
+        return text[static_cast<size_t>(text_index(page, row, col))];
+    }
+    // What a person sees in the cell (row and col inside the page).
+    [[nodiscard]] ShownCell shown(int page, int row, int col) const;
+    // What a person sees in `count` cells from (row, col), running on through the rows, in
+    // UTF-8; a double-width character counts as its two cells.
+    [[nodiscard]] std::string shown_text(int page, int row, int col, int count) const;
 };
 
 // The one video memory of the process.

@@ -10,6 +10,8 @@
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>
 
+#include <iconv.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,6 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,6 +30,7 @@
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_glyph.h"
 #include "platform/terminal_style.h"
 
 namespace plat {
@@ -58,6 +64,40 @@ constexpr int kNapMs = 10;
 constexpr int kWaitSliceMs = 100;       // how long wait_input sleeps before checking flags
 constexpr int kReportByteTimeoutMs = 50; // for the rest of a mouse report
 
+// The nearest text of a character in the character set of the current locale, from the C
+// library's transliteration; "" when there is none. Only asked for characters the locale
+// cannot draw, so only under a locale that is not UTF-8 (or for a character too new for
+// the C library's tables).
+std::wstring locale_nearest(std::u32string_view text) {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || text.empty()) return {};
+    iconv_t cd = iconv_open((std::string(codeset) + "//TRANSLIT").c_str(), "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string in;
+    for (const char32_t ch : text)
+        for (int shift = 0; shift < 32; shift += 8) in += static_cast<char>((ch >> shift) & 0xFF);
+    std::array<char, 64> out{};
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size(), ol = out.size() - 1;
+    const size_t done = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1) || il != 0) return {};
+    std::wstring result;
+    std::mbstate_t state{};
+    const char* p = out.data();
+    const char* end = op;
+    while (p < end) {
+        wchar_t wc = 0;
+        const size_t n = std::mbrtowc(&wc, p, static_cast<size_t>(end - p), &state);
+        if (n == 0 || n > static_cast<size_t>(end - p)) return {};
+        result += wc;
+        p += n;
+    }
+    if (result == L"?") return {};  // what the transliteration gives when nothing fits
+    return result;
+}
+
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend();
@@ -84,8 +124,12 @@ private:
     void on_resize();
     void draw_too_small(int rows, int cols);
     void draw_cursor(const CursorState& cs);
-    cchar_t cell(uint8_t ch, uint8_t attr);
+    cchar_t cell(std::wstring_view text, uint8_t attr);
+    void draw_row(const VideoState& v, int page, int row);
+    term::TerminalGlyph glyph(const ShownCell& shown);
+    std::wstring nearest(std::u32string_view text);
     short pair_for(const term::CellStyle& s);
+    [[nodiscard]] std::string substitution_notice() const;
 
     term::Session session_;
     keys::KeyMap bound_;
@@ -96,11 +140,21 @@ private:
     std::array<short, 128> pairs_{};  // colour combination -> pair number, 0 = none yet
     short next_pair_ = 1;
 
-    std::array<uint16_t, kRows * kCols> shadow_{};  // what the terminal shows: ch | attr << 8
+    // What the terminal shows: character byte, attribute and Unicode plane of every cell.
+    struct ShadowCell {
+        uint16_t byte_attr = 0;
+        CellText text;
+        friend bool operator==(const ShadowCell&, const ShadowCell&) = default;
+    };
+    std::array<ShadowCell, kRows * kCols> shadow_{};
     bool shadow_valid_ = false;
     bool too_small_shown_ = false;
     int shown_visibility_ = -1;
     int shown_row_ = -1, shown_col_ = -1;
+
+    // Characters the locale could not draw as they are, and their stand-ins.
+    std::map<std::u32string, std::wstring> nearest_;
+    std::set<std::u32string> substituted_;
 
     Clock::time_point start_ = Clock::now();
     uint64_t start_ms_ = 0;
@@ -131,7 +185,7 @@ short TerminalBackend::pair_for(const term::CellStyle& s) {
     return 0;  // out of pairs: the terminal's default colours
 }
 
-cchar_t TerminalBackend::cell(uint8_t ch, uint8_t attr) {
+cchar_t TerminalBackend::cell(std::wstring_view text, uint8_t attr) {
     const term::CellStyle s = term::cell_style(attr, depth_);
     attr_t a = A_NORMAL;
     if (s.bold) a |= A_BOLD;
@@ -139,13 +193,77 @@ cchar_t TerminalBackend::cell(uint8_t ch, uint8_t attr) {
     if (s.reverse) a |= A_REVERSE;
     if (s.underline) a |= A_UNDERLINE;
     const short pair = depth_ == term::ColorDepth::None ? 0 : pair_for(s);
-    const wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(ch)), L'\0'};
+    std::array<wchar_t, 1 + kClusterMarks + 1> chars{};
+    const size_t n = std::min(text.size(), chars.size() - 1);
+    std::copy_n(text.begin(), n, chars.begin());
     cchar_t c{};
-    if (setcchar(&c, text, a, pair, nullptr) != OK) {
+    if (n == 0 || setcchar(&c, chars.data(), a, pair, nullptr) != OK) {
         const wchar_t blank[2] = {L' ', L'\0'};
         setcchar(&c, blank, a, pair, nullptr);
     }
     return c;
+}
+
+std::wstring TerminalBackend::nearest(std::u32string_view text) {
+    const std::u32string key(text);
+    if (const auto it = nearest_.find(key); it != nearest_.end()) return it->second;
+    std::wstring found = locale_nearest(text);
+    nearest_.emplace(key, found);
+    return found;
+}
+
+term::TerminalGlyph TerminalBackend::glyph(const ShownCell& shown) {
+    const auto width = [](wchar_t ch) { return ::wcwidth(ch); };
+    const auto near = [this](std::u32string_view text) { return nearest(text); };
+    term::TerminalGlyph g = term::terminal_glyph(shown, width, near);
+    if (g.substituted) {
+        std::u32string text(1, shown.base);
+        for (const char32_t m : shown.marks)
+            if (m != 0) text += m;
+        if (substituted_.insert(text).second) session_.exit_notice = substitution_notice();
+    }
+    return g;
+}
+
+std::string TerminalBackend::substitution_notice() const {
+    const char* codeset = nl_langinfo(CODESET);
+    return "delvekit: " + std::to_string(substituted_.size()) +
+           " different characters could not be drawn in this terminal's character set (" +
+           (codeset != nullptr ? codeset : "?") +
+           ") and were shown by their nearest form or \"?\"; a UTF-8 locale shows them all.\n";
+}
+
+// Sends one row: runs of single cells in one call, each double-width character by itself
+// (ncurses then covers the cell after it).
+void TerminalBackend::draw_row(const VideoState& v, int page, int row) {
+    std::array<cchar_t, kCols> run{};
+    int run_start = 0, n = 0;
+    const auto flush = [&] {
+        if (n > 0) mvwadd_wchnstr(stdscr, row, run_start, run.data(), n);
+        n = 0;
+    };
+    for (int c = 0; c < kCols;) {
+        const ShownCell shown = v.shown(page, row, c);
+        const uint8_t a = v.attr(page, row, c);
+        if (shown.width == 0) {  // a right half whose left half is drawn already
+            ++c;
+            continue;
+        }
+        const term::TerminalGlyph g = glyph(shown);
+        if (g.wide) {
+            flush();
+            const cchar_t wide = cell(g.cells[0], a);
+            mvwadd_wch(stdscr, row, c, &wide);
+            c += 2;
+            continue;
+        }
+        for (int i = 0; i < std::max(shown.width, 1); ++i) {
+            if (n == 0) run_start = c;
+            run[static_cast<size_t>(n++)] = cell(g.cells[static_cast<size_t>(i)], a);
+            ++c;
+        }
+    }
+    flush();
 }
 
 void TerminalBackend::draw_too_small(int rows, int cols) {
@@ -192,28 +310,20 @@ void TerminalBackend::present() {
     const VideoState& v = video();
     const int page = std::clamp(v.displayed, 0, kPages - 1);
     bool changed = false;
-    std::array<cchar_t, kCols> run{};
     for (int r = 0; r < kRows; ++r) {
-        int c = 0;
-        while (c < kCols) {
-            const auto at = [&](int col) {
-                return static_cast<uint16_t>(v.ch(page, r, col) | v.attr(page, r, col) << 8);
-            };
-            const auto idx = [&](int col) { return static_cast<size_t>(r * kCols + col); };
-            if (shadow_valid_ && shadow_[idx(c)] == at(c)) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            int n = 0;
-            while (c < kCols && !(shadow_valid_ && shadow_[idx(c)] == at(c))) {
-                shadow_[idx(c)] = at(c);
-                run[static_cast<size_t>(n++)] = cell(v.ch(page, r, c), v.attr(page, r, c));
-                ++c;
-            }
-            mvwadd_wchnstr(stdscr, r, start, run.data(), n);
-            changed = true;
+        bool row_changed = !shadow_valid_;
+        for (int c = 0; c < kCols; ++c) {
+            const ShadowCell now{static_cast<uint16_t>(v.ch(page, r, c) | v.attr(page, r, c) << 8),
+                                 v.cell_text(page, r, c)};
+            ShadowCell& was = shadow_[static_cast<size_t>(r * kCols + c)];
+            if (was == now) continue;
+            was = now;
+            row_changed = true;
         }
+        // A changed row is sent whole: a double-width character covers its neighbour, so
+        // a change in one cell can change what the one beside it shows.
+        if (row_changed) draw_row(v, page, r);
+        changed = changed || row_changed;
     }
     shadow_valid_ = true;
     const CursorState& cs = v.cursor[static_cast<size_t>(page)];

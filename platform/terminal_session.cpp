@@ -340,6 +340,8 @@ void Session::end() {
     enable_mouse_reports(false);
     endwin();
     delscreen(static_cast<SCREEN*>(screen_));
+    if (!exit_notice.empty()) write_all(STDERR_FILENO, exit_notice.data(), exit_notice.size());
+    exit_notice.clear();
     screen_ = nullptr;
     uninstall_handlers();
     std::set_terminate(g_previous_terminate);

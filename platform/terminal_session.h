@@ -46,6 +46,8 @@ public:
     // screen's last state, which stays visible on terminals without an alternate screen
     // (Quit's cleared screen). Not run by signals or when the back-end is destroyed.
     std::function<void()> before_shutdown;
+    // Written to standard error once the terminal has been given back ("" for nothing).
+    std::string exit_notice;
 
 private:
     void enable_mouse_reports(bool on) const;

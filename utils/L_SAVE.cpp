@@ -11,8 +11,9 @@ ScreenBlock L_SAVE(int page, int row, int col, int count) {
     const int end = std::min(start + count, plat::kRows * plat::kCols);
     for (int pos = start; pos < end; ++pos) {
         const uint8_t* p = vmem::cell(page, pos / plat::kCols, pos % plat::kCols);
-        block.push_back(p[0]);
-        block.push_back(p[1]);
+        block.bytes.push_back(p[0]);
+        block.bytes.push_back(p[1]);
+        block.text.push_back(vmem::text_at(page, pos / plat::kCols, pos % plat::kCols));
     }
     return block;
 }

@@ -11,6 +11,7 @@ void SETVMODE(int mode) {
         v.mem[i] = ' ';
         v.mem[i + 1] = 0x07;
     }
+    v.text.fill({});
     v.displayed = 0;
     for (auto& c : v.cursor) c = plat::CursorState{};
 }

@@ -4,8 +4,8 @@
 namespace dk {
 
 // Writes a string of at most 80 characters; it runs on into the next row at column 79.
-void SHOWSTR(int page, int row, int col, int attr, std::string_view str) {
-    SHOWSTRI(page, row, col, attr, str, 80);
+void SHOWSTR(int page, int row, int col, int attr, std::string_view str, plat::TextForm form) {
+    SHOWSTRI(page, row, col, attr, str, 80, form);
 }
 
 }  // namespace dk

@@ -14,6 +14,7 @@ void W_CLEAR(int page, int top, int left, int bottom, int right, int attr) {
             uint8_t* p = vmem::cell(page, r, c);
             p[0] = ' ';
             if (attr != -1) p[1] = static_cast<uint8_t>(attr);
+            vmem::text_at(page, r, c) = {};
         }
 }
 

@@ -8,18 +8,19 @@ ScreenBlock W_RESTOR(int page, int top, int left, int bottom, int right, ScreenB
                      int release) {
     if (buffer.empty()) return {};
     if (vmem::valid_page(page) && vmem::on_screen(top, left) && vmem::on_screen(bottom, right) &&
-        buffer.size() == static_cast<size_t>((bottom - top + 1) * (right - left + 1) * 2)) {
+        buffer.size() == static_cast<size_t>((bottom - top + 1) * (right - left + 1) * 2) &&
+        buffer.text.size() * 2 == buffer.size()) {
         size_t i = 0;
         for (int r = top; r <= bottom; ++r)
-            for (int c = left; c <= right; ++c) {
+            for (int c = left; c <= right; ++c, ++i) {
                 uint8_t* p = vmem::cell(page, r, c);
-                p[0] = buffer[i++];
-                p[1] = buffer[i++];
+                p[0] = buffer.bytes[i * 2];
+                p[1] = buffer.bytes[i * 2 + 1];
+                vmem::text_at(page, r, c) = buffer.text[i];
             }
     }
     if (release) {
-        buffer.clear();
-        buffer.shrink_to_fit();
+        buffer.release();
         return {};
     }
     return buffer;

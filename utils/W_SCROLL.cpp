@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "utils/utils.h"
@@ -11,11 +12,13 @@ void blank_row(int page, int row, int left, int right, int attr) {
         uint8_t* p = vmem::cell(page, row, c);
         p[0] = ' ';
         if (attr != -1) p[1] = static_cast<uint8_t>(attr);
+        vmem::text_at(page, row, c) = {};
     }
 }
 void copy_row(int page, int from, int to, int left, int right) {
     std::memmove(vmem::cell(page, to, left), vmem::cell(page, from, left),
                  static_cast<size_t>(right - left + 1) * 2);
+    std::copy_n(&vmem::text_at(page, from, left), right - left + 1, &vmem::text_at(page, to, left));
 }
 }  // namespace
 

@@ -15,8 +15,19 @@
 
 namespace dk {
 
-// A saved screen region: two bytes (character, attribute) per cell; empty means none.
-using ScreenBlock = std::vector<uint8_t>;
+// A saved screen region: two bytes (character, attribute) per cell, and beside them the
+// cells' Unicode plane; empty means none.
+struct ScreenBlock {
+    std::vector<uint8_t> bytes;
+    std::vector<plat::CellText> text;  // one entry per cell
+
+    [[nodiscard]] size_t size() const { return bytes.size(); }
+    [[nodiscard]] bool empty() const { return bytes.empty(); }
+    void release() {
+        bytes = {};
+        text = {};
+    }
+};
 
 // ---------------------------------------------------------------- screen
 void SETVMODE(int mode);
@@ -33,9 +44,16 @@ ScreenBlock L_RESTOR(int page, int row, int col, int count, ScreenBlock& buffer,
 void L_REVVID(int page, int row, int col, int count);
 void L_ATTRIB(int page, int row, int col, int count, int attr);
 void SHOWCHAR(int page, int row, int col, int attr, int ch);
-void SHOWSTR(int page, int row, int col, int attr, std::string_view str);
-void SHOWSTRI(int page, int row, int col, int attr, std::string_view str, int len);
-void SHOWSTRH(int page, int row, int col, int attr, int hlattr, std::string_view str);
+// The string routines read code page 437 bytes, or UTF-8 when asked: then a count of
+// characters is a count of cells (a double-width character takes two, and is never cut
+// by the row's end or the count, a blank standing in), combining marks stay with their
+// character, and bytes that are not UTF-8 show as U+FFFD.
+void SHOWSTR(int page, int row, int col, int attr, std::string_view str,
+             plat::TextForm form = plat::TextForm::Cp437);
+void SHOWSTRI(int page, int row, int col, int attr, std::string_view str, int len,
+              plat::TextForm form = plat::TextForm::Cp437);
+void SHOWSTRH(int page, int row, int col, int attr, int hlattr, std::string_view str,
+              plat::TextForm form = plat::TextForm::Cp437);
 void SHOWBOX(int page, int top, int left, int bottom, int right, int attr, int hstyle,
              int vstyle);
 void SHOWLINH(int page, int row, int left, int right, int attr, int style, int leftend,

@@ -25,6 +25,10 @@ std::string text(int page, int row, int col, int len) {
 
 std::string row_text(int page, int row) { return text(page, row, 0, plat::kCols); }
 
+std::string shown(int page, int row, int col, int len) {
+    return plat::video().shown_text(page, row, col, len);
+}
+
 std::string trimmed_row(int page, int row) {
     std::string s = row_text(page, row);
     while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -18,6 +18,9 @@ namespace dkt {
 // ---------------------------------------------------------------- the screen as seen
 std::string text(int page, int row, int col, int len);  // code page 437 bytes
 std::string row_text(int page, int row);                 // all 80 characters of a row
+// What `len` cells from (row, col) show, in UTF-8 (code page 437 bytes as their glyphs; a
+// double-width character once, for its two cells).
+std::string shown(int page, int row, int col, int len);
 int attr(int page, int row, int col);
 int displayed_page();
 const plat::CursorState& cursor(int page);

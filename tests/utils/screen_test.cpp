@@ -103,6 +103,7 @@ TEST_F(Screen, InvalidPagesChangeNothing) {
         EXPECT_TRUE(W_SAVE(page, 0, 0, 1, 1).empty());
     }
     EXPECT_EQ(plat::video().mem, before.mem);
+    EXPECT_EQ(plat::video().text, before.text);
     EXPECT_EQ(plat::video().displayed, before.displayed);
 }
 
