@@ -18,10 +18,4 @@ bool ButtonTracker::poll(int& row, int& col, bool& esc) {
     return buttons == 1 && left_armed;
 }
 
-void WaitButtonsReleased() {
-    int row = 0, col = 0, buttons = 0;
-    for (M_CELL(row, col, buttons); buttons != 0; M_CELL(row, col, buttons))
-        plat::key_waiting();
-}
-
 }  // namespace dk

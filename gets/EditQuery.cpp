@@ -193,7 +193,7 @@ void QueryEditor::Run() {
                 if (Mouse) M_CURSHO(0);
                 HelpScreens(8, -1);
                 if (Mouse) {
-                    plat::delay_ms(200);
+                    M_WAITREL();
                     M_CURSHO(1);
                     buttons_.start();
                 }

@@ -195,7 +195,7 @@ void IndexList::Passed(int key) {
     else if (key == key::AltS) ExchangeMainWindow();
     else return;
     if (Mouse) {
-        plat::delay_ms(200);
+        M_WAITREL();
         const GetsMemory& mem = RunMemory();
         OpenMouse(3, mem.index_elem, mem.index_line);
         buttons_.start();
@@ -287,7 +287,7 @@ int IndexList::Cancel() {
     if (Mouse) {
         M_RESET();
         M_CURSHO(0);
-        WaitButtonsReleased();
+        M_WAITREL();
     }
     return -1;
 }

@@ -354,7 +354,7 @@ void TermBrowser::Passed(int key) {
     if (key == key::F1) HelpScreens(3, ix_.DataFieldNum + 1);
     else ExchangeMainWindow();
     if (Mouse) {
-        plat::delay_ms(200);
+        M_WAITREL();
         const GetsMemory& mem = RunMemory();
         OpenMouse(3, mem.term_elem, mem.term_line);
         buttons_.start();

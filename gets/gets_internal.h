@@ -70,10 +70,6 @@ struct ButtonTracker {
     bool poll(int& row, int& col, bool& esc);
 };
 
-// Waits until no mouse button is held (after a dialog ended by a button, so that the
-// screen underneath does not take the same press).
-void WaitButtonsReleased();
-
 // Repeat pacing of a held left button: the delay starts at MouseDelay, shrinks by
 // MouseDelayDec per poll on the same cell while above floor, and starts again on another
 // cell. step() notes the poll's cell and returns whether it is the previous poll's.

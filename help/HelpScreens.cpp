@@ -225,7 +225,7 @@ void ExchangeScreen() {
     STRK_ANY(0, 0, 0, Color2);
     SETVPAGE(1);
     if (Mouse) {
-        plat::delay_ms(100);
+        M_WAITREL();
         M_RESET();
         M_CURSHO(1);
     }

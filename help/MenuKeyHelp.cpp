@@ -10,7 +10,7 @@ void MenuKeyHelp(int key, int QK_code, int DB_code) {
     if (key == key::F1 || key == key::ShiftF1) HelpScreens(QK_code, DB_code);
     else if (key == key::AltS) ExchangeMainWindow();
     if (Mouse) {
-        plat::delay_ms(200);
+        M_WAITREL();
         M_CURSHO(1);
     }
 }

@@ -12,7 +12,7 @@ void ExchangeMainWindow() {
     SETVPAGE(1);
     STRK_ANY(1, 24, 0, Color2);
     if (Mouse) {
-        plat::delay_ms(static_cast<unsigned>(MouseDelay));
+        M_WAITREL();
         M_RESET();
     }
     SETVPAGE(0);

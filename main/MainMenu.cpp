@@ -93,7 +93,7 @@ void RunFileMenu() {
         if (r > 1000) r %= 1000;
         if (r == key::F1 || r == key::ShiftF1) HelpScreens(1, 0);
         if (Mouse) {
-            plat::delay_ms(200);
+            M_WAITREL();
             M_CURSHO(1);
         }
         FillFileMenu();

@@ -98,6 +98,11 @@ bool key_waiting() {
     return !key_queue().empty();
 }
 
+void read_input() {
+    backend().present();
+    backend().pump();
+}
+
 int read_key_byte() {
     while (key_queue().empty()) {
         backend().present();

@@ -176,6 +176,10 @@ void push_extended_key(int scan);  // 0 followed by scan
 // Keyboard as the program sees it.
 bool key_waiting();  // presents the screen, pumps, and tests the buffer
 int read_key_byte(); // blocks; an extended key is two reads: 0, then the scan code
+// Presents the screen and gathers what the terminal has sent into the key buffer and the
+// mouse driver, even while keys are buffered (key_waiting reads nothing then); it blocks
+// for a few milliseconds at most, when polled in a tight loop.
+void read_input();
 
 // Long work (a search, an output) calls this every few milliseconds: it shows the screen
 // when it has not been shown for kKeepAliveMs, so that progress texts appear, and returns

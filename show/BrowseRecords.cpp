@@ -65,9 +65,11 @@ private:
     int click_line_ = -1, click_elem_ = -1;
 };
 
+// After the screen is drawn: a press that opened it is released before the list reads
+// the mouse.
 void BrowseList::OpenTheMouse() {
     if (!Mouse) return;
-    plat::delay_ms(200);
+    M_WAITREL();
     const ShowMemory& mem = ShowRunMemory();
     OpenMouse(kRowT, mem.browse_elem, mem.browse_line);
     buttons_.start();
@@ -208,9 +210,12 @@ void BrowseList::OpenRecord() {
         M_RESET();
     }
     const int r = FullRecordDisplay(RecAddr[static_cast<size_t>(NumInMem)]);
+    if (r == key::F10) {
+        done_ = true;
+        return;
+    }
+    DrawScreen();
     OpenTheMouse();
-    if (r == key::F10) done_ = true;
-    else DrawScreen();
 }
 
 // F1, Alt-S; the mouse is set up again afterwards.
@@ -234,7 +239,7 @@ void BrowseList::HandleExtended(int key) {
             NumInMem = static_cast<int16_t>(std::clamp<int>(CurRec - TopRec + MinRec, 0, kWindowSlots - 1));
             Output(0, RecAddr[static_cast<size_t>(NumInMem)].bytes);
             if (Mouse) {
-                plat::delay_ms(200);
+                M_WAITREL();
                 M_CURSHO(1);
                 buttons_.start();
             }
@@ -376,7 +381,6 @@ bool BrowseList::PollMouse(int& extent, int& key) {
 }
 
 int BrowseList::Run() {
-    OpenTheMouse();
     CloseHitFile();
     if (RecTag.empty()) {
         try {
@@ -388,6 +392,7 @@ int BrowseList::Run() {
     }
     StartAtFirstHit();
     DrawScreen();
+    OpenTheMouse();
     pacing_.reset();
     while (!done_) {
         if (status_) StatusUpdate();
@@ -401,7 +406,7 @@ int BrowseList::Run() {
     if (Mouse) {
         M_CURSHO(0);
         M_RESET();
-        WaitButtonsReleased();
+        M_WAITREL();
     }
     return 27;
 }

@@ -89,7 +89,7 @@ public:
     int Run();
 
 private:
-    void OpenTheMouse(bool pause);
+    void OpenTheMouse();
     void DrawFrame();
     void Layout(bool full);
     void DrawLines();
@@ -119,9 +119,11 @@ private:
     RepeatPacing pacing_;
 };
 
-void FullDisplay::OpenTheMouse(bool pause) {
+// After the screen is drawn: a press that opened it is released before the display reads
+// the mouse.
+void FullDisplay::OpenTheMouse() {
     if (!Mouse) return;
-    if (pause) plat::delay_ms(200);
+    M_WAITREL();
     const ShowMemory& mem = ShowRunMemory();
     OpenMouse(kTop, mem.full_elem, mem.full_line);
     buttons_.start();
@@ -395,7 +397,7 @@ void FullDisplay::TakeChoice(OptionMenu m, int choice) {
 void FullDisplay::Options() {
     if (Mouse) M_CURSHO(0);
     RunOptionMenu(OptionMenu::Display);
-    OpenTheMouse(false);
+    OpenTheMouse();
 }
 
 // Handles one event; true when the display ends with result.
@@ -442,7 +444,7 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
             }
             Output(1, rec_->bytes);
             if (Mouse) {
-                plat::delay_ms(200);
+                M_WAITREL();
                 M_CURSHO(1);
             }
             break;
@@ -451,7 +453,7 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
             if (Mouse) M_CURSHO(0);
             if (key == key::F1) HelpScreens(6, 0);
             else ExchangeMainWindow();
-            OpenTheMouse(key == key::F1);
+            OpenTheMouse();
             break;
         default: break;
     }
@@ -484,10 +486,10 @@ bool FullDisplay::PollMouse(int& extent, int& key) {
 }
 
 int FullDisplay::Run() {
-    OpenTheMouse(true);
     hl_attr_ = dk::Options().hilite != 0 ? Color11 : Color7;
     DrawFrame();
     Layout(true);
+    OpenTheMouse();
     pacing_.reset();
     for (;;) {
         int extent = 0, key = 0;

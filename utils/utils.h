@@ -81,6 +81,10 @@ void SKIPREAD(plat::File& file);
 bool KEY_READ(int& extent, int& key);
 // The mouse's cell and buttons (driver function 3, pixels divided by 8).
 void M_CELL(int& row, int& col, int& buttons);
+// Waits until no mouse button is held, reading input meanwhile (keys stay buffered), for
+// kMouseReleaseWaitMs at most; returns at once when none is held.
+inline constexpr unsigned kMouseReleaseWaitMs = 1000;
+void M_WAITREL();
 // The mouse's cell only, without counting as a poll.
 void M_WHERE(int& row, int& col);
 
