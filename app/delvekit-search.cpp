@@ -15,7 +15,7 @@
 #include "formats/recordtext.h"
 #include "query/query.h"
 #include "query/termwindow.h"
-#include "main/main.h"
+#include "session/startup.h"
 #include "query/setfile.h"
 #include "writer/recordwriter.h"
 #include "platform/cp437_text.h"

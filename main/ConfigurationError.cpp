@@ -5,10 +5,6 @@
 
 namespace dk {
 
-std::string ConfigurationErrorText(const std::string& what) {
-    return "CONFIGURATION FILE " + DbName[kCfgFile] + ": " + what;
-}
-
 void ConfigurationError(const std::string& what) {
     const std::string msg = ConfigurationErrorText(what);
     SHOWSTR(0, 10, 0, Color1, msg.substr(0, 80));

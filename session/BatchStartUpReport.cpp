@@ -1,7 +1,7 @@
 // Start-up's report for the batch tools: lines for standard error, nothing drawn.
 #include <string>
 
-#include "main/main.h"
+#include "session/startup.h"
 
 namespace dk {
 

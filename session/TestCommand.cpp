@@ -1,7 +1,7 @@
 #include <string>
 
 #include "formats/config.h"
-#include "main/main.h"
+#include "session/startup.h"
 
 namespace dk {
 
