@@ -1,5 +1,6 @@
 #include <string>
 
+#include "colours.h"
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
@@ -43,25 +44,25 @@ private:
 void QueryEditor::DrawLegend() const {
     const std::string bar = "\xB3";
     const std::string sixteen(16, ' ');
-    SHOWSTRH(0, 21, 0, Color10, Color11,
+    SHOWSTRH(0, 21, 0, Attr(Role::BannerText), Attr(Role::BannerKey),
              "\x05<F1> " "   Help    " + bar + "   SCROLL KEYS  " + bar + "      SEARCH SET EDITING ");
-    SHOWSTRH(0, 22, 0, Color10, Color11,
+    SHOWSTRH(0, 22, 0, Attr(Role::BannerText), Attr(Role::BannerKey),
              sixteen + bar + "   \x01\x18       \x01\x19    " + bar + " \x07<ENTER>  Edit hilighted Set");
-    SHOWSTRH(0, 23, 0, Color10, Color11,
+    SHOWSTRH(0, 23, 0, Attr(Role::BannerText), Attr(Role::BannerKey),
              "\x05<Esc> Exit Edit " + bar + sixteen + bar + " \x05<INS>    Insert above hilighted Set");
-    SHOWSTRH(0, 24, 0, Color10, Color11,
+    SHOWSTRH(0, 24, 0, Attr(Role::BannerText), Attr(Role::BannerKey),
              sixteen + bar + sixteen + bar + " \x05<DEL>    Delete hilighted Set");
 }
 
 void QueryEditor::Draw() {
     CUR_TYPE(0, 0);
-    W_CLEAR(0, 3, 0, 20, 79, Color9);
-    W_CLEAR(0, 21, 0, 24, 79, Color11);
+    W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
+    W_CLEAR(0, 21, 0, 24, 79, Attr(Role::EditLegend));
     DrawLegend();
     ShowMainBox(0);
     SearchSet[0].Logic = 0;
-    for (int i = 0; i < NumSets; ++i) ShowSearchSet(0, i, Color7);
-    ShowSearchSet(0, Slot(), Color12);
+    for (int i = 0; i < NumSets; ++i) ShowSearchSet(0, i, Attr(Role::ListText));
+    ShowSearchSet(0, Slot(), Attr(Role::ListBar));
     if (Mouse) {
         const GetsMemory& mem = RunMemory();
         OpenMouse(5, mem.edit_elem, mem.edit_line);
@@ -70,9 +71,9 @@ void QueryEditor::Draw() {
 }
 
 void QueryEditor::Highlight(int new_row) {
-    ShowSearchSet(0, Slot(), Color7);
+    ShowSearchSet(0, Slot(), Attr(Role::ListText));
     row_ = new_row;
-    ShowSearchSet(0, Slot(), Color12);
+    ShowSearchSet(0, Slot(), Attr(Role::ListBar));
 }
 
 // The set's index is found by name among all indexes but the last; otherwise the last.
@@ -85,7 +86,7 @@ void QueryEditor::Reenter() {
             break;
         }
     }
-    W_CLEAR(0, 3, 0, 20, 79, Color7);
+    W_CLEAR(0, 3, 0, 20, 79, Attr(Role::ListText));
     const std::string term = s.Term1;
     GetSearchSet(Slot(), ndx, term, s.Logic);
     Draw();
@@ -178,7 +179,7 @@ void QueryEditor::Run() {
         if (extent == 0 && key == key::Enter) {
             Reenter();
         } else if (extent == 0 && key == key::Esc) {
-            W_CLEAR(0, 3, 0, 20, 79, Color9);
+            W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
             break;
         } else if (extent == 1) {
             if (key == key::Ins) {

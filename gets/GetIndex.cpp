@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "colours.h"
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
@@ -38,7 +39,7 @@ private:
     int Top() const { return CurNdx - row_; }
     void StartPosition();
     void MakeCurrent(int ndx);
-    void DrawHeading() const { SHOWSTR(0, 3, kNameCol, Color8, "SELECT INDEX "); }
+    void DrawHeading() const { SHOWSTR(0, 3, kNameCol, Attr(Role::Heading), "SELECT INDEX "); }
     void DrawFrame() const;
     void DrawList() const;
     void ScrollBar() { ShowListScrollBar(kFirstRow, kFirstRow + kPage - 1, kBarCol, count_, CurNdx, row_, thumb_); }
@@ -89,12 +90,12 @@ void IndexList::MakeCurrent(int ndx) {
 }
 
 void IndexList::DrawFrame() const {
-    SHOWBOX(0, 4, 17, 20, 32, Color9, 2, 2);
-    W_CLEAR(0, 5, kNameCol, 5, 31, Color7);
-    SHOWLINH(0, 6, 18, 32, Color9, 2, 0, 2);
-    SHOWCHAR(0, 6, 18, Color9, 17);
-    SHOWSTR(0, 6, 19, Color9, " INDEXES ");
-    SHOWCHAR(0, 6, 28, Color9, 16);
+    SHOWBOX(0, 4, 17, 20, 32, Attr(Role::Frame), 2, 2);
+    W_CLEAR(0, 5, kNameCol, 5, 31, Attr(Role::ListText));
+    SHOWLINH(0, 6, 18, 32, Attr(Role::Frame), 2, 0, 2);
+    SHOWCHAR(0, 6, 18, Attr(Role::Frame), 17);
+    SHOWSTR(0, 6, 19, Attr(Role::Frame), " INDEXES ");
+    SHOWCHAR(0, 6, 28, Attr(Role::Frame), 16);
 }
 
 void IndexList::DrawList() const {
@@ -103,13 +104,14 @@ void IndexList::DrawList() const {
         if (ndx < 0 || ndx >= count_) continue;
         std::string name = Index[static_cast<size_t>(ndx)].Name.substr(0, 12);
         name.resize(12, ' ');
-        SHOWSTR(0, kFirstRow + r, kNameCol, ndx == CurNdx ? Color12 : Color7, name);
+        SHOWSTR(0, kFirstRow + r, kNameCol,
+                ndx == CurNdx ? Attr(Role::ListBar) : Attr(Role::ListText), name);
     }
 }
 
 void IndexList::ClearPrefix() {
     prefix_.clear();
-    W_CLEAR(0, 5, kNameCol, 5, 31, Color7);
+    W_CLEAR(0, 5, kNameCol, 5, 31, Attr(Role::ListText));
     PlaceCursor();
 }
 
@@ -126,7 +128,7 @@ void IndexList::FindPrefix() {
 
 void IndexList::Type(int key) {
     if (prefix_.size() >= kPrefixMax) return;
-    SHOWCHAR(0, 5, kNameCol + static_cast<int>(prefix_.size()), Color12, key);
+    SHOWCHAR(0, 5, kNameCol + static_cast<int>(prefix_.size()), Attr(Role::EntryField), key);
     prefix_ += static_cast<char>(std::toupper(key));
     FindPrefix();
 }
@@ -134,7 +136,7 @@ void IndexList::Type(int key) {
 void IndexList::Backspace() {
     if (prefix_.empty()) return;
     prefix_.pop_back();
-    SHOWCHAR(0, 5, kNameCol + static_cast<int>(prefix_.size()), Color7, ' ');
+    SHOWCHAR(0, 5, kNameCol + static_cast<int>(prefix_.size()), Attr(Role::ListText), ' ');
     FindPrefix();
 }
 
@@ -262,8 +264,8 @@ int IndexList::Accept() {
     mem.last_row = row_;
     std::string name = Index[static_cast<size_t>(CurNdx)].Name.substr(0, 12);
     name.resize(12, ' ');
-    SHOWSTR(0, 5, kNameCol, Color12, name);
-    W_CLEAR(0, 3, 19, 3, 42, Color9);
+    SHOWSTR(0, 5, kNameCol, Attr(Role::EntryField), name);
+    W_CLEAR(0, 3, 19, 3, 42, Attr(Role::WorkArea));
     const bool other = input_indexnum_ != -1 && CurNdx != input_indexnum_;
     const std::string search_term = other ? std::string() : input_term_;
     if (Mouse) M_CURSHO(0);
@@ -281,8 +283,8 @@ int IndexList::Accept() {
 }
 
 int IndexList::Cancel() {
-    W_CLEAR(0, 3, 19, 3, 42, Color9);
-    W_CLEAR(0, 4, 17, 20, 32, Color9);
+    W_CLEAR(0, 3, 19, 3, 42, Attr(Role::WorkArea));
+    W_CLEAR(0, 4, 17, 20, 32, Attr(Role::WorkArea));
     CUR_TYPE(0, 0);
     if (Mouse) {
         M_RESET();

@@ -1,3 +1,4 @@
+#include "colours.h"
 #include "gets/gets.h"
 #include "querypanel.h"
 #include "utils/utils.h"
@@ -8,8 +9,8 @@ namespace dk {
 // Esc in the index list goes back to the logic menu; Esc there abandons the set.
 int GetSearchSet(int querynum, int input_indexnum, const std::string& input_term,
                  int input_opnum) {
-    W_CLEAR(0, 3, 0, 20, 79, Color9);
-    W_CLEAR(0, 21, 0, 24, 79, Color4);
+    W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
+    W_CLEAR(0, 21, 0, 24, 79, Attr(Role::LegendText));
     ShowScrollMenu();
     if (querynum == 0) return GetIndex(0, input_indexnum, input_term, 0);
     for (;;) {

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <climits>
 
+#include "colours.h"
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "query/termwindow.h"
@@ -89,19 +90,19 @@ private:
 };
 
 void TermBrowser::DrawFrame() const {
-    SHOWBOX(0, 4, 34, 20, 79, Color9, 2, 2);
-    SHOWLINH(0, 6, 35, 78, Color9, 2, 0, 0);
-    SHOWCHAR(0, 6, 35, Color9, 17);
-    SHOWSTR(0, 6, 36, Color9, " SEARCH TERMS ");
-    SHOWCHAR(0, 6, 50, Color9, 16);
-    SHOWCHAR(0, 6, 64, Color9, 17);
-    SHOWSTR(0, 6, 65, Color9, " OCCURRENCES ");
-    SHOWCHAR(0, 6, 78, Color9, 16);
+    SHOWBOX(0, 4, 34, 20, 79, Attr(Role::Frame), 2, 2);
+    SHOWLINH(0, 6, 35, 78, Attr(Role::Frame), 2, 0, 0);
+    SHOWCHAR(0, 6, 35, Attr(Role::Frame), 17);
+    SHOWSTR(0, 6, 36, Attr(Role::Frame), " SEARCH TERMS ");
+    SHOWCHAR(0, 6, 50, Attr(Role::Frame), 16);
+    SHOWCHAR(0, 6, 64, Attr(Role::Frame), 17);
+    SHOWSTR(0, 6, 65, Attr(Role::Frame), " OCCURRENCES ");
+    SHOWCHAR(0, 6, 78, Attr(Role::Frame), 16);
 }
 
 // Reads the directory and the first blocks and shows the first page, term 0 current.
 bool TermBrowser::OpenWindow() {
-    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 78, Color7);
+    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 78, Attr(Role::ListText));
     if (!OpenTermWindow(ndx_)) return false;
     row_ = kFirstRow;
     DrawPage(0);
@@ -112,7 +113,7 @@ bool TermBrowser::OpenWindow() {
 void TermBrowser::DrawPage(int32_t first) const {
     int r = kFirstRow;
     for (int32_t e = first; r <= kLastRow && e < TW.terms_in_mem; ++e, ++r)
-        ShowTerm(e, r, kTermCol, e == TW.termnum ? Color12 : Color7);
+        ShowTerm(e, r, kTermCol, e == TW.termnum ? Attr(Role::ListBar) : Attr(Role::ListText));
 }
 
 // The current term on row 7, unless it lies near the end of the index with fewer than a
@@ -129,7 +130,7 @@ void TermBrowser::Reposition(const std::string& text) {
         GoLast();
         return;
     }
-    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 78, Color7);
+    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 78, Attr(Role::ListText));
     int32_t first = TW.termnum;
     if (TW.cur_term / TW.top >= TW.num_blocks - 2 && TW.termnum != 0 &&
         TW.terms_in_mem - TW.termnum < kLastRow - kFirstRow + 1)
@@ -139,7 +140,7 @@ void TermBrowser::Reposition(const std::string& text) {
 }
 
 void TermBrowser::GoLast() {
-    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 76, Color7);
+    W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 76, Attr(Role::ListText));
     if (!GoToLastTerm()) {
         failed_ = true;
         return;
@@ -153,10 +154,10 @@ bool TermBrowser::UpStep() {
     const Step s = StepTermUp();
     Check(s);
     if (s != Step::Moved) return false;
-    L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+    L_ATTRIB(0, row_, kTermCol, kLineWidth, Attr(Role::ListText));
     if (row_ > kFirstRow) --row_;
-    else W_SCROLL(0, kFirstRow, kTermCol, kLastRow, 77, Color7, -1);
-    ShowTerm(TW.termnum, row_, kTermCol, Color12);
+    else W_SCROLL(0, kFirstRow, kTermCol, kLastRow, 77, Attr(Role::ListText), -1);
+    ShowTerm(TW.termnum, row_, kTermCol, Attr(Role::ListBar));
     return true;
 }
 
@@ -164,15 +165,15 @@ bool TermBrowser::DownStep() {
     const Step s = StepTermDown();
     Check(s);
     if (s != Step::Moved) return false;
-    L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+    L_ATTRIB(0, row_, kTermCol, kLineWidth, Attr(Role::ListText));
     if (row_ < kLastRow) ++row_;
-    else W_SCROLL(0, kFirstRow, kTermCol, kLastRow, 77, Color7, 1);
-    ShowTerm(TW.termnum, row_, kTermCol, Color12);
+    else W_SCROLL(0, kFirstRow, kTermCol, kLastRow, 77, Attr(Role::ListText), 1);
+    ShowTerm(TW.termnum, row_, kTermCol, Attr(Role::ListBar));
     return true;
 }
 
 void TermBrowser::DiscardTyped() {
-    SHOWSTR(0, 5, textcol_, Color7, kBlankField);
+    SHOWSTR(0, 5, textcol_, Attr(Role::ListText), kBlankField);
     term_.clear();
     curcol_ = 0;
 }
@@ -187,9 +188,9 @@ void TermBrowser::Movement(int key) {
         case key::PgUp:
         case key::CtrlUp:
             if (row_ != kFirstRow) {
-                L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+                L_ATTRIB(0, row_, kTermCol, kLineWidth, Attr(Role::ListText));
                 while (row_ > kFirstRow && Moved(StepTermUp())) --row_;
-                ShowTerm(TW.termnum, row_, kTermCol, Color12);
+                ShowTerm(TW.termnum, row_, kTermCol, Attr(Role::ListBar));
             } else {
                 for (int i = 0; i < 12 && !failed_ && UpStep(); ++i) {}
             }
@@ -197,9 +198,9 @@ void TermBrowser::Movement(int key) {
         case key::PgDn:
         case key::CtrlDown:
             if (row_ != kLastRow) {
-                L_ATTRIB(0, row_, kTermCol, kLineWidth, Color7);
+                L_ATTRIB(0, row_, kTermCol, kLineWidth, Attr(Role::ListText));
                 while (row_ < kLastRow && Moved(StepTermDown())) ++row_;
-                ShowTerm(TW.termnum, row_, kTermCol, Color12);
+                ShowTerm(TW.termnum, row_, kTermCol, Attr(Role::ListBar));
             } else {
                 for (int i = 0; i < 12 && !failed_ && DownStep(); ++i) {}
             }
@@ -221,7 +222,7 @@ void TermBrowser::TypeChar(int key) {
     term_.resize(static_cast<size_t>(curcol_));
     const char typed = static_cast<char>(key);
     term_ += words::FoldTerm(DbWords, std::string_view(&typed, 1));
-    SHOWCHAR(0, 5, textcol_ + curcol_, Color12, key);
+    SHOWCHAR(0, 5, textcol_ + curcol_, Attr(Role::EntryField), key);
     ++curcol_;
     Reposition(term_);
 }
@@ -230,11 +231,11 @@ void TermBrowser::Backspace() {
     if (curcol_ > 0) {
         --curcol_;
         term_.resize(static_cast<size_t>(curcol_));
-        SHOWCHAR(0, 5, textcol_ + curcol_, Color7, ' ');
+        SHOWCHAR(0, 5, textcol_ + curcol_, Attr(Role::ListText), ' ');
         Reposition(term_);
     } else if (less_ || more_) {
         less_ = more_ = false;
-        SHOWCHAR(0, 5, 35, Color7, ' ');
+        SHOWCHAR(0, 5, 35, Attr(Role::ListText), ' ');
         ShowGetTermMenu();
     }
 }
@@ -242,31 +243,31 @@ void TermBrowser::Backspace() {
 // The first pair or relational key takes the legend away and shortens the heading to
 // "ENTER SEARCH TERM".
 void TermBrowser::ClearForPairKey() const {
-    W_CLEAR(0, 21, 34, 23, 79, Color4);
-    W_CLEAR(0, 3, 53, 3, 77, Color7);
+    W_CLEAR(0, 21, 34, 23, 79, Attr(Role::LegendText));
+    W_CLEAR(0, 3, 53, 3, 77, Attr(Role::ListText));
 }
 
 void TermBrowser::StartPair(int kind) {
     ClearForPairKey();
     range_ = kind;
     pending_ = LV2Info[static_cast<size_t>(TW.termnum)];
-    W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Color12);
+    W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Attr(Role::EntryField));
     const std::string text = EntryTerm(pending_);
     const std::string shown = ix_.Type == '3' ? text : text.size() > 3 ? text.substr(3) : "";
-    SHOWSTRI(0, 5, kField1, Color12, shown, kFieldWidth);
-    SHOWSTR(0, 5, 55, Color7, kind == 1 ? ToStr : AdjStr);
+    SHOWSTRI(0, 5, kField1, Attr(Role::EntryField), shown, kFieldWidth);
+    SHOWSTR(0, 5, 55, Attr(Role::ListText), kind == 1 ? ToStr : AdjStr);
     term_.clear();
     curcol_ = 0;
     textcol_ = kField2;
-    W_CLEAR(0, 5, kField2, 5, kField2 + kFieldWidth - 1, Color12);
+    W_CLEAR(0, 5, kField2, 5, kField2 + kFieldWidth - 1, Attr(Role::EntryField));
 }
 
 void TermBrowser::ChooseRelational(bool at_or_below) {
     ClearForPairKey();
     less_ = at_or_below;
     more_ = !at_or_below;
-    W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Color12);
-    SHOWCHAR(0, 5, 35, Color8, at_or_below ? 243 : 242);
+    W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Attr(Role::EntryField));
+    SHOWCHAR(0, 5, 35, Attr(Role::ListMarker), at_or_below ? 243 : 242);
     term_.clear();
     curcol_ = 0;
 }
@@ -276,13 +277,14 @@ void TermBrowser::ChooseRelational(bool at_or_below) {
 void TermBrowser::BackToFirst() {
     range_ = 0;
     ShowGetTermMenu();
-    SHOWSTR(0, 5, kField2, Color7, kBlankField);
+    SHOWSTR(0, 5, kField2, Attr(Role::ListText), kBlankField);
     textcol_ = kField1;
-    SHOWSTR(0, 5, 55, Color7, "    ");
+    SHOWSTR(0, 5, 55, Attr(Role::ListText), "    ");
     term_ = EntryTerm(pending_);
     const size_t blank = term_.find(' ');
     curcol_ = static_cast<int>(blank == std::string::npos ? term_.size() : blank);
-    if (curcol_ < kFieldWidth) L_ATTRIB(0, 5, kField1 + curcol_, kFieldWidth - curcol_, Color7);
+    if (curcol_ < kFieldWidth)
+        L_ATTRIB(0, 5, kField1 + curcol_, kFieldWidth - curcol_, Attr(Role::ListText));
     Reposition(term_);
 }
 
@@ -304,20 +306,20 @@ bool TermBrowser::Fill(const LV2Struct& x) {
 }
 
 Result TermBrowser::Accept() {
-    W_CLEAR(0, 3, 36, 3, 79, Color8);
-    W_CLEAR(0, 21, 34, 23, 79, Color4);
+    W_CLEAR(0, 3, 36, 3, 79, Attr(Role::Heading));
+    W_CLEAR(0, 21, 34, 23, 79, Attr(Role::LegendText));
     const LV2Struct x = LV2Info[static_cast<size_t>(TW.termnum)];
     const std::string text = EntryTerm(x);
     std::string shown = ix_.Type == '1' ? (text.size() > 3 ? text.substr(3) : "") : text;
     shown.resize(kFieldWidth, ' ');
-    SHOWSTRI(0, 5, textcol_, Color12, shown, kFieldWidth);
+    SHOWSTRI(0, 5, textcol_, Attr(Role::EntryField), shown, kFieldWidth);
     if (Mouse) M_CURSHO(0);
     if (range_ == 2) {
         const int offered = search_term_.empty() ? 1 : SearchSet[static_cast<size_t>(querynum_)].AdjDist;
         AdjDist = static_cast<int16_t>(GetAdjDist(offered));
         if (Mouse) M_CURSHO(1);
         if (AdjDist == -1) {
-            W_CLEAR(0, 10, 0, 20, 16, Color9);
+            W_CLEAR(0, 10, 0, 20, 16, Attr(Role::WorkArea));
             ShowGetTermMenu();
             if (Mouse) buttons_.start();
             return Result::Continue;
@@ -336,8 +338,8 @@ int TermBrowser::Cancel() {
         M_CURSHO(0);
         M_RESET();
     }
-    W_CLEAR(0, 3, 34, 20, 79, Color9);
-    W_CLEAR(0, 21, 34, 23, 79, Color4);
+    W_CLEAR(0, 3, 34, 20, 79, Attr(Role::WorkArea));
+    W_CLEAR(0, 21, 34, 23, 79, Attr(Role::LegendText));
     CUR_TYPE(0, 0);
     return -1;
 }

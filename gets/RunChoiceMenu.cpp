@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "colours.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
 #include "utils/utils.h"
@@ -7,6 +8,12 @@
 namespace dk {
 
 namespace {
+
+// The menus over the work area take the colours of its lists and frames.
+MenuColours ChoiceColours() {
+    return {Attr(Role::Frame), Attr(Role::ListText), Attr(Role::ListHotLetter), Attr(Role::ListBar),
+            Attr(Role::Frame)};
+}
 
 // Clicks on the "<F1>" and "<@S>" lines of the scroll-key legend.
 constexpr mmenu_key kLegendKeys[] = {{0, 15, 21, 21, 1, key::F1}, {0, 15, 24, 24, 1, key::AltS}};
@@ -16,7 +23,7 @@ void FillMenu(const ChoiceMenu& menu) {
     while (menu.options[n] != nullptr) ++n;
     auto [choice, mouse] = M_DESCRIBE({.top = menu.menu_top,
                                        .left = 0,
-                                       .colours = {Color9, Color7, Color8, Color12, Color9},
+                                       .colours = ChoiceColours(),
                                        .options = {menu.options, n},
                                        .title = menu.title,
                                        .y_min = 3,
@@ -31,14 +38,14 @@ void FillMenu(const ChoiceMenu& menu) {
 // Alt-S the query display, others are ignored. 0 (Esc) gives -1; a choice is remembered.
 int RunChoiceMenu(const ChoiceMenu& menu, int start) {
     const int first = start == -1 ? *menu.last : start;
-    SHOWSTR(0, menu.heading_row, 1, Color8, menu.heading);
+    SHOWSTR(0, menu.heading_row, 1, Attr(Role::Heading), menu.heading);
     int options = 0;
     while (menu.options[options] != nullptr) ++options;
     for (;;) {
         FillMenu(menu);
         int result = M_MENU(0, first, 0, 1, pm, &mm);
         if (result >= 0 && result <= options) {
-            W_CLEAR(0, menu.heading_row, 1, menu.heading_row, 15, Color7);
+            W_CLEAR(0, menu.heading_row, 1, menu.heading_row, 15, Attr(Role::ListText));
             if (result == 0) return -1;
             *menu.last = result;
             return result;

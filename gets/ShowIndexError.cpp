@@ -1,3 +1,4 @@
+#include "colours.h"
 #include "gets/gets_internal.h"
 #include "utils/utils.h"
 
@@ -10,7 +11,7 @@ void ShowIndexError(const std::string& text) {
     ScreenBlock saved = L_SAVE(0, 0, 0, 80);
     SHOWSTR(0, 0, 39 - static_cast<int>(msg.size()) / 2, 0xCF, msg);
     BEEP();
-    STRK_ANY(0, 1, 17, Color11);
+    STRK_ANY(0, 1, 17, Attr(Role::Prompt));
     L_RESTOR(0, 0, 0, 80, saved, 1);
 }
 

@@ -1,3 +1,4 @@
+#include "colours.h"
 #include "gets/gets_internal.h"
 #include "utils/utils.h"
 
@@ -10,21 +11,21 @@ void ShowListScrollBar(int top, int bottom, int col, int32_t n, int32_t cur, int
                        int& thumb) {
     const int32_t p = bottom - top + 1;
     if (n <= p) return;
-    SHOWCHAR(0, thumb, col, Color9, 186);
+    SHOWCHAR(0, thumb, col, Attr(Role::Frame), 186);
     int row = top + static_cast<int>((static_cast<int64_t>(cur) * (p - 2)) / n) + 1;
     if (p - r < n - cur) {
-        SHOWCHAR(0, bottom, col, Color8, 31);
+        SHOWCHAR(0, bottom, col, Attr(Role::ListMarker), 31);
     } else {
-        SHOWCHAR(0, bottom, col, Color9, 186);
+        SHOWCHAR(0, bottom, col, Attr(Role::Frame), 186);
         if (cur == n - 1) row = bottom;
     }
     if (cur - r > 0) {
-        SHOWCHAR(0, top, col, Color8, 30);
+        SHOWCHAR(0, top, col, Attr(Role::ListMarker), 30);
     } else {
-        SHOWCHAR(0, top, col, Color9, 186);
+        SHOWCHAR(0, top, col, Attr(Role::Frame), 186);
         if (cur == 0) row = top;
     }
-    SHOWCHAR(0, row, col, Color9, 219);
+    SHOWCHAR(0, row, col, Attr(Role::Frame), 219);
     thumb = row;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colours.h"
 #include "formats/entries.h"
 #include "formats/helpfile.h"
 #include "help/help.h"
@@ -156,43 +157,45 @@ std::optional<HelpError> ReadTopic(const std::string& path, int topic, TopicText
 
 // The page shows nothing of the topic: the message, then a key wait.
 void ShowHelpError(int vpage, const HelpError& err) {
-    SHOWSTRI(vpage, 7, 4, Color13, err.message, 74);
-    if (!err.detail.empty()) SHOWSTRI(vpage, 9, 4, Color13, err.detail, 74);
-    STRK_ANY(vpage, 23, 4, Color13);
+    SHOWSTRI(vpage, 7, 4, Attr(Role::HelpError), err.message, 74);
+    if (!err.detail.empty()) SHOWSTRI(vpage, 9, 4, Attr(Role::HelpError), err.detail, 74);
+    STRK_ANY(vpage, 23, 4, Attr(Role::HelpError));
 }
 
 void DrawHeading(int vpage) {
-    W_CLEAR(vpage, 0, 0, 2, 79, Color10);
-    SHOWSTR(vpage, 0, 31, Color10, "DELVEKIT HELP");
-    SHOWSTRH(vpage, 1, 4, Color10, Color11,
+    W_CLEAR(vpage, 0, 0, 2, 79, Attr(Role::BannerText));
+    SHOWSTR(vpage, 0, 31, Attr(Role::BannerText), "DELVEKIT HELP");
+    SHOWSTRH(vpage, 1, 4, Attr(Role::BannerText), Attr(Role::BannerKey),
              "SCROLL:  MOUSE, or \001\x18 \006<PgUp> \006<HOME>       \005<ESC>,\002<R\006Mouse>"
              " - exit HELP ");
-    SHOWSTRH(vpage, 2, 4, Color10, Color11,
+    SHOWSTRH(vpage, 2, 4, Attr(Role::BannerText), Attr(Role::BannerKey),
              "INFO  :            \001\x19 \006<PgDn> \005<END>        ");
-    if (vpage == 1) SHOWSTRH(vpage, 2, 45, Color10, Color11, "\004<@S>    - exchange Screen  ");
+    if (vpage == 1)
+        SHOWSTRH(vpage, 2, 45, Attr(Role::BannerText), Attr(Role::BannerKey),
+                 "\004<@S>    - exchange Screen  ");
 }
 
 void DrawLine(int vpage, int row, std::string_view line) {
-    SHOWSTRH(vpage, row, kTextCol, Color12, Color13, line);
+    SHOWSTRH(vpage, row, kTextCol, Attr(Role::HelpText), Attr(Role::HelpHighlight), line);
 }
 
 // The scroll bar in column 79; thumb is the row the thumb was drawn on last.
 void DrawScrollBar(int vpage, int t_line, int b_line, int lines, int& thumb) {
-    SHOWCHAR(vpage, thumb, kBarCol, Color14, 186);
+    SHOWCHAR(vpage, thumb, kBarCol, Attr(Role::HelpFrame), 186);
     thumb = kTopRow + static_cast<int>((static_cast<int32_t>(t_line) * 18) / (lines - kLinesPerPage)) + 1;
     if (b_line < lines - 1) {
-        SHOWCHAR(vpage, kBottomRow, kBarCol, Color13, 31);
+        SHOWCHAR(vpage, kBottomRow, kBarCol, Attr(Role::HelpMarker), 31);
     } else {
-        SHOWCHAR(vpage, kBottomRow, kBarCol, Color14, 186);
+        SHOWCHAR(vpage, kBottomRow, kBarCol, Attr(Role::HelpFrame), 186);
         thumb = kBottomRow;
     }
     if (t_line > 0) {
-        SHOWCHAR(vpage, kTopRow, kBarCol, Color13, 30);
+        SHOWCHAR(vpage, kTopRow, kBarCol, Attr(Role::HelpMarker), 30);
     } else {
-        SHOWCHAR(vpage, kTopRow, kBarCol, Color14, 186);
+        SHOWCHAR(vpage, kTopRow, kBarCol, Attr(Role::HelpFrame), 186);
         thumb = kTopRow;
     }
-    SHOWCHAR(vpage, thumb, kBarCol, Color14, 219);
+    SHOWCHAR(vpage, thumb, kBarCol, Attr(Role::HelpFrame), 219);
 }
 
 // A left click on the viewer as the key it stands for: extended code, or 27 for Esc;
@@ -222,7 +225,7 @@ std::optional<std::pair<int, int>> ClickKey(int row, int col, int thumb) {
 void ExchangeScreen() {
     if (Mouse) M_CURSHO(0);
     SETVPAGE(0);
-    STRK_ANY(0, 0, 0, Color2);
+    STRK_ANY(0, 0, 0, Attr(Role::ExchangePrompt));
     SETVPAGE(1);
     if (Mouse) {
         M_WAITREL();
@@ -309,13 +312,13 @@ void ViewTopic(int vpage, const TopicText& topic) {
         for (int i = 0; i < back && t_line > 0; ++i) {
             --t_line;
             --b_line;
-            W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Color12, -1);
+            W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Attr(Role::HelpText), -1);
             DrawLine(vpage, kTopRow, lines[static_cast<size_t>(t_line)]);
         }
         for (int i = 0; i < forward && b_line < count - 1; ++i) {
             ++t_line;
             ++b_line;
-            W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Color12, 1);
+            W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Attr(Role::HelpText), 1);
             DrawLine(vpage, kBottomRow, lines[static_cast<size_t>(b_line)]);
         }
     }
@@ -350,7 +353,7 @@ int ChooseSource(int vpage, int QK_code, int DB_code) {
     static constexpr const char* kSources[] = {"\001Database info", "\001Program info"};
     auto [menu, mouse] = M_DESCRIBE({.top = 5,
                                      .left = 31,
-                                     .colours = {Color1, Color1, Color2, Color12, Color1},
+                                     .colours = PopupColours(Role::PopupFrame),  // no title
                                      .options = kSources,
                                      .x_min = 32,
                                      .x_max = 46,
@@ -380,8 +383,8 @@ void EndHelp() {
 void HelpScreens(int QK_code, int DB_code) {
     const int vpage = (QK_code > 0 || DB_code > 0) ? 1 : 0;
     SETVPAGE(vpage);
-    W_CLEAR(vpage, 0, 0, 24, 79, Color12);
-    SHOWBOX(vpage, 3, 0, 24, 79, Color14, 2, 2);
+    W_CLEAR(vpage, 0, 0, 24, 79, Attr(Role::HelpText));
+    SHOWBOX(vpage, 3, 0, 24, 79, Attr(Role::HelpFrame), 2, 2);
     CUR_TYPE(vpage, 0);
 
     const int source = ChooseSource(vpage, QK_code, DB_code);
@@ -389,7 +392,7 @@ void HelpScreens(int QK_code, int DB_code) {
         EndHelp();
         return;
     }
-    W_CLEAR(vpage, 4, 1, 23, 78, Color12);
+    W_CLEAR(vpage, 4, 1, 23, 78, Attr(Role::HelpText));
 
     const bool database = source == 1;
     TopicText topic;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "colours.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -7,7 +8,7 @@ namespace dk {
 
 void ConfigurationError(const std::string& what) {
     const std::string msg = ConfigurationErrorText(what);
-    SHOWSTR(0, 10, 0, Color1, msg.substr(0, 80));
+    SHOWSTR(0, 10, 0, Attr(Role::Plain), msg.substr(0, 80));
     BEEP();
     ExitMessages().push_back(msg);
     throw plat::ProgramExit{1};

@@ -2,6 +2,7 @@
 // was made for these database files.
 #include <string>
 
+#include "colours.h"
 #include "delvekit.h"
 #include "querypanel.h"
 #include "main/main.h"
@@ -21,15 +22,15 @@ int LoadSetFile() {
     } else {
         plat::File file;
         if (!file.open(SetName, "rt")) {
-            ShowCouldNotOpen(1, 21, Color1, SetName);
-            STRK_ANY(1, 22, 4, Color1);
+            ShowCouldNotOpen(1, 21, Attr(Role::Plain), SetName);
+            STRK_ANY(1, 22, 4, Attr(Role::Plain));
         } else {
             const int before = NumSets;
             result = ReadSetFile(file);
             if (result == kSetFileLoaded) {
-                W_CLEAR(0, 3, 0, 20, 79, Color9);
+                W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
                 ShowMainBox(0);
-                for (int i = before; i < NumSets; ++i) ShowSearchSet(0, i, Color7);
+                for (int i = before; i < NumSets; ++i) ShowSearchSet(0, i, Attr(Role::ListText));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "colours.h"
 #include "gets/gets.h"
 #include "help/help.h"
 #include "include/messages.h"
@@ -38,32 +39,35 @@ constexpr const char* optltrs = "AaSsDdCcEeFfQq";
 enum Option { Add, Search, Display, Clear, Edit, File, Quit };
 
 void DrawMainScreen() {
-    W_CLEAR(0, 0, 0, 24, 79, Color6);
-    W_CLEAR(0, 3, 0, 20, 79, Color9);
-    SHOWSTR(0, 0, 2, Color6, QK_Header);
+    W_CLEAR(0, 0, 0, 24, 79, Attr(Role::Title));
+    W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
+    SHOWSTR(0, 0, 2, Attr(Role::Title), QK_Header);
     CUR_TYPE(0, 0);
-    SHOWSTR(0, 1, (80 - static_cast<int>(DB_Title.size())) / 2, Color6, DB_Title);
+    SHOWSTR(0, 1, (80 - static_cast<int>(DB_Title.size())) / 2, Attr(Role::Title), DB_Title);
     Blank.assign(82, ' ');
 }
 
 void DrawPanelAndMenu() {
-    W_CLEAR(0, 3, 0, 20, 79, Color9);
+    W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
     ShowMainBox(0);
     if (NumSets > 0) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%8ld", static_cast<long>(Hits));
         Str10 = buf;
-        SHOWSTR(0, 20, 65, Color9, "HITS:         ");
-        SHOWSTR(0, 20, 72, Color7, Str10);
+        SHOWSTR(0, 20, 65, Attr(Role::WorkArea), "HITS:         ");
+        SHOWSTR(0, 20, 72, Attr(Role::HitCount), Str10);
     } else {
-        SHOWSTR(0, 5, 28, Color9, " No current query conditions ");
+        SHOWSTR(0, 5, 28, Attr(Role::WorkArea), " No current query conditions ");
     }
-    for (int i = 0; i < NumSets; ++i) ShowSearchSet(0, i, Color7);
-    W_CLEAR(0, 21, 0, 24, 79, Color6);
-    SHOWSTRH(0, 22, 70, Color4, Color6, "\004<F1> Help");
-    SHOWSTRH(0, 23, 62, Color4, Color6, "\001\x1B,\001\x1A Select Choice ");
-    SHOWSTRH(0, 24, 57, Color4, Color6, "\007<ENTER> Execute Choice");
-    for (const auto& m : menu) SHOWSTRH(0, 22, m.col, Color6, Color5, m.opt);
+    for (int i = 0; i < NumSets; ++i) ShowSearchSet(0, i, Attr(Role::ListText));
+    W_CLEAR(0, 21, 0, 24, 79, Attr(Role::MenuText));
+    SHOWSTRH(0, 22, 70, Attr(Role::LegendText), Attr(Role::LegendKey), "\004<F1> Help");
+    SHOWSTRH(0, 23, 62, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "\001\x1B,\001\x1A Select Choice ");
+    SHOWSTRH(0, 24, 57, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "\007<ENTER> Execute Choice");
+    for (const auto& m : menu)
+        SHOWSTRH(0, 22, m.col, Attr(Role::MenuText), Attr(Role::MenuHotLetter), m.opt);
 }
 
 // The File menu's options, in menu order.
@@ -76,7 +80,7 @@ constexpr mmenu_key kFileMenuKeys[] = {{70, 73, 22, 22, 1, key::F1}};
 void FillFileMenu() {
     auto [file_menu, mouse] = M_DESCRIBE({.top = 21,
                                           .left = 10,
-                                          .colours = {Color1, Color1, Color2, Color12, Color9},
+                                          .colours = PopupColours(Role::Frame),  // no title
                                           .options = kFileOptions,
                                           .title = "",
                                           .y_min = 21,
@@ -168,7 +172,7 @@ bool CarryOut(int& opt) {
             Index.clear();
             for (auto& w : WorkBuffer) w.clear();
             DeleteTempFiles();
-            W_CLEAR(0, 0, 0, 24, 79, Color1);
+            W_CLEAR(0, 0, 0, 24, 79, Attr(Role::Plain));
             return false;
         default: break;
     }
@@ -194,11 +198,11 @@ bool Interpret(int extent, int key, int& opt) {
 
 void DrawChoice(int opt, int& oldopt) {
     const auto& old = menu[static_cast<size_t>(oldopt)];
-    SHOWSTRH(0, 22, old.col, Color6, Color5, old.opt);
+    SHOWSTRH(0, 22, old.col, Attr(Role::MenuText), Attr(Role::MenuHotLetter), old.opt);
     const auto& cur = menu[static_cast<size_t>(opt)];
-    SHOWSTRH(0, 22, cur.col, Color10, Color11, cur.opt);
-    W_CLEAR(0, 23, 0, 24, 53, Color6);
-    SHOWSTRH(0, 23, 5, Color6, Color5, cur.msg);
+    SHOWSTRH(0, 22, cur.col, Attr(Role::MenuSelected), Attr(Role::MenuSelectedHotLetter), cur.opt);
+    W_CLEAR(0, 23, 0, 24, 53, Attr(Role::MenuText));
+    SHOWSTRH(0, 23, 5, Attr(Role::MenuText), Attr(Role::MenuHotLetter), cur.msg);
     oldopt = opt;
 }
 

@@ -3,6 +3,7 @@
 // complete, so a failed save leaves no half-written file (and an old file as it was).
 #include <string>
 
+#include "colours.h"
 #include "delvekit.h"
 #include "main/main.h"
 #include "query/setfile.h"
@@ -17,9 +18,9 @@ constexpr int kNameCapacity = 80;
 // Shows a one-row message in the dialog's rows and waits for a key or button.
 void SaveMessage(const std::string& text) {
     BEEP();
-    W_CLEAR(0, 21, 0, 24, 79, Color1);
-    SHOWSTR(0, 21, 1, Color1, text.substr(0, 78));
-    STRK_ANY(0, 22, 4, Color1);
+    W_CLEAR(0, 21, 0, 24, 79, Attr(Role::Plain));
+    SHOWSTR(0, 21, 1, Attr(Role::Plain), text.substr(0, 78));
+    STRK_ANY(0, 22, 4, Attr(Role::Plain));
 }
 
 bool QueryHasQuote() {
@@ -76,15 +77,17 @@ int SaveSetFile() {
     }
     int result = 0;
     for (;;) {
-        if (F_TSTNAM(0, 21, Color12, SetName, "Search Set", cursor, 0, kNameCapacity) != 1) break;
+        if (F_TSTNAM(0, 21, Attr(Role::EntryField), SetName, "Search Set", cursor, 0,
+                     kNameCapacity) != 1)
+            break;
         const int r = WriteInPlace(SetName);
         if (r >= 0) {
             result = r;
             break;
         }
-        W_CLEAR(0, 21, 0, 24, 79, Color1);
-        ShowCouldNotOpen(0, 21, Color1, SetName);
-        STRK_ANY(0, 22, 4, Color1);
+        W_CLEAR(0, 21, 0, 24, 79, Attr(Role::Plain));
+        ShowCouldNotOpen(0, 21, Attr(Role::Plain), SetName);
+        STRK_ANY(0, 22, 4, Attr(Role::Plain));
         cursor = static_cast<int>(SetName.size()) - 1;
     }
     W_RESTOR(0, 21, 0, 24, 79, saved, 1);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "colours.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
 #include "main/main.h"
@@ -43,7 +44,9 @@ private:
     char& Mark(int f) { return Fields[static_cast<size_t>(f)].Selected[static_cast<size_t>(offset_)]; }
     void DrawPanel();
     void DrawList(int top);
-    void DrawBar(bool on) { ShowFieldName(row_, field_, on ? Color12 : Color1, offset_); }
+    void DrawBar(bool on) {
+        ShowFieldName(row_, field_, on ? Attr(Role::ListBar) : Attr(Role::Plain), offset_);
+    }
     void ShowAt(int top, int field);
     void Up();
     void Down();
@@ -63,23 +66,25 @@ private:
 };
 
 void FieldPanel::DrawPanel() {
-    W_CLEAR(0, 0, 65, 24, 79, Color12);
-    SHOWSTR(0, 0, 65, Color10, offset_ == 0 ? "DISPLAY FIELDS " : " OUTPUT FIELDS ");
-    SHOWSTR(0, 1, 65, Color1, " Tag    UNTag");
-    SHOWSTR(0, 2, 65, Color3, " <INS>  <DEL> ");
-    SHOWSTR(0, 3, 65, Color3, "<^INS>  <^DEL>");
-    SHOWSTRH(0, 4, 65, Color1, Color3, "\x07<ENTER> Accept");
-    SHOWSTRH(0, 5, 65, Color1, Color3, "\x05<ESC>   Abort.");
-    SHOWSTR(0, 23, 65, Color1, "\x18 <PgUp> <HOME>");
-    SHOWSTR(0, 24, 65, Color1, "\x19 <PgDn> <END> ");
-    SHOWBOX(0, 6, 65, 22, kBoxR, Color1, 2, 2);
-    SHOWLINH(0, 8, 65, kBoxR, Color1, 2, 2, 2);
+    W_CLEAR(0, 0, 65, 24, 79, Attr(Role::SelectPanel));
+    SHOWSTR(0, 0, 65, Attr(Role::PanelHeading),
+            offset_ == 0 ? "DISPLAY FIELDS " : " OUTPUT FIELDS ");
+    SHOWSTR(0, 1, 65, Attr(Role::Plain), " Tag    UNTag");
+    SHOWSTR(0, 2, 65, Attr(Role::PlainKey), " <INS>  <DEL> ");
+    SHOWSTR(0, 3, 65, Attr(Role::PlainKey), "<^INS>  <^DEL>");
+    SHOWSTRH(0, 4, 65, Attr(Role::Plain), Attr(Role::PlainKey), "\x07<ENTER> Accept");
+    SHOWSTRH(0, 5, 65, Attr(Role::Plain), Attr(Role::PlainKey), "\x05<ESC>   Abort.");
+    SHOWSTR(0, 23, 65, Attr(Role::Plain), "\x18 <PgUp> <HOME>");
+    SHOWSTR(0, 24, 65, Attr(Role::Plain), "\x19 <PgDn> <END> ");
+    SHOWBOX(0, 6, 65, 22, kBoxR, Attr(Role::Plain), 2, 2);
+    SHOWLINH(0, 8, 65, kBoxR, Attr(Role::Plain), 2, 2, 2);
 }
 
 // Fields from `top` on rows 9 onwards; the bar on the current field.
 void FieldPanel::DrawList(int top) {
-    W_CLEAR(0, kRowT, 66, kRowB, 78, Color1);
-    for (int r = 0; r < kFpp && top + r < n_; ++r) ShowFieldName(kRowT + r, top + r, Color1, offset_);
+    W_CLEAR(0, kRowT, 66, kRowB, 78, Attr(Role::Plain));
+    for (int r = 0; r < kFpp && top + r < n_; ++r)
+        ShowFieldName(kRowT + r, top + r, Attr(Role::Plain), offset_);
     DrawBar(true);
 }
 
@@ -94,7 +99,7 @@ void FieldPanel::Up() {
     DrawBar(false);
     --field_;
     if (row_ == kRowT) {
-        W_SCROLL(0, kRowT, 66, kRowB, 78, Color1, -1);
+        W_SCROLL(0, kRowT, 66, kRowB, 78, Attr(Role::Plain), -1);
     } else {
         --row_;
     }
@@ -106,7 +111,7 @@ void FieldPanel::Down() {
     DrawBar(false);
     ++field_;
     if (row_ == kRowB) {
-        W_SCROLL(0, kRowT, 66, kRowB, 78, Color1, 1);
+        W_SCROLL(0, kRowT, 66, kRowB, 78, Attr(Role::Plain), 1);
     } else {
         ++row_;
     }
@@ -115,27 +120,27 @@ void FieldPanel::Down() {
 
 void FieldPanel::ScrollBar() {
     if (n_ <= kFpp) return;
-    SHOWCHAR(0, thumb_, kBoxR, Color1, 0xBA);
+    SHOWCHAR(0, thumb_, kBoxR, Attr(Role::Plain), 0xBA);
     thumb_ = 10 + field_ * 11 / (n_ - 1);
     const int last_listed = Top() + kFpp - 1;
     if (last_listed < n_ - 1) {
-        SHOWCHAR(0, kRowB, kBoxR, Color2, 0x1F);
+        SHOWCHAR(0, kRowB, kBoxR, Attr(Role::PlainMarker), 0x1F);
     } else {
-        SHOWCHAR(0, kRowB, kBoxR, Color1, 0xBA);
+        SHOWCHAR(0, kRowB, kBoxR, Attr(Role::Plain), 0xBA);
         if (field_ == n_ - 1) thumb_ = kRowB;
     }
     if (Top() > 0) {
-        SHOWCHAR(0, kRowT, kBoxR, Color2, 0x1E);
+        SHOWCHAR(0, kRowT, kBoxR, Attr(Role::PlainMarker), 0x1E);
     } else {
-        SHOWCHAR(0, kRowT, kBoxR, Color1, 0xBA);
+        SHOWCHAR(0, kRowT, kBoxR, Attr(Role::Plain), 0xBA);
         if (field_ == 0) thumb_ = kRowT;
     }
-    SHOWCHAR(0, thumb_, kBoxR, Color1, 0xDB);
+    SHOWCHAR(0, thumb_, kBoxR, Attr(Role::Plain), 0xDB);
     if (Mouse) M_CURSET(Memory().c_elem, Memory().c_line);
 }
 
 void FieldPanel::ClearPrefix() {
-    W_CLEAR(0, kTextRow, kTextCol, kTextRow, kTextCol + kFieldLen - 1, Color12);
+    W_CLEAR(0, kTextRow, kTextCol, kTextRow, kTextCol + kFieldLen - 1, Attr(Role::EntryField));
     prefix_.clear();
 }
 
@@ -161,13 +166,15 @@ bool FieldPanel::Event(int extent, int key, bool& move) {
         if (key == key::Enter || key == key::Esc) return true;
         if (key >= 0x20 && key <= 0x7E) {
             if (prefix_.size() < static_cast<size_t>(kFieldLen)) {
-                SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Color12, key);
+                SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()),
+                         Attr(Role::EntryField), key);
                 prefix_ += static_cast<char>(std::toupper(key));
                 Search();
             }
         } else if (key == key::Backspace && !prefix_.empty()) {
             prefix_.pop_back();
-            SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Color12, ' ');
+            SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()),
+                     Attr(Role::EntryField), ' ');
             Search();
         }
         return false;
@@ -212,7 +219,8 @@ bool FieldPanel::Event(int extent, int key, bool& move) {
             move = false;
             for (auto& f : Fields) f.Selected[static_cast<size_t>(offset_)] = key == key::CtrlIns ? kChosen : kNotChosen;
             for (int r = 0; r < kFpp && Top() + r < n_; ++r)
-                SHOWCHAR(0, kRowT + r, 66, Color2, static_cast<uint8_t>(Mark(Top() + r)));
+                SHOWCHAR(0, kRowT + r, 66, Attr(Role::PlainMarker),
+                         static_cast<uint8_t>(Mark(Top() + r)));
             break;
         case key::F1:
         case key::AltS:
@@ -298,7 +306,8 @@ bool FieldPanel::Run() {
             ScrollBar();
         }
         // The text cursor waits on the cell where the next typed character goes.
-        SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Color12, ' ');
+        SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Attr(Role::EntryField),
+                 ' ');
         CUR_SET(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()));
         bool have = false;
         while (!have) {
@@ -333,7 +342,7 @@ int SelectFields(int sel_type, int offset) {
     }
     const int count = CountMarks(offset);
     if (entered && count == 0) {
-        const int attr = (Color13 + 0x80) & 0xFF;
+        const int attr = (Attr(Role::Notice) + 0x80) & 0xFF;
         SHOWBOX(0, 11, 66, 15, 78, attr, 2, 2);
         SHOWSTR(0, 12, 67, attr, " NO FIELDS");
         SHOWSTR(0, 13, 67, attr, " CURRENTLY");

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "colours.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -17,8 +18,8 @@ void ShowErrorMessage(int err_num, int exitcode) {
         ExitMessages().push_back(msg);
         throw plat::ProgramExit{1};
     }
-    STRK_ANY(0, 1, 17, Color11);
-    SHOWSTR(0, 0, 2, Color6, QK_Header);
+    STRK_ANY(0, 1, 17, Attr(Role::Prompt));
+    SHOWSTR(0, 0, 2, Attr(Role::Title), QK_Header);
 }
 
 }  // namespace dk

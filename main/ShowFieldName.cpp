@@ -1,3 +1,4 @@
+#include "colours.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -8,7 +9,8 @@ namespace dk {
 void ShowFieldName(int row, int field_num, int color, int offset) {
     if (field_num < 0 || static_cast<size_t>(field_num) >= Fields.size()) return;
     const FieldData& f = Fields[static_cast<size_t>(field_num)];
-    SHOWCHAR(0, row, 66, Color2, static_cast<uint8_t>(f.Selected[static_cast<size_t>(offset & 1)]));
+    SHOWCHAR(0, row, 66, Attr(Role::PlainMarker),
+             static_cast<uint8_t>(f.Selected[static_cast<size_t>(offset & 1)]));
     std::string name = f.Name.substr(0, 11);
     name.resize(11, ' ');
     SHOWSTR(0, row, 67, color, name);

@@ -2,6 +2,7 @@
 // then starts the session (session/startup.h) with everything it reports drawn.
 #include <string>
 
+#include "colours.h"
 #include "help/help.h"
 #include "main/main.h"
 #include "utils/utils.h"
@@ -11,8 +12,9 @@ namespace dk {
 namespace {
 
 void ShowDroppedIndex(int n, const std::string& name) {
-    SHOWSTR(0, 0, 10, Color4, "WARNING:  THE FOLLOWING INDEXES WILL NOT BE USED.");
-    SHOWSTR(0, n % 21 + 3, (n / 21) * 16 - (n / 105) * 80, Color4, name);
+    SHOWSTR(0, 0, 10, Attr(Role::StartupWarning),
+            "WARNING:  THE FOLLOWING INDEXES WILL NOT BE USED.");
+    SHOWSTR(0, n % 21 + 3, (n / 21) * 16 - (n / 105) * 80, Attr(Role::StartupWarning), name);
 }
 
 // The program's report: everything on the screen, fatal messages also kept for standard
@@ -28,7 +30,7 @@ public:
     void dropped_index(int n, const std::string& name) override { ShowDroppedIndex(n, name); }
     void dropped_indexes_listed() override {
         BEEP();
-        STRK_ANY(0, 24, 10, Color11);
+        STRK_ANY(0, 24, 10, Attr(Role::Prompt));
     }
     // The usage help; problem, when given, says what was wrong with the command line and
     // is left for the shell after the help's text.

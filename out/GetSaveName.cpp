@@ -2,6 +2,7 @@
 // with OUTPUT.ASC, edited in the save-file dialog, then opened.
 #include <string>
 
+#include "colours.h"
 #include "delvekit.h"
 #include "messages.h"
 #include "out/out.h"
@@ -36,14 +37,15 @@ int GetSaveName(int /*out_format*/) {
     }
     int result = 0;
     for (;;) {
-        const int choice = F_TSTNAM(0, 21, Color12, FileName, "record data", cursor, 1, kNameCapacity);
+        const int choice = F_TSTNAM(0, 21, Attr(Role::EntryField), FileName, "record data", cursor,
+                                    1, kNameCapacity);
         if (choice != 1 && choice != 2) break;
         if (FP_Out.open_file(FileName, choice == 1 ? "wb" : "ab")) {
             result = 1;
             break;
         }
-        ShowCouldNotOpen(0, 21, Color1, FileName);
-        STRK_ANY(0, 22, 4, Color1);
+        ShowCouldNotOpen(0, 21, Attr(Role::Plain), FileName);
+        STRK_ANY(0, 22, 4, Attr(Role::Plain));
         cursor = FileName.empty() ? 0 : static_cast<int>(FileName.size()) - 1;
     }
     W_RESTOR(0, 21, 0, 24, 79, saved, 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "colours.h"
 #include "delvekit.h"
 #include "help/help.h"
 #include "fieldselect.h"
@@ -59,7 +60,7 @@ void FillMenu(int m) {
     options[n] = "e\001Xit ";
     auto [menu, mouse] = M_DESCRIBE({.top = t.row,
                                      .left = 65,
-                                     .colours = {Color1, Color1, Color2, Color12, Color2},
+                                     .colours = PopupColours(),
                                      .options = std::span(options).first(n + 1),
                                      .title = t.title,
                                      .keys = kLegendKeys});
@@ -75,7 +76,7 @@ bool AnyHitTagged() {
 
 void ClearMenuRows(int m) {
     const int row = kMenus[static_cast<size_t>(m)].row;
-    W_CLEAR(0, row, 65, row + OptionCount(m) + 3, 79, Color1);
+    W_CLEAR(0, row, 65, row + OptionCount(m) + 3, 79, Attr(Role::Plain));
 }
 
 // Opens the printer as the output; false (after the notice) when it cannot be used.
@@ -112,7 +113,7 @@ void ResetOutput() {
 int Output(int start_menu, std::span<uint8_t> recaddress) {
     OutputMemory& memory = Memory();
     ScreenBlock strip = W_SAVE(0, 0, 65, 24, 79);
-    W_CLEAR(0, 3, 65, 24, 79, Color1);
+    W_CLEAR(0, 3, 65, 24, 79, Attr(Role::Plain));
     std::array<int, 4> previous{kNone, kNone, kNone, kNone};
     int m = kRecord;
     if (start_menu == 1) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colours.h"
 #include "delvekit.h"
 #include "out/out.h"
 #include "out/outnotice.h"
@@ -15,12 +16,12 @@ namespace {
 
 void ShowCount(int64_t written, int64_t total) {
     char buf[24];
-    SHOWSTR(0, 22, 65, Color1, " RECORD ");
+    SHOWSTR(0, 22, 65, Attr(Role::Plain), " RECORD ");
     std::snprintf(buf, sizeof buf, "%-7lld", static_cast<long long>(written));
-    SHOWSTR(0, 22, 73, Color1, buf);
-    SHOWSTR(0, 23, 65, Color1, "     OF ");
+    SHOWSTR(0, 22, 73, Attr(Role::Plain), buf);
+    SHOWSTR(0, 23, 65, Attr(Role::Plain), "     OF ");
     std::snprintf(buf, sizeof buf, "%-7lld", static_cast<long long>(total));
-    SHOWSTR(0, 23, 73, Color1, buf);
+    SHOWSTR(0, 23, 73, Attr(Role::Plain), buf);
 }
 
 void ShowFailure(OutputFailure failure, bool printing) {

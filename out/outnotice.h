@@ -5,8 +5,8 @@
 
 namespace dk {
 
-// A double-line box over rows top..top+4 with three lines at col, blinking in Color13;
-// a beep, two seconds, then the box is cleared to Color1.
+// A double-line box over rows top..top+4 with three lines at col, blinking in Role::Notice;
+// a beep, two seconds, then the box is cleared to Role::Plain.
 void ShowOutputNotice(int top, int col, const std::array<const char*, 3>& lines);
 
 }  // namespace dk

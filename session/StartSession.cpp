@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "colours.h"
 #include "formats/config.h"
 #include "platform/dosfs.h"
 #include "session/startup.h"
@@ -47,12 +48,6 @@ bool Allocate(std::vector<T>& table, size_t n, size_t& used) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-}
-
-void ApplyMonochrome() {
-    Color1 = 0x07; Color2 = 0x07; Color3 = 0x07; Color4 = 0x07; Color5 = 0x70;
-    Color6 = 0x07; Color7 = 0x07; Color8 = 0x70; Color9 = 0x07; Color10 = 0x07;
-    Color11 = 0x70; Color12 = 0x70; Color13 = 0x70; Color14 = 0x70;
 }
 
 // The configuration file's bytes; one byte more than the format allows is enough to refuse it.
@@ -215,7 +210,7 @@ void StartSession(const std::vector<std::string>& args, StartUpReport& report) {
     }
 
     MouseDelayDec = static_cast<int16_t>(MouseDelay / 25);
-    if (Mono) ApplyMonochrome();
+    if (Mono) SetColourScheme(ColourSet::Monochrome);
     DBFile[kCfgFile].close();
     // Every session claims the buffers' memory; only a session on screen clears it (a batch
     // session never touches it, so its pages are never made).

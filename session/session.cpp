@@ -1,4 +1,5 @@
 // The session state shared by all modules, and its reset to the values before start-up.
+#include "colours.h"
 #include "delvekit.h"
 #include "runstate.h"
 
@@ -68,9 +69,7 @@ const std::array<const char*, 18> err_messages{
 };
 
 void SetDefaultColours() {
-    Color1 = 0x07; Color2 = 0x0C; Color3 = 0x0F; Color4 = 0x17; Color5 = 0x1C;
-    Color6 = 0x1F; Color7 = 0x30; Color8 = 0x34; Color9 = 0x3F; Color10 = 0x47;
-    Color11 = 0x4F; Color12 = 0x70; Color13 = 0x74; Color14 = 0x7F;
+    SetColourScheme(ColourSet::Standard);
 }
 
 void SetDefaultSettings() {

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "colours.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
 #include "include/messages.h"
@@ -76,20 +77,24 @@ void BrowseList::OpenTheMouse() {
 }
 
 void BrowseList::DrawScreen() {
-    W_CLEAR(0, 21, 0, 24, 79, Color4);
+    W_CLEAR(0, 21, 0, 24, 79, Attr(Role::LegendText));
     ShowScrollMenu();
-    SHOWSTR(0, 22, 8, Color4, "Display");
-    SHOWSTR(0, 23, 8, Color4, "Search");
-    SHOWSTRH(0, 21, 34, Color4, Color6, "  \x05<INS>   Tag Rec \xB3 \x04<F8> Output");
-    SHOWSTRH(0, 22, 34, Color4, Color6, " \x06<^INS>   Tag All \xB3 \x03<G>  Goto Rec");
-    SHOWSTRH(0, 23, 34, Color4, Color6, "  \x05<DEL> UnTag Rec \xB3");
-    SHOWSTRH(0, 24, 34, Color4, Color6, " \x06<^DEL> UnTag All \xB3");
+    SHOWSTR(0, 22, 8, Attr(Role::LegendText), "Display");
+    SHOWSTR(0, 23, 8, Attr(Role::LegendText), "Search");
+    SHOWSTRH(0, 21, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "  \x05<INS>   Tag Rec \xB3 \x04<F8> Output");
+    SHOWSTRH(0, 22, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             " \x06<^INS>   Tag All \xB3 \x03<G>  Goto Rec");
+    SHOWSTRH(0, 23, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "  \x05<DEL> UnTag Rec \xB3");
+    SHOWSTRH(0, 24, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             " \x06<^DEL> UnTag All \xB3");
     if (NumFormats > 1) {
         std::string digits;
         for (int i = 1; i <= std::min<int>(NumFormats, kMaxFormats); ++i) digits += static_cast<char>('0' + i);
-        SHOWSTR(0, 23, 54, Color6, digits);
-        SHOWSTR(0, 23, 60, Color6, "Format");
-        L_ATTRIB(0, 23, 54 + BFNum, 1, Color11);
+        SHOWSTR(0, 23, 54, Attr(Role::LegendKey), digits);
+        SHOWSTR(0, 23, 60, Attr(Role::LegendKey), "Format");
+        L_ATTRIB(0, 23, 54 + BFNum, 1, Attr(Role::LegendChoice));
     }
     ShowRecordBox();
     DrawHeader();
@@ -97,10 +102,11 @@ void BrowseList::DrawScreen() {
 }
 
 void BrowseList::DrawHeader() {
-    W_CLEAR(0, 4, 1, 4, 78, Color10);
-    W_CLEAR(0, 5, 1, 19, 78, Color7);
+    W_CLEAR(0, 4, 1, 4, 78, Attr(Role::BannerText));
+    W_CLEAR(0, 5, 1, 19, 78, Attr(Role::ListText));
     const std::string& hdr = BFHdrs[static_cast<size_t>(BFNum)];
-    if (hdr.size() > 2) SHOWSTRI(0, 4, 1, Color10, std::string_view(hdr).substr(2), 78);
+    if (hdr.size() > 2)
+        SHOWSTRI(0, 4, 1, Attr(Role::BannerText), std::string_view(hdr).substr(2), 78);
 }
 
 void BrowseList::DrawLine(int slot) {
@@ -109,40 +115,41 @@ void BrowseList::DrawLine(int slot) {
     std::array<uint8_t, 80> line{};
     const bool something = BuildBrowseLine(copy.bytes, BFNum, line);
     if (something) {
-        WriteStringHilite(r, 1, 78, Color7, Color7, line);
+        WriteStringHilite(r, 1, 78, Attr(Role::ListText), Attr(Role::ListText), line);
     } else {
         const std::string_view msg(kNoData);
-        WriteStringHilite(r, 1, 78, Color7, Color7,
+        WriteStringHilite(r, 1, 78, Attr(Role::ListText), Attr(Role::ListText),
                           {reinterpret_cast<const uint8_t*>(msg.data()), msg.size()});
     }
     if (copy.short_read || fmt::DecodeRecord(copy.bytes, Fields.size()).damaged())
-        SHOWSTR(0, r, 62, Color8, kDamagedMark);
-    if (TagOf(TopRec + slot - MinRec) == kTagged) SHOWCHAR(0, r, 0, Color8, kTagged);
+        SHOWSTR(0, r, 62, Attr(Role::ListMarker), kDamagedMark);
+    if (TagOf(TopRec + slot - MinRec) == kTagged)
+        SHOWCHAR(0, r, 0, Attr(Role::ListMarker), kTagged);
 }
 
 void BrowseList::DrawList() {
-    SHOWLINV(0, 0, 4, 19, Color9, 2, 0, 0);
-    SHOWLINV(0, 79, 4, 19, Color9, 2, 0, 0);
-    W_CLEAR(0, 5, 1, 19, 78, Color7);
+    SHOWLINV(0, 0, 4, 19, Attr(Role::Frame), 2, 0, 0);
+    SHOWLINV(0, 79, 4, 19, Attr(Role::Frame), 2, 0, 0);
+    W_CLEAR(0, 5, 1, 19, 78, Attr(Role::ListText));
     for (int s = MinRec; s <= MaxRec; ++s) DrawLine(s);
-    if (MaxRec >= MinRec) L_ATTRIB(0, Row(), 1, 78, Color12);
+    if (MaxRec >= MinRec) L_ATTRIB(0, Row(), 1, 78, Attr(Role::ListBar));
     thumb_ = kRowT + 1;
     status_ = true;
 }
 
 void BrowseList::StatusUpdate() {
-    SHOWSTR(0, 3, 51, Color7, "      ");
-    ShowNumber(3, 51, Color7, CurRec);
+    SHOWSTR(0, 3, 51, Attr(Role::HitCount), "      ");
+    ShowNumber(3, 51, Attr(Role::HitCount), CurRec);
     if (Hits > kWindowSlots) {
-        SHOWCHAR(0, thumb_, 79, Color9, 0xBA);
+        SHOWCHAR(0, thumb_, 79, Attr(Role::Frame), 0xBA);
         thumb_ = CurRec == Hits ? kRowB
                  : CurRec == 1  ? kRowT
                                 : kRowT + 1 + static_cast<int>(static_cast<int64_t>(CurRec) * 13 / Hits);
-        if (BtmRec < Hits) SHOWCHAR(0, kRowB, 79, Color8, 0x1F);
-        else SHOWCHAR(0, kRowB, 79, Color9, 0xBA);
-        if (TopRec > 1) SHOWCHAR(0, kRowT, 79, Color8, 0x1E);
-        else SHOWCHAR(0, kRowT, 79, Color9, 0xBA);
-        SHOWCHAR(0, thumb_, 79, Color9, 0xDB);
+        if (BtmRec < Hits) SHOWCHAR(0, kRowB, 79, Attr(Role::ListMarker), 0x1F);
+        else SHOWCHAR(0, kRowB, 79, Attr(Role::Frame), 0xBA);
+        if (TopRec > 1) SHOWCHAR(0, kRowT, 79, Attr(Role::ListMarker), 0x1E);
+        else SHOWCHAR(0, kRowT, 79, Attr(Role::Frame), 0xBA);
+        SHOWCHAR(0, thumb_, 79, Attr(Role::Frame), 0xDB);
     }
     if (Mouse) {
         const ShowMemory& mem = ShowRunMemory();
@@ -153,9 +160,9 @@ void BrowseList::StatusUpdate() {
 
 // Moves the highlight within the window to hit `to`.
 void BrowseList::MoveHighlight(int32_t to) {
-    L_ATTRIB(0, Row(), 1, 78, Color7);
+    L_ATTRIB(0, Row(), 1, 78, Attr(Role::ListText));
     CurRec = to;
-    L_ATTRIB(0, Row(), 1, 78, Color12);
+    L_ATTRIB(0, Row(), 1, 78, Attr(Role::ListBar));
     status_ = true;
 }
 
@@ -177,16 +184,16 @@ void BrowseList::Tag(uint8_t symbol) {
         return;
     }
     RecTag[static_cast<size_t>(CurRec)] = symbol;
-    SHOWCHAR(0, Row(), 0, symbol == kTagged ? Color8 : Color9, symbol);
+    SHOWCHAR(0, Row(), 0, symbol == kTagged ? Attr(Role::ListMarker) : Attr(Role::Frame), symbol);
     DownOneLine();
 }
 
 void BrowseList::ChooseFormat(int digit) {
     const int f = digit - 1;
     if (NumFormats <= 1 || f == BFNum || f >= std::min<int>(NumFormats, kMaxFormats)) return;
-    L_ATTRIB(0, 23, 54 + BFNum, 1, Color6);
+    L_ATTRIB(0, 23, 54 + BFNum, 1, Attr(Role::LegendKey));
     BFNum = static_cast<int16_t>(f);
-    L_ATTRIB(0, 23, 54 + BFNum, 1, Color11);
+    L_ATTRIB(0, 23, 54 + BFNum, 1, Attr(Role::LegendChoice));
     DrawHeader();
     DrawList();
 }
@@ -245,15 +252,15 @@ void BrowseList::HandleExtended(int key) {
             }
             for (int slot = MinRec; slot <= MaxRec; ++slot)
                 if (TagOf(TopRec + slot - MinRec) == kTagged)
-                    SHOWCHAR(0, kRowT + slot - MinRec, 0, Color8, kTagged);
+                    SHOWCHAR(0, kRowT + slot - MinRec, 0, Attr(Role::ListMarker), kTagged);
             break;
         case key::Home:
-            W_CLEAR(0, 4, 1, 20, 78, Color7);
+            W_CLEAR(0, 4, 1, 20, 78, Attr(Role::ListText));
             StartAtFirstHit();
             DrawScreen();
             break;
         case key::End:
-            W_CLEAR(0, kRowT, 1, kRowB, 78, Color7);
+            W_CLEAR(0, kRowT, 1, kRowB, 78, Attr(Role::ListText));
             GoToLastHit();
             DrawList();
             break;
@@ -299,8 +306,8 @@ void BrowseList::HandleExtended(int key) {
         case key::CtrlIns:
         case key::CtrlDel:
             if (!HasTags()) ShowErrorMessage(msg::NoMemoryForTags, 0);
-            else if (key == key::CtrlIns) TagRecords(Color8, kTagged);
-            else TagRecords(Color9, kUntagged);
+            else if (key == key::CtrlIns) TagRecords(Attr(Role::ListMarker), kTagged);
+            else TagRecords(Attr(Role::Frame), kUntagged);
             break;
         default: break;
     }
@@ -332,7 +339,7 @@ bool BrowseList::ClickList(int line, int elem, int& extent, int& key) {
         }
         uint8_t& tag = RecTag[static_cast<size_t>(hit)];
         tag = tag == kTagged ? kUntagged : kTagged;
-        SHOWCHAR(0, line, 0, tag == kTagged ? Color8 : Color9, tag);
+        SHOWCHAR(0, line, 0, tag == kTagged ? Attr(Role::ListMarker) : Attr(Role::Frame), tag);
         return false;
     }
     if (elem == 79) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "colours.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
 #include "include/messages.h"
@@ -130,14 +131,18 @@ void FullDisplay::OpenTheMouse() {
 }
 
 void FullDisplay::DrawFrame() {
-    W_CLEAR(0, 21, 34, 24, 79, Color6);
+    W_CLEAR(0, 21, 34, 24, 79, Attr(Role::LegendArea));
     ShowScrollMenu();
-    SHOWSTRH(0, 22, 0, Color4, Color6, "\x05<F10>   Search ");
-    SHOWSTR(0, 23, 8, Color4, "Browse");
-    SHOWSTRH(0, 21, 34, Color4, Color6, "   SHIFT KEYS  \xB3\x03<+> NextRec\xB3\x04<F8> Output Rec");
-    SHOWSTRH(0, 22, 34, Color4, Color6, "   \x01\x1B       \x01\x1A   \xB3\x03<-> PrevRec\xB3\x03<O> Display Opts");
-    SHOWSTRH(0, 23, 34, Color4, Color6, " \x06<\x1BTAB> \x06<TAB\x1A> \xB3\x05<INS>   Tag\xB3");
-    SHOWSTRH(0, 24, 34, Color4, Color6, "  \x03<^\x1B>   \x03<^\x1A>  \xB3\x05<DEL> UnTag\xB3");
+    SHOWSTRH(0, 22, 0, Attr(Role::LegendText), Attr(Role::LegendKey), "\x05<F10>   Search ");
+    SHOWSTR(0, 23, 8, Attr(Role::LegendText), "Browse");
+    SHOWSTRH(0, 21, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "   SHIFT KEYS  \xB3\x03<+> NextRec\xB3\x04<F8> Output Rec");
+    SHOWSTRH(0, 22, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "   \x01\x1B       \x01\x1A   \xB3\x03<-> PrevRec\xB3\x03<O> Display Opts");
+    SHOWSTRH(0, 23, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             " \x06<\x1BTAB> \x06<TAB\x1A> \xB3\x05<INS>   Tag\xB3");
+    SHOWSTRH(0, 24, 34, Attr(Role::LegendText), Attr(Role::LegendKey),
+             "  \x03<^\x1B>   \x03<^\x1A>  \xB3\x05<DEL> UnTag\xB3");
     ShowRecordBox();
 }
 
@@ -148,10 +153,10 @@ void FullDisplay::Layout(bool full) {
     if (full) {
         col_ = 0;
         HiliteRecord(bytes, 0);
-        SHOWSTR(0, 3, 51, Color7, "      ");
-        ShowNumber(3, 51, Color7, CurRec);
-        SHOWLINH(0, 20, 1, 77, Color9, 2, 0, 0);
-        SHOWLINV(0, 79, 4, 19, Color9, 2, 0, 0);
+        SHOWSTR(0, 3, 51, Attr(Role::HitCount), "      ");
+        ShowNumber(3, 51, Attr(Role::HitCount), CurRec);
+        SHOWLINH(0, 20, 1, 77, Attr(Role::Frame), 2, 0, 0);
+        SHOWLINV(0, 79, 4, 19, Attr(Role::Frame), 2, 0, 0);
         HiliteRecord(bytes, dk::Options().hilite);
     }
     ascending_ = fmt::DecodeRecord(bytes, Fields.size()).ascending();
@@ -163,7 +168,7 @@ void FullDisplay::Layout(bool full) {
 }
 
 void FullDisplay::DrawLines() {
-    W_CLEAR(0, kTop, 1, kBottom, 78, Color7);
+    W_CLEAR(0, kTop, 1, kBottom, 78, Attr(Role::ListText));
     bottom_ = top_;
     for (int row = kTop; row <= kBottom && top_ + row - kTop <= last_; ++row) {
         bottom_ = top_ + row - kTop;
@@ -179,11 +184,11 @@ void FullDisplay::ComputeMaxLen() {
 
 void FullDisplay::TagIndicator() {
     if (!RecTag.empty() && TagOf(CurRec) == kTagged) {
-        SHOWCHAR(0, 3, 2, Color9, 0x11);
-        SHOWSTR(0, 3, 3, Color8, " RECORD TAGGED ");
-        SHOWCHAR(0, 3, 18, Color9, 0x10);
+        SHOWCHAR(0, 3, 2, Attr(Role::Frame), 0x11);
+        SHOWSTR(0, 3, 3, Attr(Role::Heading), " RECORD TAGGED ");
+        SHOWCHAR(0, 3, 18, Attr(Role::Frame), 0x10);
     } else {
-        SHOWLINH(0, 3, 2, 18, Color9, 2, 0, 0);
+        SHOWLINH(0, 3, 2, 18, Attr(Role::Frame), 2, 0, 0);
     }
 }
 
@@ -194,45 +199,46 @@ void FullDisplay::ScrollBars() {
 
 void FullDisplay::VerticalBar() {
     if (last_ <= kPageLines) return;
-    SHOWCHAR(0, vthumb_, 79, Color9, 0xBA);
+    SHOWCHAR(0, vthumb_, 79, Attr(Role::Frame), 0xBA);
     vthumb_ = 5 + static_cast<int>(static_cast<int64_t>(top_) * 14 / (last_ - kPageLines));
     if (bottom_ < last_) {
-        SHOWCHAR(0, kBottom, 79, Color8, 0x1F);
+        SHOWCHAR(0, kBottom, 79, Attr(Role::ListMarker), 0x1F);
     } else {
-        SHOWCHAR(0, kBottom, 79, Color9, 0xBA);
+        SHOWCHAR(0, kBottom, 79, Attr(Role::Frame), 0xBA);
         vthumb_ = kBottom;
     }
     if (top_ > 0) {
-        SHOWCHAR(0, kTop, 79, Color8, 0x1E);
+        SHOWCHAR(0, kTop, 79, Attr(Role::ListMarker), 0x1E);
     } else {
-        SHOWCHAR(0, kTop, 79, Color9, 0xBA);
+        SHOWCHAR(0, kTop, 79, Attr(Role::Frame), 0xBA);
         vthumb_ = kTop;
     }
     vthumb_ = std::clamp(vthumb_, kTop, kBottom);
-    SHOWCHAR(0, vthumb_, 79, Color9, 0xDB);
+    SHOWCHAR(0, vthumb_, 79, Attr(Role::Frame), 0xDB);
 }
 
 void FullDisplay::HorizontalBar() {
     if (max_len_ > ChPerPnl + 1) {
-        if (hthumb_ >= FD_LineCol && hthumb_ <= 77) SHOWCHAR(0, 20, hthumb_, Color9, 0xCD);
+        if (hthumb_ >= FD_LineCol && hthumb_ <= 77)
+            SHOWCHAR(0, 20, hthumb_, Attr(Role::Frame), 0xCD);
         hthumb_ = FD_LineCol + col_ * ChPerPnl / (max_len_ - ChPerPnl);
         if (col_ > 0) {
-            SHOWCHAR(0, 20, FD_LineCol, Color8, 0x11);
+            SHOWCHAR(0, 20, FD_LineCol, Attr(Role::ListMarker), 0x11);
         } else {
-            SHOWCHAR(0, 20, FD_LineCol, Color9, 0xCD);
+            SHOWCHAR(0, 20, FD_LineCol, Attr(Role::Frame), 0xCD);
             hthumb_ = FD_LineCol;
         }
         if (max_len_ - col_ >= ChPerPnl + 1) {
-            SHOWCHAR(0, 20, 77, Color8, 0x10);
+            SHOWCHAR(0, 20, 77, Attr(Role::ListMarker), 0x10);
         } else {
-            SHOWCHAR(0, 20, 77, Color9, 0xCD);
+            SHOWCHAR(0, 20, 77, Attr(Role::Frame), 0xCD);
             hthumb_ = 77;
         }
         // The offset can lie past a shorter page's widest line: the thumb stays on the bar.
         hthumb_ = std::clamp<int>(hthumb_, FD_LineCol, 77);
-        SHOWCHAR(0, 20, hthumb_, Color9, 0xFE);
+        SHOWCHAR(0, 20, hthumb_, Attr(Role::Frame), 0xFE);
     } else {
-        SHOWLINH(0, 20, FD_LineCol, 77, Color9, 2, 0, 0);
+        SHOWLINH(0, 20, FD_LineCol, 77, Attr(Role::Frame), 2, 0, 0);
     }
 }
 
@@ -242,8 +248,8 @@ void FullDisplay::ScrollUp(int lines) {
     for (int i = 0; i < lines && top_ > 0; ++i) {
         --top_;
         --bottom_;
-        W_SCROLL(0, kTop, 1, kBottom, 78, Color7, -1);
-        W_CLEAR(0, kTop, 2, kTop, 78, Color7);
+        W_SCROLL(0, kTop, 1, kBottom, 78, Attr(Role::ListText), -1);
+        W_CLEAR(0, kTop, 2, kTop, 78, Attr(Role::ListText));
         ShowRecLine(kTop, top_, col_, hl_attr_);
     }
     ComputeMaxLen();
@@ -255,8 +261,8 @@ void FullDisplay::ScrollDown(int lines) {
     for (int i = 0; i < lines && bottom_ < last_; ++i) {
         ++top_;
         ++bottom_;
-        W_SCROLL(0, kTop, 1, kBottom, 78, Color7, 1);
-        W_CLEAR(0, kBottom, 2, kBottom, 78, Color7);
+        W_SCROLL(0, kTop, 1, kBottom, 78, Attr(Role::ListText), 1);
+        W_CLEAR(0, kBottom, 2, kBottom, 78, Attr(Role::ListText));
         ShowRecLine(kBottom, bottom_, col_, hl_attr_);
     }
     ComputeMaxLen();
@@ -277,7 +283,7 @@ void FullDisplay::Sideways(int key) {
         else col_ = max_len_ - w;
     }
     for (int row = kTop; row <= kTop + (bottom_ - top_); ++row) {
-        W_CLEAR(0, row, FD_LineCol, row, 78, Color7);
+        W_CLEAR(0, row, FD_LineCol, row, 78, Attr(Role::ListText));
         ShowRecLine(row, top_ + row - kTop, col_, hl_attr_);
     }
     ScrollBars();
@@ -320,7 +326,7 @@ bool FullDisplay::RunOptionMenu(OptionMenu m) {
         auto [menu, map] =
             M_DESCRIBE({.top = 18,
                         .left = 61,
-                        .colours = {Color1, Color1, Color2, Color12, Color2},
+                        .colours = PopupColours(),
                         .options = std::span(page.opts).first(static_cast<size_t>(count)),
                         .title = page.title,
                         .y_min = 19,
@@ -371,12 +377,12 @@ void FullDisplay::TakeChoice(OptionMenu m, int choice) {
         case OptionMenu::Highlighting:
             opt.hilite = choice;
             if (choice == kHiliteOff) {
-                hl_attr_ = Color7;
+                hl_attr_ = Attr(Role::ListText);
                 DrawLines();
                 TagIndicator();
                 ScrollBars();
             } else {
-                hl_attr_ = Color11;
+                hl_attr_ = Attr(Role::TermHighlight);
                 HiliteRecord(bytes, 0);
                 HiliteRecord(bytes, opt.hilite);
                 Layout(false);
@@ -486,7 +492,7 @@ bool FullDisplay::PollMouse(int& extent, int& key) {
 }
 
 int FullDisplay::Run() {
-    hl_attr_ = dk::Options().hilite != 0 ? Color11 : Color7;
+    hl_attr_ = dk::Options().hilite != 0 ? Attr(Role::TermHighlight) : Attr(Role::ListText);
     DrawFrame();
     Layout(true);
     OpenTheMouse();

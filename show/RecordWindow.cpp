@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "colours.h"
 #include "include/messages.h"
 #include "show/show.h"
 #include "utils/utils.h"
@@ -122,7 +123,7 @@ bool LoadSlot(int slot, int32_t buff, int32_t offset) {
     return true;
 }
 
-void ClearRecordArea() { W_CLEAR(0, 5, 1, 19, 78, Color7); }
+void ClearRecordArea() { W_CLEAR(0, 5, 1, 19, 78, Attr(Role::ListText)); }
 
 }  // namespace
 

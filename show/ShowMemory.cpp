@@ -1,5 +1,6 @@
 #include <string>
 
+#include "colours.h"
 #include "platform/platform.h"
 #include "runstate.h"
 #include "show/show_internal.h"
@@ -16,9 +17,9 @@ void ShowNumber(int row, int col, int attr, int64_t n) {
 }
 
 void ShowRecordBox() {
-    SHOWBOX(0, 3, 0, 20, 79, Color9, 2, 2);
-    SHOWSTR(0, 3, 42, Color9, kRecMsg);
-    ShowNumber(3, 61, Color7, Hits);
+    SHOWBOX(0, 3, 0, 20, 79, Attr(Role::Frame), 2, 2);
+    SHOWSTR(0, 3, 42, Attr(Role::Frame), kRecMsg);
+    ShowNumber(3, 61, Attr(Role::HitCount), Hits);
 }
 
 bool LegendKey(std::span<const ClickArea> areas, int line, int elem, int& extent, int& key) {

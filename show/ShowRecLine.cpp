@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "colours.h"
 #include "show/show.h"
 #include "utils/utils.h"
 
@@ -11,10 +12,11 @@ void ShowRecLine(int loc, int line, int col, int hl_color) {
     if (line < 0 || line >= kMaxRecLines) return;
     const auto& [name, txt] = RecLine[static_cast<size_t>(line)];
     if (name.Len > 0 && name.Txt != nullptr)
-        SHOWSTRI(0, loc, 2, Color9, {reinterpret_cast<const char*>(name.Txt), name.Len}, name.Len);
+        SHOWSTRI(0, loc, 2, Attr(Role::FieldName),
+                 {reinterpret_cast<const char*>(name.Txt), name.Len}, name.Len);
     if (txt.Len > col && txt.Txt != nullptr) {
         const int n = std::min<int>(ChPerPnl, txt.Len - col);
-        WriteStringHilite(loc, FD_LineCol, n, Color7, hl_color,
+        WriteStringHilite(loc, FD_LineCol, n, Attr(Role::ListText), hl_color,
                           {txt.Txt + col, static_cast<size_t>(txt.Len - col)});
     }
 }
