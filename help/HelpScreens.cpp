@@ -38,9 +38,12 @@ constexpr const char* kNoHelpFile = " NO HELP FILE AVAILABLE FOR THIS DATABASE."
 constexpr const char* kNoTopic = " NO HELP INFORMATION FOR THIS TOPIC.";
 constexpr const char* kNoMemory = " NOT ENOUGH MEMORY TO DISPLAY HELP FILE INFORMATION.";
 
-// The help menu's last choice, kept for the whole run: 1 database help, 2 program help.
+// The help sources, as the menu numbers its options; kNoSource for Esc in the menu.
+enum HelpSource { kNoSource = 0, kDatabaseHelp = 1, kProgramHelp = 2 };
+
+// The help menu's last choice, kept for the whole run.
 struct HelpMemory {
-    int choice = 1;
+    int choice = kDatabaseHelp;
 };
 
 // ---------------------------------------------------------------- reading a topic
@@ -347,9 +350,9 @@ std::string PlainMessage(std::string_view message) {
     return out;
 }
 
-// The source the user wants: 1 database help, 2 program help, 0 none (Esc in the menu).
-int ChooseSource(int vpage, int QK_code, int DB_code) {
-    if (DB_code == -1 || (QK_code <= 0 && DB_code <= 0)) return 2;
+// The source the user wants.
+HelpSource ChooseSource(int vpage, int QK_code, int DB_code) {
+    if (DB_code == -1 || (QK_code <= 0 && DB_code <= 0)) return kProgramHelp;
     static constexpr const char* kSources[] = {"\001Database info", "\001Program info"};
     auto [menu, mouse] = M_DESCRIBE({.top = 5,
                                      .left = 31,
@@ -361,9 +364,9 @@ int ChooseSource(int vpage, int QK_code, int DB_code) {
                                      .y_max = 8});
     int& choice = RunState<HelpMemory>().choice;
     const int r = M_MENU(vpage, choice, 0, 0, menu, &mouse);
-    if (r != 1 && r != 2) return 0;
+    if (r != kDatabaseHelp && r != kProgramHelp) return kNoSource;
     choice = r;
-    return r;
+    return static_cast<HelpSource>(r);
 }
 
 void EndHelp() {
@@ -387,14 +390,14 @@ void HelpScreens(int QK_code, int DB_code) {
     SHOWBOX(vpage, 3, 0, 24, 79, Attr(Role::HelpFrame), 2, 2);
     CUR_TYPE(vpage, 0);
 
-    const int source = ChooseSource(vpage, QK_code, DB_code);
-    if (source == 0) {
+    const HelpSource source = ChooseSource(vpage, QK_code, DB_code);
+    if (source == kNoSource) {
         EndHelp();
         return;
     }
     W_CLEAR(vpage, 4, 1, 23, 78, Attr(Role::HelpText));
 
-    const bool database = source == 1;
+    const bool database = source == kDatabaseHelp;
     TopicText topic;
     const auto err = ReadTopic(database ? DBHelp : QKHelp, database ? DB_code : QK_code, topic);
     // Page 0 help is the start-up's, and the end of the program erases the screen: the

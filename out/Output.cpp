@@ -21,6 +21,13 @@ namespace dk {
 namespace {
 
 enum Menu { kRecord = 0, kDataFields = 1, kSelection = 2, kDestination = 3, kNone = -1 };
+// The choices of each menu, numbered as the menu engine returns them; the exit option
+// follows the last.
+enum RecordChoice { kAllRecords = 1, kTaggedRecords = 2 };
+enum DataFieldsChoice { kAllFields = 1, kSelectedFields = 2 };
+// A SELECTION choice less one is how SelectFields starts: new, edit, previous.
+enum SelectionChoice { kNewSelection = 1, kEditSelection = 2, kPreviousSelection = 3 };
+enum DestinationChoice { kToFile = 1, kToPrinter = 2 };
 
 struct MenuTemplate {
     const char* title;
@@ -125,7 +132,7 @@ int Output(int start_menu, std::span<uint8_t> recaddress) {
     while (m != kNone) {
         if (m == kRecord && entering) {
             OutRecs = 0;
-            if (AnyHitTagged()) memory.choice[kRecord] = 2;
+            if (AnyHitTagged()) memory.choice[kRecord] = kTaggedRecords;
         }
         entering = false;
         const int options = OptionCount(m);
@@ -150,7 +157,7 @@ int Output(int start_menu, std::span<uint8_t> recaddress) {
         };
         switch (m) {
             case kRecord:
-                if (r == 1) {
+                if (r == kAllRecords) {
                     OutRecs = 1;
                     NumberOut = Hits;
                 } else {
@@ -164,7 +171,7 @@ int Output(int start_menu, std::span<uint8_t> recaddress) {
                 }
                 break;
             case kDataFields:
-                if (r == 1) {
+                if (r == kAllFields) {
                     SelectAllOutputFields();
                     memory.num_selected = NumFields;
                     go(kDestination);
@@ -173,11 +180,11 @@ int Output(int start_menu, std::span<uint8_t> recaddress) {
                 }
                 break;
             case kSelection:
-                memory.num_selected = SelectFields(r - 1, 1);
+                memory.num_selected = SelectFields(r - kNewSelection, 1);
                 if (memory.num_selected > 0) go(kDestination);
                 break;
             case kDestination: {
-                const bool open = r == 2 ? OpenPrinter() : GetSaveName(0) == 1;
+                const bool open = r == kToPrinter ? OpenPrinter() : GetSaveName(0) == 1;
                 if (open) WriteAndClose(recaddress);
                 break;
             }

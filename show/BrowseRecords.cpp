@@ -415,7 +415,7 @@ int BrowseList::Run() {
         M_RESET();
         M_WAITREL();
     }
-    return 27;
+    return key::Esc;
 }
 
 }  // namespace

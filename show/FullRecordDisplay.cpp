@@ -411,7 +411,7 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
     if (extent == 0) {
         switch (key) {
             case key::Esc:
-            case key::Enter: result = 27; return true;
+            case key::Enter: result = key::Esc; return true;
             case '+': Step(true); break;
             case '-': Step(false); break;
             case 'O':
@@ -422,7 +422,7 @@ bool FullDisplay::Handle(int extent, int key, int& result) {
         return false;
     }
     switch (key) {
-        case key::F10: result = 68; return true;
+        case key::F10: result = key::F10; return true;
         case key::Up: ScrollUp(1); break;
         case key::PgUp:
         case key::CtrlUp: ScrollUp(kPageLines); break;

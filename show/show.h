@@ -98,9 +98,9 @@ int LayoutRecord(const RecordCopy& rec);
 // Draws laid-out line `line` on row loc from horizontal offset col.
 void ShowRecLine(int loc, int line, int col, int hl_color);
 
-// 27 back to the browse list, 68 back to the main menu (F10).
+// key::Esc back to the browse list, key::F10 back to the main menu.
 int FullRecordDisplay(RecordCopy& record);
-// The browse list behind the main menu's Display choice; always 27.
+// The browse list behind the main menu's Display choice; always key::Esc.
 int BrowseRecords();
 
 }  // namespace dk
