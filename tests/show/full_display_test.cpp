@@ -196,6 +196,30 @@ TEST_F(FullDisplayTest, OptionsSpacingNameLengthNullsAndSelection) {
     EXPECT_EQ(beeps, 1);  // for 13
 }
 
+// Each option menu opens with its bar on the option last taken; after Null Fields the
+// DISPLAY OPTIONS menu remembers the number of the menu it opened (4), so its bar starts
+// on Name Length.
+TEST_F(FullDisplayTest, OptionMenusOpenOnTheLastChoice) {
+    constexpr int kBar = 0x70;
+    auto bar_on_row = [](int row) {
+        for (int r = 19; r <= 23; ++r) EXPECT_EQ(dkt::attr(0, r, 64) == kBar, r == row) << r;
+    };
+    dkt::Script s;
+    s.key('o').check([&] { bar_on_row(19); });
+    s.key('h').key('o');  // HIGHLIGHTING: Off
+    s.key('o').check([&] { bar_on_row(20); });
+    s.key('h').check([&] { bar_on_row(21); });
+    s.key('a');
+    s.key('o').key('n').key('r');  // NULL FIELDS: Retain nulls
+    s.key('o').check([&] { bar_on_row(22); });
+    s.key('n').check([&] { bar_on_row(20); });
+    s.esc().esc();
+    EXPECT_EQ(Show(s), 27);
+    EXPECT_EQ(Options().hilite, 1);
+    EXPECT_EQ(Options().rtn_nulls, 1);
+    EXPECT_EQ(Options().menu_choice[0], 4);
+}
+
 TEST_F(FullDisplayTest, MouseOnTheLegendAndTheScrollBar) {
     dkt::Script s;
     s.click(19, 79).check([] { EXPECT_EQ(dkt::text(0, 4, 2, 5), "Title"); });
