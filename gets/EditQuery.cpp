@@ -65,7 +65,7 @@ void QueryEditor::Draw() {
     ShowSearchSet(0, Slot(), Attr(Role::ListBar));
     if (Mouse) {
         const GetsMemory& mem = RunMemory();
-        OpenMouse(5, mem.edit_elem, mem.edit_line);
+        M_OPEN(5, mem.edit_elem, mem.edit_line);
         buttons_.start();
     }
 }

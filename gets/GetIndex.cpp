@@ -42,7 +42,10 @@ private:
     void DrawHeading() const { SHOWSTR(0, 3, kNameCol, Attr(Role::Heading), "SELECT INDEX "); }
     void DrawFrame() const;
     void DrawList() const;
-    void ScrollBar() { ShowListScrollBar(kFirstRow, kFirstRow + kPage - 1, kBarCol, count_, CurNdx, row_, thumb_); }
+    void ScrollBar() {
+        SHOWSBAR(0, kFirstRow, kFirstRow + kPage - 1, kBarCol, Attr(Role::Frame),
+                 Attr(Role::ListMarker), count_, CurNdx, row_, thumb_);
+    }
     void ClearPrefix();
     void PlaceCursor() const { CUR_SET(0, 5, kNameCol + static_cast<int>(prefix_.size())); }
     void FindPrefix();
@@ -199,7 +202,7 @@ void IndexList::Passed(int key) {
     if (Mouse) {
         M_WAITREL();
         const GetsMemory& mem = RunMemory();
-        OpenMouse(3, mem.index_elem, mem.index_line);
+        M_OPEN(3, mem.index_elem, mem.index_line);
         buttons_.start();
     }
 }
@@ -249,7 +252,7 @@ bool IndexList::PollMouse(int& extent, int& key) {
         have = AreaKey(line, elem, kIndexListAreas, extent, key);
     } else if (in_list && elem == kBarCol) {
         extent = 1;
-        have = ListScrollBarKey(line, kFirstRow, kFirstRow + kPage - 1, thumb_, count_ > kPage, key);
+        have = SBAR_KEY(line, kFirstRow, kFirstRow + kPage - 1, thumb_, count_ > kPage, key);
     } else if (in_list && elem >= kNameCol && elem <= 30) {
         if (ClickName(line, same, extent, key)) return true;
     }
@@ -272,7 +275,7 @@ int IndexList::Accept() {
     const int result = GetTerm(querynum_, CurNdx, search_term, logic_op_);
     if (result != -1) return result;
     if (Mouse) {
-        OpenMouse(3, mem.index_elem, mem.index_line);
+        M_OPEN(3, mem.index_elem, mem.index_line);
         buttons_.start();
     }
     DrawHeading();
@@ -299,7 +302,7 @@ int IndexList::Run() {
     StartPosition();
     if (Mouse) {
         const GetsMemory& mem = RunMemory();
-        OpenMouse(3, mem.index_elem, mem.index_line);
+        M_OPEN(3, mem.index_elem, mem.index_line);
     }
     DrawHeading();
     DrawFrame();

@@ -48,7 +48,10 @@ private:
     void Movement(int key);
     void DiscardTyped();
     void PlaceCursor() const { CUR_SET(0, 5, textcol_ + curcol_); }
-    void ScrollBar() { ShowListScrollBar(kFirstRow, kLastRow, kBarCol, TW.tot_terms, TW.cur_term, row_ - kFirstRow, thumb_); }
+    void ScrollBar() {
+        SHOWSBAR(0, kFirstRow, kLastRow, kBarCol, Attr(Role::Frame), Attr(Role::ListMarker),
+                 TW.tot_terms, TW.cur_term, row_ - kFirstRow, thumb_);
+    }
     void TypeChar(int key);
     void Backspace();
     void ClearForPairKey() const;
@@ -358,7 +361,7 @@ void TermBrowser::Passed(int key) {
     if (Mouse) {
         M_WAITREL();
         const GetsMemory& mem = RunMemory();
-        OpenMouse(3, mem.term_elem, mem.term_line);
+        M_OPEN(3, mem.term_elem, mem.term_line);
         buttons_.start();
     }
 }
@@ -441,7 +444,7 @@ bool TermBrowser::PollMouse(int& extent, int& key) {
         have = AreaKey(line, elem, kTermListAreas, extent, key);
     } else if (in_list && elem == kBarCol) {
         extent = 1;
-        have = ListScrollBarKey(line, kFirstRow, kLastRow, thumb_, TW.tot_terms > kLastRow - kFirstRow + 1, key);
+        have = SBAR_KEY(line, kFirstRow, kLastRow, thumb_, TW.tot_terms > kLastRow - kFirstRow + 1, key);
     } else if (in_list && elem >= kTermCol && elem <= 77) {
         ClickTerm(line, same, extent, key, have);
     }
@@ -451,7 +454,7 @@ bool TermBrowser::PollMouse(int& extent, int& key) {
 int TermBrowser::Run() {
     if (Mouse) {
         const GetsMemory& mem = RunMemory();
-        OpenMouse(3, mem.term_elem, mem.term_line);
+        M_OPEN(3, mem.term_elem, mem.term_line);
     }
     DrawFrame();
     ShowGetTermMenu();

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "colours.h"
-#include "gets/gets_internal.h"
 #include "help/help.h"
 #include "main/main.h"
 #include "runstate.h"
 #include "platform/pckeys.h"
+#include "mousepacing.h"
 #include "utils/utils.h"
 
 namespace dk {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "colours.h"
-#include "gets/gets_internal.h"
 #include "help/help.h"
 #include "include/messages.h"
 #include "messages.h"
@@ -72,7 +71,7 @@ void BrowseList::OpenTheMouse() {
     if (!Mouse) return;
     M_WAITREL();
     const ShowMemory& mem = ShowRunMemory();
-    OpenMouse(kRowT, mem.browse_elem, mem.browse_line);
+    M_OPEN(kRowT, mem.browse_elem, mem.browse_line);
     buttons_.start();
 }
 

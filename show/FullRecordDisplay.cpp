@@ -7,7 +7,6 @@
 #include <string>
 
 #include "colours.h"
-#include "gets/gets_internal.h"
 #include "help/help.h"
 #include "include/messages.h"
 #include "fieldselect.h"
@@ -126,7 +125,7 @@ void FullDisplay::OpenTheMouse() {
     if (!Mouse) return;
     M_WAITREL();
     const ShowMemory& mem = ShowRunMemory();
-    OpenMouse(kTop, mem.full_elem, mem.full_line);
+    M_OPEN(kTop, mem.full_elem, mem.full_line);
     buttons_.start();
 }
 

@@ -5,7 +5,8 @@
 #include <span>
 #include <string>
 
-#include "gets/gets_internal.h"
+#include "mousepacing.h"
+#include "utils/utils.h"
 #include "show/show.h"
 
 namespace dk {

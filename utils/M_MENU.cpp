@@ -8,9 +8,6 @@ namespace dk {
 
 namespace {
 
-// The double-click time of a menu, in hundredths of a second.
-constexpr uint32_t kDoubleClick = 150;
-
 struct MenuShape {
     int n = 0;       // number of options
     int maxlen = 0;  // widest shown option

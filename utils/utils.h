@@ -148,4 +148,46 @@ int F_SELECT(int page, std::string& name, std::string& mask, const std::string& 
 // Alt-S shows return_page for a moment when it differs from page.
 int F_VIEW(int page, const std::string& path, int return_page);
 
+// ---------------------------------------------------------------- list screens
+// The widgets the list screens share (index and term lists, query editor, record browser,
+// full record display, field selection) and the menus; the repeat pacing of a held button
+// after the session's settings is include/mousepacing.h.
+
+// The scroll bar of a list: items n, rows top..bottom in column col, current item cur on
+// row r of the page (from 0); the track and thumb in attr, the arrows that show items
+// beyond the page in arrow_attr. thumb holds the row of the thumb drawn last (erased
+// first) and receives the new one. Drawn only when the items do not fit the rows.
+void SHOWSBAR(int page, int top, int bottom, int col, int attr, int arrow_attr, int32_t n,
+              int32_t cur, int r, int& thumb);
+// The key a click on the scroll bar's column gives (rows top..bottom): the end rows Up and
+// Down, above the thumb PgUp, below it PgDn; the thumb nothing. The end rows scroll even
+// when the list is short and no bar is drawn (shown == false); the other rows then do nothing.
+bool SBAR_KEY(int line, int top, int bottom, int thumb, bool shown, int& key);
+
+// Mouse at the opening of a screen: reset, confine to columns 0-79 and rows row_min..24,
+// place on (col, row), show.
+void M_OPEN(int row_min, int col, int row);
+
+// Mouse buttons of a list screen, poll by poll. A button already held when the screen
+// opens (or resumes after a dialog of its own) does nothing until it has been released, so
+// that one press never acts in two screens; the right button gives one Esc per press.
+struct ButtonTracker {
+    int prev = 0;
+    bool left_armed = true;
+    // Reads the buttons at opening.
+    void start();
+    // The buttons of this poll: true for a left-button click to handle, sets esc for a new
+    // right-button press; cell receives the mouse cell.
+    bool poll(int& row, int& col, bool& esc);
+};
+
+// A click that is the second on the same cell within 1.5 s of the first (hundredths of a
+// second, as GET_TIME counts): the lists, the query editor and the menus.
+inline constexpr uint32_t kDoubleClick = 150;
+
+// A click area over a key legend: columns x1..x2 of row y give the key (ext, key).
+struct ClickArea {
+    int x1, x2, y, ext, key;
+};
+
 }  // namespace dk

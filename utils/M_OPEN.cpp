@@ -1,9 +1,8 @@
-#include "gets/gets_internal.h"
 #include "utils/utils.h"
 
 namespace dk {
 
-void OpenMouse(int row_min, int col, int row) {
+void M_OPEN(int row_min, int col, int row) {
     M_RESET();
     M_SETLIM(0, 79, row_min, 24);
     M_CURSET(col, row);

@@ -1,4 +1,3 @@
-#include "gets/gets_internal.h"
 #include "utils/utils.h"
 
 namespace dk {
