@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "formats/recordtext.h"
-#include "query/query.h"
-#include "query/termwindow.h"
-#include "session/startup.h"
-#include "query/setfile.h"
-#include "writer/recordwriter.h"
 #include "platform/cp437_text.h"
 #include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
+#include "query/query.h"
+#include "query/setfile.h"
+#include "query/termwindow.h"
+#include "session/startup.h"
 #include "srch/srch.h"
 #include "version.h"
+#include "writer/recordwriter.h"
 
 namespace {
 
