@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# UTF-8 text in a real terminal under a UTF-8 locale: double-width characters reach it
+# whole and keep the columns after them in place, a wide character is never cut at the
+# last column, combining marks stay on their letter, and code page 437 text
+# keeps its glyphs.
+source "$(dirname "$0")/lib.sh"
+DEMO=$2
+start_shell
+keys "$DEMO 'a中文b|' 'Москва|' 'e$(printf '\xcc\x81')x|' '$(printf '%079d' 0)中z'; echo EXIT=\$?" Enter
+wait_for 'READY'
+row() { screen | sed -n "$1p"; }
+[ "$(row 1 | sed 's/ *$//')" = "DEMO café ╔═╗" ] || { echo "code page 437 row: $(row 1)" >&2; exit 1; }
+[ "$(row 3 | sed 's/ *$//')" = "a中文b|" ] || { echo "wide row: $(row 3)" >&2; exit 1; }
+[ "$(row 4 | sed 's/ *$//')" = "Москва|" ] || { echo "Cyrillic row: $(row 4)" >&2; exit 1; }
+[ "$(row 5 | sed 's/ *$//')" = "$(printf 'e\xcc\x81x|')" ] || { echo "mark row: $(row 5)" >&2; exit 1; }
+# 79 zeros, then a blank in column 79 where the wide character would be cut; that blank
+# ends the string's 80 cells.
+[ "$(row 6 | sed 's/ *$//')" = "$(printf '%079d' 0)" ] || { echo "edge row: [$(row 6)]" >&2; exit 1; }
+[ -z "$(row 7 | sed 's/ *$//')" ] || { echo "next row: $(row 7)" >&2; exit 1; }
+# Line drawing as before.
+[ "$(row 25 | sed "s/ *$//")" = "          └───────────────────┘" ] || { echo "box row: $(row 25)" >&2; exit 1; }
+keys q
+wait_for 'EXIT=0'
+echo "unicode e2e passed"
