@@ -9,6 +9,7 @@ void HeadlessBackend::run_step() {
     switch (step.kind) {
         case ScriptStep::Kind::Key: push_key(step.code); break;
         case ScriptStep::Kind::ExtKey: push_extended_key(step.code); break;
+        case ScriptStep::Kind::Typed: push_typed_character(static_cast<char32_t>(step.code)); break;
         case ScriptStep::Kind::Mouse: mouse().feed(step.row, step.col, step.buttons); break;
         case ScriptStep::Kind::Tap:
             mouse().feed(step.row, step.col, step.buttons);

@@ -20,8 +20,9 @@ struct ScriptExhausted : std::runtime_error {
 struct ScriptStep {
     // Tap: the buttons pressed and released again within the one step, as a terminal
     // delivers a quick click in one read.
-    enum class Kind { Key, ExtKey, Mouse, Tap, Wait, Check } kind = Kind::Key;
-    int code = 0;                 // key code, or milliseconds for Wait
+    // Typed: a character as the keyboard delivers it (push_typed_character).
+    enum class Kind { Key, ExtKey, Typed, Mouse, Tap, Wait, Check } kind = Kind::Key;
+    int code = 0;                 // key code, character for Typed, or milliseconds for Wait
     int row = 0, col = 0, buttons = 0;
     std::function<void()> check;  // for Check
     std::string label;            // shown when a check fails

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 
 namespace plat::keys {
 
@@ -250,8 +251,9 @@ std::optional<PcKey> decode_char(char32_t ch) {
     }
     if (ch < 32) return plain(static_cast<uint8_t>(ch));
     const auto byte = unicode_to_cp437(ch);
-    if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
-    return plain(*byte);
+    if (byte && *byte >= 0x20 && *byte != 0x7F) return plain(*byte);
+    if (ch < 0xA0 || ch > 0x10FFFF || char_width(ch) == 0) return std::nullopt;  // controls, marks
+    return PcKey{true, static_cast<uint8_t>(scan::TypedUnicode), ch};
 }
 
 std::optional<PcKey> decode_keycode(int code, const KeyMap& bound) {

@@ -17,6 +17,7 @@ namespace plat::keys {
 struct PcKey {
     bool extended = false;
     uint8_t code = 0;
+    char32_t typed = 0;  // for scan::TypedUnicode, the character
     friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
@@ -32,7 +33,7 @@ using KeyMap = std::unordered_map<int, PcKey>;
 
 // An ordinary character as typed (already decoded from UTF-8). Enter (CR or LF) is 13,
 // Backspace (BS or DEL) 8; printable characters become their code page 437 byte, and
-// characters the code page lacks give nothing.
+// characters the code page lacks the extended key scan::TypedUnicode with the character.
 std::optional<PcKey> decode_char(char32_t ch);
 
 // An ncurses key code: first the run-time bindings, then the standard keypad codes.

@@ -19,6 +19,10 @@ constexpr int ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138, AltF
               AltF12 = 140;
 constexpr int Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
               PgDn = 81, Ins = 82, Del = 83;
+// A typed character that code page 437 lacks (or has only as a control glyph): the
+// character itself is plat::typed_character() (screens that read code page 437 text ignore
+// the key).
+constexpr int TypedUnicode = 0xF0;
 constexpr int CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119,
               CtrlPgUp = 132, CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147;
 

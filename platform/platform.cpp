@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/pckeys.h"
 
 namespace plat {
 
@@ -12,6 +13,14 @@ std::unique_ptr<Backend>& backend_slot() {
     static std::unique_ptr<Backend> slot;
     return slot;
 }
+// The characters of the TypedUnicode keys in the key queue, in order; the reader takes one
+// as it reads each such key, so that keys and characters stay paired.
+std::deque<char32_t>& typed_queue() {
+    static std::deque<char32_t> queue;
+    return queue;
+}
+char32_t g_typed = 0;
+bool g_after_prefix = false;  // the byte read last was the 0 of an extended key
 }  // namespace
 
 VideoState& video() {
@@ -69,6 +78,8 @@ std::string VideoState::shown_text(int page, int row, int col, int count) const 
 void set_backend(std::unique_ptr<Backend> b) {
     backend_slot() = std::move(b);
     key_queue().clear();
+    typed_queue().clear();
+    g_after_prefix = false;
     mouse() = MouseDriver{};
 }
 
@@ -91,6 +102,19 @@ void push_extended_key(int scan) {
     key_queue().push_back(static_cast<uint8_t>(scan));
 }
 
+
+void push_typed_character(char32_t ch) {
+    const auto byte = unicode_to_cp437(ch);
+    if (byte && *byte >= 0x20 && *byte != 0x7F) {
+        push_key(*byte);
+        return;
+    }
+    typed_queue().push_back(ch);
+    push_extended_key(dk::key::TypedUnicode);
+}
+
+char32_t typed_character() { return g_typed; }
+
 bool key_waiting() {
     if (!key_queue().empty()) return true;
     backend().present();
@@ -110,6 +134,11 @@ int read_key_byte() {
     }
     const int b = key_queue().front();
     key_queue().pop_front();
+    if (g_after_prefix && b == dk::key::TypedUnicode && !typed_queue().empty()) {
+        g_typed = typed_queue().front();
+        typed_queue().pop_front();
+    }
+    g_after_prefix = !g_after_prefix && b == 0;
     return b;
 }
 

@@ -172,6 +172,11 @@ bool has_backend();
 std::deque<uint8_t>& key_queue();
 void push_key(int code);           // an ordinary key
 void push_extended_key(int scan);  // 0 followed by scan
+// A typed character: its code page 437 byte as an ordinary key where the code page has a
+// printable one, else the extended key TypedUnicode (pckeys.h) carrying the character.
+void push_typed_character(char32_t ch);
+// The character of the TypedUnicode key read last (0 before any).
+char32_t typed_character();
 
 // Keyboard as the program sees it.
 bool key_waiting();  // presents the screen, pumps, and tests the buffer

@@ -381,7 +381,8 @@ Item TerminalBackend::read_item(int timeout_ms) {
 
 void TerminalBackend::deliver(const std::vector<keys::PcKey>& ks) {
     for (const keys::PcKey& k : ks) {
-        if (k.extended) push_extended_key(k.code);
+        if (k.extended && k.code == keys::scan::TypedUnicode) push_typed_character(k.typed);
+        else if (k.extended) push_extended_key(k.code);
         else push_key(k.code);
     }
 }

@@ -32,13 +32,15 @@ bool AllZerosOrBlanks(const std::string& text) {
 // Shows msg and edits a whole number after it until it lies within lo..hi (or is 0 or
 // empty); the caller converts the accepted text itself.
 int GET_LSTR(int page, int row, int col, int attr, std::string_view msg, std::string& text,
-             int32_t lo, int32_t hi, int maxlen) {
+             int32_t lo, int32_t hi, int maxlen, plat::TextForm form) {
     if (!vmem::valid_page(page)) return -1;
     SETVPAGE(page);
-    SHOWSTR(page, row, col, attr, msg);
-    const int at = col + static_cast<int>(msg.size()) + 1;
+    SHOWSTR(page, row, col, attr, msg, form);
+    const int msg_cells =
+        form == plat::TextForm::Cp437 ? static_cast<int>(msg.size()) : plat::display_width(msg, form);
+    const int at = col + msg_cells + 1;
     for (;;) {
-        const int result = STR_EDIT(page, row, at, attr, text, 0, maxlen);
+        const int result = STR_EDIT(page, row, at, attr, text, 0, maxlen, form);
         const int64_t value = DecimalValue(text);
         if (value != 0 ? (value >= lo && value <= hi) : AllZerosOrBlanks(text)) return result;
         BEEP();

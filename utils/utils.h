@@ -92,11 +92,13 @@ void M_WHERE(int& row, int& col);
 // Edits text in place at (row, col) in attr, the cursor starting at pos, at most maxlen
 // (and 80) characters: 1 ended by Enter or a left button, 0 by Esc or a right button (the
 // text is then as it was at the call), -1 for an invalid page.
-int STR_EDIT(int page, int row, int col, int attr, std::string& text, int pos, int maxlen);
+// UTF-8 text is edited by character (with its combining marks) and maxlen counts cells.
+int STR_EDIT(int page, int row, int col, int attr, std::string& text, int pos, int maxlen,
+             plat::TextForm form = plat::TextForm::Cp437);
 // Shows msg at (row, col) and edits a whole number after it (from text) until it lies
 // within lo..hi, or is 0 or empty; STR_EDIT's result, or -1 for an invalid page.
 int GET_LSTR(int page, int row, int col, int attr, std::string_view msg, std::string& text,
-             int32_t lo, int32_t hi, int maxlen);
+             int32_t lo, int32_t hi, int maxlen, plat::TextForm form = plat::TextForm::Cp437);
 
 // ---------------------------------------------------------------- menus
 int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu* mouse);

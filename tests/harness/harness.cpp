@@ -41,6 +41,23 @@ int displayed_page() { return plat::video().displayed; }
 
 const plat::CursorState& cursor(int page) { return plat::video().cursor[static_cast<size_t>(page)]; }
 
+Script& Script::typed(std::string_view utf8) {
+    plat::ClusterReader reader(utf8, plat::TextForm::Utf8);
+    plat::Cluster c;
+    while (reader.next(c)) {
+        std::u32string chars(1, c.base);
+        for (int i = 0; i < c.mark_count; ++i) chars += c.marks[static_cast<size_t>(i)];
+        if (c.mark_count > 0 && c.base == U' ') chars.erase(0, 1);  // a lone mark
+        for (const char32_t ch : chars) {
+            plat::ScriptStep s;
+            s.kind = plat::ScriptStep::Kind::Typed;
+            s.code = static_cast<int>(ch);
+            steps.push_back(std::move(s));
+        }
+    }
+    return *this;
+}
+
 Script& Script::key(int code) {
     plat::ScriptStep s;
     s.kind = plat::ScriptStep::Kind::Key;

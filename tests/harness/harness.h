@@ -33,6 +33,9 @@ public:
     Script& key(int code);
     Script& keys(std::string_view chars);
     Script& ext(int scan);
+    // Characters typed, from UTF-8 text: each as the keyboard delivers it (its code page
+    // 437 byte, or the TypedUnicode key).
+    Script& typed(std::string_view utf8);
     Script& enter() { return key(13); }
     Script& esc() { return key(27); }
     // A checkpoint: runs when the program next asks for input.

@@ -21,7 +21,8 @@ using plat::keys::plain;
 
 std::string show(const std::optional<PcKey>& k) {
     if (!k) return "none";
-    return (k->extended ? "ext " : "char ") + std::to_string(k->code);
+    return (k->extended ? "ext " : "char ") + std::to_string(k->code) +
+           (k->typed != 0 ? " U+" + std::to_string(static_cast<uint32_t>(k->typed)) : "");
 }
 
 TEST(KeyDecode, StandardKeypadCodes) {
@@ -65,9 +66,14 @@ TEST(KeyDecode, Characters) {
         {U'\t', plain(9)},  {U'a', plain('a')}, {U'Z', plain('Z')}, {U' ', plain(' ')},
         {U'~', plain('~')}, {1, plain(1)},      {U'é', plain(0x82)}, {U'ü', plain(0x81)},
         {U'£', plain(0x9C)}, {U'½', plain(0xAB)}, {U'ß', plain(0xE1)}, {U'\u00A0', plain(0xFF)},
-        {U'€', std::nullopt}, {U'☃', std::nullopt}, {0, std::nullopt},
-        // glyphs of the control bytes and of 127 are not typed characters
-        {U'☺', std::nullopt}, {U'⌂', std::nullopt},
+        {0, std::nullopt},
+        // characters the code page lacks, and the glyphs of its control bytes and of 127,
+        // come as the TypedUnicode key with the character
+        {U'€', PcKey{true, 0xF0, U'€'}}, {U'☃', PcKey{true, 0xF0, U'☃'}},
+        {U'中', PcKey{true, 0xF0, U'中'}}, {U'☺', PcKey{true, 0xF0, U'☺'}},
+        {U'⌂', PcKey{true, 0xF0, U'⌂'}},
+        // C1 controls and lone combining marks are not typed characters
+        {0x9B, std::nullopt}, {0x0301, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(show(plat::keys::decode_char(c.ch)), show(c.want)) << "U+" << std::hex << uint32_t(c.ch);
@@ -141,7 +147,8 @@ TEST(KeyDecode, EscapePrefix) {
         {"Alt-F1 as prefix", {ch(27), code(KEY_F(1))}, {ext(104)}},
         {"Alt-F1 as F49", {code(KEY_F(49))}, {ext(104)}},
         {"Esc then key without Alt form", {ch(27), ch('!')}, {plain('!')}},
-        {"Esc then unknown character", {ch(27), ch(0x2603)}, {plain(27)}},
+        {"Esc then a character with no key", {ch(27), ch(0x9B)}, {plain(27)}},
+        {"Esc then a character the code page lacks", {ch(27), ch(0x2603)}, {PcKey{true, 0xF0, 0x2603}}},
         {"plain keys", {ch('a'), code(KEY_UP), ch('\n')}, {plain('a'), ext(72), plain(13)}},
         {"Alt-x then key", {ch(27), ch('x'), ch('y')}, {ext(45), plain('y')}},
         {"unknown CSI sequence is dropped", {ch(27), ch('['), ch('1'), ch(';'), ch('7'), ch('A'), ch('x')},
