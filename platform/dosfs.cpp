@@ -11,6 +11,7 @@
 #include <map>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,6 +315,18 @@ int64_t File::size() const {
 
 size_t File::read(void* buf, size_t n) { return fp_ && n ? std::fread(buf, 1, n, fp_) : 0; }
 
+void File::will_need(int64_t offset, size_t n) const {
+    if (fp_ && offset >= 0 && n > 0)
+        ::posix_fadvise(::fileno(fp_), static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+}
+
+std::optional<FileStamp> File::stamp() const {
+    struct stat st {};
+    if (!fp_ || ::fstat(::fileno(fp_), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 size_t File::read_at(void* buf, size_t n, int64_t offset) const {
     if (!fp_ || offset < 0) return 0;
     const int fd = ::fileno(fp_);
@@ -369,6 +382,16 @@ bool FileView::map(File& file, int64_t offset, size_t length) {
     unmap();
     if (!file.is_open()) return false;
     return map_range(::fileno(file.stream()), file.size(), offset, length);
+}
+
+void FileView::will_need(size_t offset, size_t n) const {
+    if (!data_ || offset >= length_ || n == 0) return;
+    n = std::min(n, length_ - offset);
+    // madvise takes a page-aligned start: from the page that holds the first byte.
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(data_ + offset);
+    const uintptr_t start = first / page * page;
+    ::madvise(reinterpret_cast<void*>(start), static_cast<size_t>(first - start) + n, MADV_WILLNEED);
 }
 
 void FileView::unmap() {

@@ -40,6 +40,14 @@ std::optional<std::string> to_host_path(const std::string& dos_path);
 std::string to_dos_path(const std::string& host_path);
 
 // ---------------------------------------------------------------- files
+// What identifies an open file's contents: its device and inode, size and modification
+// time (a file replaced or changed has another stamp).
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // An open file: RAII around a C stream. Binary unless opened with a "t" mode.
 class File {
 public:
@@ -65,6 +73,10 @@ public:
     // Reads at an offset without using or moving the position: safe from several threads
     // at once on a file opened for reading. Bytes read (short at end of file or on error).
     size_t read_at(void* buf, size_t n, int64_t offset) const;
+    // Tells the system that n bytes at offset will be read soon (a hint: nothing happens
+    // when it cannot be given).
+    void will_need(int64_t offset, size_t n) const;
+    [[nodiscard]] std::optional<FileStamp> stamp() const;
     size_t write(const void* buf, size_t n);
     int getc();                          // EOF (-1) at end
     bool flush();
@@ -92,6 +104,8 @@ public:
     // position is neither used nor moved).
     bool map_shared(const File& file, int64_t offset, size_t length);
     void unmap();
+    // Tells the system that the n bytes at offset of the view will be read soon (a hint).
+    void will_need(size_t offset, size_t n) const;
     [[nodiscard]] const uint8_t* data() const { return data_; }
     [[nodiscard]] size_t size() const { return length_; }
 

@@ -18,20 +18,16 @@ struct NotInOrder {};
 // arrive.
 class CheckedPostings final : public hitio::HitSource {
 public:
-    CheckedPostings(int64_t offset, size_t count, int s_num) : offset_(offset), left_(count), s_num_(s_num) {}
+    CheckedPostings(int64_t offset, size_t count, int s_num) : postings_(offset, count, s_num), s_num_(s_num) {}
     size_t fill(HitEntry* dst, size_t max) override {
-        const size_t n = std::min(max, left_);
-        if (n == 0) return 0;
-        srch::ReadPostings(offset_, dst, n, s_num_);
+        const size_t n = postings_.fill(dst, max);
+        srch::Postings().check_records(dst, n, s_num_);
         if (!InSortedOrder(dst, n, last_)) throw NotInOrder{};
-        offset_ += static_cast<int64_t>(n * sizeof(HitEntry));
-        left_ -= n;
         return n;
     }
 
 private:
-    int64_t offset_;
-    size_t left_;
+    srch::PostingSource postings_;
     int s_num_;
     uint64_t last_ = 0;
 };
@@ -45,19 +41,13 @@ public:
     TermStream(int64_t offset, size_t count, hitio::Block& block, const char* scratch_name,
                int s_num, bool hope_in_order)
         : scratch_name_(scratch_name) {
-        if (count <= block.size() && InOrderInPlace(offset, count, s_num)) {
-            in_memory_ = std::span<const HitEntry>(reinterpret_cast<const HitEntry*>(view_.data()), count);
-            source_ = std::make_unique<hitio::SpanSource>(in_memory_);
-        } else if (count <= block.size()) {
-            srch::ReadPostings(offset, block.data(), count, s_num);
-            QWIKSORT({block.data(), count}, srch::Work().buf(3).span());
-            in_memory_ = std::span<const HitEntry>(block.data(), count);
+        if (count <= block.size()) {
+            in_memory_ = InMemory(offset, count, block, s_num);
             source_ = std::make_unique<hitio::SpanSource>(in_memory_);
         } else if (hope_in_order) {
             source_ = std::make_unique<CheckedPostings>(offset, count, s_num);
         } else if (StoredInOrder(offset, count, block, s_num)) {
-            source_ = std::make_unique<hitio::FileRangeSource>(DBFile[kPostingFile], offset, count,
-                                                               "THE POSTING FILE");
+            source_ = std::make_unique<srch::PostingSource>(offset, count, s_num);
         } else {
             SortIntoScratch(offset, count, block, s_num);
             source_ = scratch_.sorted_source();
@@ -77,29 +67,24 @@ public:
     [[nodiscard]] std::span<const HitEntry> in_memory() const { return in_memory_; }
 
 private:
-    // Sees the postings in place (the posting file mapped) when they are in sorted order;
-    // their records are checked as for a read.
-    bool InOrderInPlace(int64_t offset, size_t count, int s_num) {
-        if (offset % static_cast<int64_t>(alignof(HitEntry)) != 0 ||
-            !view_.map(DBFile[kPostingFile], offset, count * sizeof(HitEntry)))
-            return false;
-        const auto* e = reinterpret_cast<const HitEntry*>(view_.data());
+    // The list read whole and sorted: where it is in sorted order, as the reader gives it
+    // (in place, when it maps the file); else copied into the block and sorted there.
+    static std::span<const HitEntry> InMemory(int64_t offset, size_t count, hitio::Block& block, int s_num) {
+        const srch::PostingReader& reader = srch::Postings();
+        const std::span<const HitEntry> got = reader.read(offset, count, block.span(), s_num);
+        reader.check_records(got.data(), count, s_num);
         uint64_t before = 0;
-        if (!InSortedOrder(e, count, before)) {
-            view_.unmap();
-            return false;
-        }
-        srch::CheckRecords(e, count, s_num);
-        return true;
+        if (InSortedOrder(got.data(), count, before)) return got;
+        srch::CopyEntries(block.data(), got.data(), got.data() == block.data() ? 0 : count);
+        QWIKSORT({block.data(), count}, srch::Work().buf(3).span());
+        return {block.data(), count};
     }
     static bool StoredInOrder(int64_t offset, size_t count, hitio::Block& block, int s_num) {
+        srch::PostingChunks chunks(offset, count, s_num, block.span());
         uint64_t prev = 0;
-        for (size_t left = count; left > 0;) {
-            const size_t n = std::min(left, block.size());
-            srch::ReadPostings(offset, block.data(), n, s_num);
-            if (!InSortedOrder(block.data(), n, prev)) return false;
-            offset += static_cast<int64_t>(n * sizeof(HitEntry));
-            left -= n;
+        for (std::span<const HitEntry> c = chunks.next(); !c.empty(); c = chunks.next()) {
+            srch::Postings().check_records(c.data(), c.size(), s_num);
+            if (!InSortedOrder(c.data(), c.size(), prev)) return false;
         }
         return true;
     }
@@ -107,7 +92,8 @@ private:
         scratch_.create(scratch_name_);
         for (size_t left = count; left > 0;) {
             const size_t n = std::min(left, block.size());
-            srch::ReadPostings(offset, block.data(), n, s_num);
+            srch::Postings().read_into(offset, n, block.data(), s_num);
+            srch::Postings().check_records(block.data(), n, s_num);
             std::span<HitEntry> run(block.data(), n);
             QWIKSORT(run, srch::Work().buf(3).span());
             scratch_.append(run, {}, {}, srch::Work().buf(3).span(), false);  // every position counts
@@ -119,7 +105,6 @@ private:
     hitio::RunFile scratch_;
     std::unique_ptr<hitio::HitSource> source_;
     std::span<const HitEntry> in_memory_;
-    plat::FileView view_;  // what in_memory_ sees when the postings are used in place
 };
 
 // A sorted list in memory walked as the cursors walk a stream.
@@ -245,13 +230,12 @@ int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
 // ------------------------------------------------------------------ in parts
 
 // Both lists cut at the same records into parts walked on several threads at once, each
-// part read a window at a time into the thread's two chunk buffers, one for each list
-// (copying from the page cache costs less than mapping the file: see ReducePart).
+// part read a window at a time (into the thread's two chunk buffers, one for each list,
+// when the reader copies).
 
 HitEntry PostingAt(int64_t offset, size_t i, int s_num) {
     HitEntry e{};
-    if (DBFile[kPostingFile].read_at(&e, sizeof e, offset + static_cast<int64_t>(i * sizeof e)) != sizeof e)
-        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+    srch::Postings().read_into(offset + static_cast<int64_t>(i * sizeof e), 1, &e, s_num);
     return e;
 }
 
@@ -269,52 +253,47 @@ size_t FirstPostingAtOrAbove(int64_t offset, size_t count, uint32_t addr, int s_
     return lo;
 }
 
-// Postings from..to of a list, a window at a time read into the thread's buffer for the
-// pair's first or second list. Each window is checked for order and against the record
-// file as it is read; the cursor ends early on an entry out of order, a file too short or
-// a stop.
+// Postings from..to of a list, a window at a time (read into the thread's buffer for the
+// pair's first or second list, when the reader copies). Each window is checked for order
+// and against the record file as it is read; the cursor ends early on an entry out of
+// order or a stop.
 class WindowCursor {
 public:
     WindowCursor(size_t list, int64_t offset, size_t from, size_t to, int s_num, const std::atomic<bool>& stop,
                  bool poll)
         : buffer_(srch::ThreadChunk(list)), offset_(offset), next_(from), to_(to), s_num_(s_num), stop_(stop), poll_(poll) {
-        map_next();
+        read_next();
     }
     [[nodiscard]] bool exhausted() const { return at_ == end_; }
     [[nodiscard]] const HitEntry& cur() const { return *at_; }
     void advance() {
-        if (++at_ == end_) map_next();
+        if (++at_ == end_) read_next();
     }
     void drain() {
         while (!exhausted()) {
             at_ = end_;
-            map_next();
+            read_next();
         }
     }
     [[nodiscard]] bool ordered() const { return ordered_; }
-    [[nodiscard]] bool read_whole() const { return read_whole_; }
     // The whole range, when it fits one window (and that window is sound).
     [[nodiscard]] std::optional<std::span<const HitEntry>> whole() const {
-        if (next_ != to_ || !ordered_ || !read_whole_) return std::nullopt;
+        if (next_ != to_ || !ordered_) return std::nullopt;
         return std::span<const HitEntry>(at_, end_);
     }
 
 private:
-    void map_next() {
+    void read_next() {
         at_ = end_ = nullptr;
-        if (next_ >= to_ || !ordered_ || !read_whole_ || stop_.load(std::memory_order_relaxed)) return;
+        if (next_ >= to_ || !ordered_ || stop_.load(std::memory_order_relaxed)) return;
         if (poll_) PollWork();
         const size_t n = std::min(to_ - next_, buffer_.size());
-        if (DBFile[kPostingFile].read_at(buffer_.data(), n * sizeof(HitEntry),
-                                         offset_ + static_cast<int64_t>(next_ * sizeof(HitEntry))) !=
-            n * sizeof(HitEntry)) {
-            read_whole_ = false;
-            return;
-        }
-        const HitEntry* e = buffer_.data();
+        const srch::PostingReader& reader = srch::Postings();
+        const HitEntry* e =
+            reader.read(offset_ + static_cast<int64_t>(next_ * sizeof(HitEntry)), n, buffer_, s_num_).data();
         // Order and records in one pass, without branches (a second pass over the window
         // was measurably slower): a sound list fails neither.
-        const auto records = static_cast<uint64_t>(srch::Work().record_file_size);
+        const uint64_t records = reader.record_file_size();
         uint32_t disorder = 0, outside = 0;
         uint64_t prev = last_;
         for (size_t i = 0; i < n; ++i) {
@@ -327,7 +306,7 @@ private:
             ordered_ = false;
             return;
         }
-        if (outside != 0) srch::CheckRecords(e, n, s_num_);
+        if (outside != 0) reader.check_records(e, n, s_num_);
         last_ = prev;
         next_ += n;
         at_ = e;
@@ -342,7 +321,7 @@ private:
     const HitEntry* at_ = nullptr;
     const HitEntry* end_ = nullptr;
     uint64_t last_ = 0;
-    bool ordered_ = true, read_whole_ = true;
+    bool ordered_ = true;
 };
 
 // A part's hit records' entries, kept until all parts are done.
@@ -362,8 +341,11 @@ std::optional<std::vector<std::vector<HitEntry>>> srch::AdjacencyInParts(int s_n
     const size_t parts = std::min<size_t>(srch::SearchThreads(), (n1 + n2) / std::max<size_t>(1, srch::Options().part_postings));
     const auto aligned = [](int64_t offset) { return offset % static_cast<int64_t>(alignof(HitEntry)) == 0; };
     if (parts < 2 || !aligned(set.MainAddr) || !aligned(set.Address2) ||
-        std::min(n1, n2) > srch::Options().memory_entries || !DBFile[kPostingFile].is_open())
+        std::min(n1, n2) > srch::Options().memory_entries || !srch::Postings().is_open())
         return std::nullopt;
+    // Lists past the file's end fail here, before any part is read.
+    srch::Postings().require(set.MainAddr, n1, s_num);
+    srch::Postings().require(set.Address2, n2, s_num);
     // Cut at the records found at even steps of the first list.
     std::vector<size_t> cut1(parts + 1, 0), cut2(parts + 1, 0);
     cut1[parts] = n1;
@@ -376,7 +358,7 @@ std::optional<std::vector<std::vector<HitEntry>>> srch::AdjacencyInParts(int s_n
     }
     const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
     std::vector<std::vector<HitEntry>> hits(parts);
-    std::vector<uint8_t> ordered(parts, 0), whole(parts, 0);
+    std::vector<uint8_t> ordered(parts, 0);
     srch::RunParallel(parts, [&](size_t p, const std::atomic<bool>& stop) {
         WindowCursor c1(0, set.MainAddr, cut1[p], cut1[p + 1], s_num, stop, p == 0);
         WindowCursor c2(1, set.Address2, cut2[p], cut2[p + 1], s_num, stop, p == 0);
@@ -388,10 +370,7 @@ std::optional<std::vector<std::vector<HitEntry>>> srch::AdjacencyInParts(int s_n
         c1.drain();  // the rest of each list is checked for order too
         c2.drain();
         ordered[p] = c1.ordered() && c2.ordered();
-        whole[p] = c1.read_whole() && c2.read_whole();
     });
-    if (std::find(whole.begin(), whole.end(), 0) != whole.end())
-        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
     if (std::find(ordered.begin(), ordered.end(), 0) != ordered.end()) return std::nullopt;
     return hits;
 }

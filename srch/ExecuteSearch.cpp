@@ -1,8 +1,6 @@
 // Runs the query: for each search set its hits are gathered and sorted into a temporary
 // hit file, then combined with the result so far; repeats of a record are removed last.
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 #include <limits>
 #include <new>
 
@@ -52,9 +50,16 @@ int GatherPostings(int s) {
         size_t kept = 0;
         while (left > 0 && kept + std::min(left, chunk) <= block) {
             const size_t n = std::min(left, chunk);
-            HitEntry* staging = reduce ? w.staging().data() : dst + kept;
-            srch::ReadPostings(offset, staging, n, s);
-            kept = reduce ? AppendFirstEntries(staging, n, dst, kept) : kept + n;
+            const srch::PostingReader& reader = srch::Postings();
+            if (reduce) {
+                const std::span<const HitEntry> in = reader.read(offset, n, w.staging().span(), s);
+                reader.check_records(in.data(), n, s);
+                kept = AppendFirstEntries(in.data(), n, dst, kept);
+            } else {
+                reader.read_into(offset, n, dst + kept, s);
+                reader.check_records(dst + kept, n, s);
+                kept += n;
+            }
             offset += static_cast<int64_t>(n * sizeof(HitEntry));
             left -= n;
             PollWork();
@@ -150,125 +155,6 @@ int32_t RunQuery() {
 }
 
 }  // namespace
-
-namespace srch {
-
-// 16 bytes of temporary files per posting of the whole query, as a 32-bit request
-// (a larger need asks for the most that can be asked).
-int32_t SpaceNeeded() {
-    int64_t postings = 0;
-    for (int s = 0; s < NumSets; ++s) postings += std::max<int32_t>(SearchSet[s].Count, 0);
-    return static_cast<int32_t>(std::min<int64_t>(16 * postings, std::numeric_limits<int32_t>::max()));
-}
-
-// The free-space check of the current drive: the beep and the message are the caller's.
-bool EnoughSpace(int32_t needed) {
-    const auto free_bytes = plat::disk_free(plat::current_dos_dir());
-    if (free_bytes && static_cast<int64_t>(needed) <= static_cast<int64_t>(*free_bytes)) return true;
-    Report().no_space(needed);
-    return false;
-}
-
-namespace {
-// The temporary file's runs: each sorted, then merged in.
-class FileOutput final : public RunOutput {
-public:
-    void emit(std::span<HitEntry> run) override {
-        WorkArea& w = Work();
-        QWIKSORT(run, w.buf(3).span());
-        MERGE_BUFFERS(run, {}, {}, w.buf(3).span(), Options().first_per_record);
-    }
-};
-FileOutput file_output;
-RunOutput* run_output = &file_output;
-}  // namespace
-
-RunOutput& Output() { return *run_output; }
-OutputScope::OutputScope(RunOutput& out) : saved_(run_output) { run_output = &out; }
-OutputScope::~OutputScope() { run_output = saved_; }
-
-namespace {
-SearchReport quiet_report;
-const SearchOptions default_options;
-SearchReport* run_report = &quiet_report;
-const SearchOptions* run_options = &default_options;
-}  // namespace
-
-SearchReport& Report() { return *run_report; }
-const SearchOptions& Options() { return *run_options; }
-
-RunScope::RunScope(SearchReport& report, const SearchOptions& options) {
-    run_report = &report;
-    run_options = &options;
-}
-RunScope::~RunScope() {
-    run_report = &quiet_report;
-    run_options = &default_options;
-}
-
-WorkArea& Work() {
-    static WorkArea work;
-    return work;
-}
-
-hitio::Block& WorkArea::buf(size_t i) {
-    hitio::Block& b = buf_.at(i);
-    if (b.empty()) b = hitio::Block(sort_limits().block_entries);
-    return b;
-}
-
-hitio::Block& WorkArea::staging() {
-    if (staging_.empty()) staging_ = hitio::Block(std::min(sort_limits().block_entries, kReadChunk));
-    return staging_;
-}
-
-void WorkArea::release() {
-    for (auto& b : buf_) b = hitio::Block();
-    staging_ = hitio::Block();
-    fill = {};
-}
-
-WorkSession::WorkSession() {
-    WorkArea& w = Work();
-    w.release();
-    w.record_file_size = DBFile[kRecordFile].is_open() ? DBFile[kRecordFile].size() : -1;
-    if (w.record_file_size < 0) hitio::Fail("SEARCH FAILED: THE RECORD FILE IS NOT OPEN");
-}
-
-WorkSession::~WorkSession() { Work().release(); }
-
-void ShowStatus(const char* text) { Report().status(text); }
-
-void ShowNotice(const std::string& text) { Report().notice(text); }
-
-void ShowDamaged(const std::string& text) { Report().damaged(text); }
-
-bool RecordsInsideRecordFile(const HitEntry* e, size_t n) {
-    const uint64_t size = static_cast<uint64_t>(Work().record_file_size);
-    uint32_t outside = 0;  // without branches: the common case is a clean list
-    for (size_t i = 0; i < n; ++i) outside |= OutsideRecords(e[i], size);
-    return outside == 0;
-}
-
-void CheckRecords(const HitEntry* e, size_t n, int s_num) {
-    if (!RecordsInsideRecordFile(e, n))
-        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": A POSTING IN " +
-                    DbName[kPostingFile] + " LIES OUTSIDE THE RECORD FILE " + DbName[kRecordFile]);
-}
-
-void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num, bool check_records) {
-    plat::File& postings = DBFile[kPostingFile];
-    const size_t bytes = n * sizeof(HitEntry);
-    if (!postings.is_open()) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
-    if (!postings.seek(offset) || postings.read(dst, bytes) != bytes)
-        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " +
-                    std::to_string(s_num + 1));
-    if (check_records) CheckRecords(dst, n, s_num);
-}
-
-void FlushOutputRun(size_t n) { Output().emit({Work().buf(0).data(), n}); }
-
-}  // namespace srch
 
 int32_t ExecuteSearch(SearchReport& report, const SearchOptions& options) {
     HitBuffer.clear();

@@ -25,7 +25,7 @@ const fmt::SkipFile* OpenSkips() {
     SkipData& d = Skips();
     if (!d.tried) {
         d.tried = true;
-        const int64_t posting_bytes = DBFile[kPostingFile].is_open() ? DBFile[kPostingFile].size() : -1;
+        const int64_t posting_bytes = Postings().is_open() ? Postings().size() : -1;
         const std::string name = fmt::SkipFileName(DbName[kPostingFile]);
         if (posting_bytes >= 0 && !DbName[kPostingFile].empty() && plat::file_exists(name) && d.file.open(name, "rb")) {
             const int64_t size = d.file.size();
@@ -70,10 +70,7 @@ const std::vector<HitEntry>& ListProbe::load(size_t j, int s_num) {
     const size_t first = j * list_.block;
     const size_t n = std::min<size_t>(list_.block, list_.count - first);
     block_.resize(n);
-    // A positional read of just the block (the stream's buffer would read more).
-    const int64_t at = static_cast<int64_t>(list_.offset + first * sizeof(HitEntry));
-    if (DBFile[kPostingFile].read_at(block_.data(), n * sizeof(HitEntry), at) != n * sizeof(HitEntry))
-        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+    Postings().read_into(static_cast<int64_t>(list_.offset + first * sizeof(HitEntry)), n, block_.data(), s_num);
     uint64_t before = 0;
     bool sound = block_[0].RecordAddr == list_.start(j) && InSortedOrder(block_.data(), n, before);
     if (j + 1 < list_.blocks()) sound = sound && block_[n - 1].RecordAddr <= list_.start(j + 1);
@@ -108,7 +105,7 @@ std::optional<HitEntry> ListProbe::first_entry(uint32_t addr, int s_num) {
     } else if (lo + 1 < blocks && list_.start(lo + 1) == addr) {
         found = load(lo + 1, s_num).front();
     }
-    if (found) CheckRecords(&*found, 1, s_num);
+    if (found) Postings().check_records(&*found, 1, s_num);
     return found;
 }
 

@@ -99,20 +99,6 @@ void HitList::push_back(const HitEntry& e) {
 // ------------------------------------------------------------------ gathering
 namespace {
 
-bool IsYearTableIndex(const std::string& name) {
-    constexpr std::string_view kYear = "year_table";
-    if (name.size() < kYear.size()) return false;
-    for (size_t i = 0; i < kYear.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != kYear[i]) return false;
-    return true;
-}
-
-}  // namespace
-
-bool IsYearTableSet(const SearchSetData& set) { return IsYearTableIndex(set.IndexName) && set.SearchType >= 10; }
-
-namespace {
-
 // The hits that a search reporting to the output finds for set s, as a list.
 HitList ListFromOutput(int32_t (*search)(int), int s) {
     HitList list;

@@ -72,7 +72,7 @@ int32_t SearchYearTable(int s_num) {
         for (size_t r = 0; r < got; ++r) {
             const auto rec = fmt::DecodeYearRecord(records, *header, r);
             if (!rec || !rec->marked(first_flag, loop_count)) continue;
-            if (!srch::RecordsInsideRecordFile(&rec->entry, 1)) {  // a record that does not exist
+            if (!srch::Postings().records_inside(&rec->entry, 1)) {  // a record that does not exist
                 if (!outside_reported) ReportDamaged();
                 outside_reported = true;
                 continue;

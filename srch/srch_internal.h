@@ -1,5 +1,6 @@
-// Module-internal state and helpers of SRCH: the work buffers of a search, the report and
-// options of the running search, posting reads.
+// Module-internal state and helpers of SRCH: the shared context of a search
+// (searchcontext.h), the posting reader (postingreader.h), the lists in memory and the
+// steps that build them.
 #pragma once
 
 #include <algorithm>
@@ -15,108 +16,11 @@
 
 #include "formats/skipfile.h"
 #include "sorthits/hitio.h"
+#include "srch/postingreader.h"
+#include "srch/searchcontext.h"
 #include "srch/srch.h"
 
 namespace dk::srch {
-
-// Postings read or reduced at a time between polls (256 KiB).
-inline constexpr size_t kReadChunk = size_t{1} << 15;
-
-inline constexpr const char* kSearching = " ** SEARCHING ** ";
-inline constexpr const char* kSorting = " *** SORTING *** ";
-inline constexpr const char* kMerging = " *** MERGING *** ";
-
-// The four work buffers (PntBuff) of a search and how many entries each holds. They
-// exist while a WorkSession lives, each made when the search first uses it (a search in
-// memory may need none); only the search's own thread uses them.
-class WorkArea {
-public:
-    hitio::Block& buf(size_t i);  // i < 4: one sort block
-    hitio::Block& staging();      // postings as read, before they go into a block
-    void release();
-    std::array<size_t, 4> fill{};
-    int64_t record_file_size = -1;  // every hit's record must lie inside the record file
-
-private:
-    std::array<hitio::Block, 4> buf_;
-    hitio::Block staging_;
-};
-WorkArea& Work();
-
-class WorkSession {
-public:
-    WorkSession();
-    ~WorkSession();
-    WorkSession(const WorkSession&) = delete;
-    WorkSession& operator=(const WorkSession&) = delete;
-};
-
-// The report and the options of the running search (a report that shows nothing and the
-// default options outside a search).
-SearchReport& Report();
-const SearchOptions& Options();
-// Makes a report and options those of the running search while it lives.
-class RunScope {
-public:
-    RunScope(SearchReport& report, const SearchOptions& options);
-    ~RunScope();
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-};
-
-// The status text of the search, through the report.
-void ShowStatus(const char* text);
-// A problem that does not stop the search, through the report.
-void ShowNotice(const std::string& text);
-void ShowDamaged(const std::string& text);
-
-// Reads n postings at byte offset of the posting file; a short read, or (unless the caller
-// checks the entries it keeps itself) a posting whose record does not lie inside the record
-// file, fails the search.
-void ReadPostings(int64_t offset, HitEntry* dst, size_t n, int s_num, bool check_records = true);
-// Fails the search when an entry's record does not lie inside the record file.
-void CheckRecords(const HitEntry* e, size_t n, int s_num);
-// True when every entry's record (RecordAddr, RecordLen bytes) lies inside the record file.
-bool RecordsInsideRecordFile(const HitEntry* e, size_t n);
-// 1 when the entry's record does not lie inside a record file of that size, else 0 (for
-// loops that check without branches).
-inline uint32_t OutsideRecords(const HitEntry& e, uint64_t record_file_size) {
-    const uint64_t addr = e.RecordAddr;
-    return static_cast<uint32_t>(addr + e.RecordLen > record_file_size) | static_cast<uint32_t>(addr >= record_file_size);
-}
-
-// Where the adjacency and year-table searches put their hits: a run of the temporary file
-// (each run sorted, then merged in), or a list in memory.
-class RunOutput {
-public:
-    virtual ~RunOutput() = default;
-    virtual void emit(std::span<HitEntry> run) = 0;
-    // An output that can take back what it received since a mark.
-    [[nodiscard]] virtual bool can_rewind() const { return false; }
-    virtual size_t mark() { return 0; }
-    virtual void rewind(size_t /*mark*/) {}
-};
-RunOutput& Output();
-class OutputScope {
-public:
-    explicit OutputScope(RunOutput& out);
-    ~OutputScope();
-    OutputScope(const OutputScope&) = delete;
-    OutputScope& operator=(const OutputScope&) = delete;
-
-private:
-    RunOutput* saved_;
-};
-// Hands the first n entries of work buffer 0 to the output (the output of the adjacency
-// and year-table searches).
-void FlushOutputRun(size_t n);
-
-// The free-space check of the current drive for `needed` bytes (the report hears of a
-// lack); the bytes a query needs: 16 per posting of all its sets.
-bool EnoughSpace(int32_t needed);
-int32_t SpaceNeeded();
-// A range on the year-table index, searched through the year table.
-bool IsYearTableSet(const SearchSetData& set);
 
 // ------------------------------------------------------------------ in memory
 // The first position of a list ascending by record whose record is not below addr (the
@@ -198,10 +102,6 @@ void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bo
 // what reading an entry does, so its parts are smaller than a reading part.
 inline size_t MergePart() { return std::max<size_t>(1, Options().part_postings / 4); }
 
-// A buffer of kReadChunk entries that the calling thread keeps, one of two (which = 0 or
-// 1): lists are read into these a chunk at a time.
-std::span<HitEntry> ThreadChunk(size_t which);
-
 // Sorts n entries by SortKey into out (room for n) and keeps the first entry of each
 // record; the number kept.
 size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
@@ -246,12 +146,14 @@ int32_t AdjacencyOnOneThread(int s_num);
 // before it) that entry too; in sorted order, that is the first entry of each record, else
 // the first of each record in each ordered stretch (the list is sorted later). `wide`
 // allows the processor's vector registers where it has them (the result is the same).
+// The kept entries' records are checked against a record file of record_file_size bytes.
 struct Reduced {
     size_t kept = 0;
     bool ordered = true;         // in sorted order (and so reduced); else reduced by ordered stretches
     bool records_inside = true;  // every kept entry's record lies inside the record file
 };
-Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out, bool wide = true);
+Reduced ReduceChunk(const HitEntry* in, size_t n, const HitEntry* prev, HitEntry* out, uint64_t record_file_size,
+                    bool wide = true);
 
 // Appends a run of postings to the list, keeping of each stretch of entries of one record
 // its first; false when the list needs sorting (the postings were not in record order, or

@@ -1,7 +1,10 @@
 // Randomised cross-check of the search against the model over synthetic posting files of
 // three sizes, with the classic block sizes (many blocks, runs and merge passes) and with
-// the default ones.
+// the default ones, the posting file copied and mapped.
+#include <cstdlib>
+
 #include "engine_fixture.h"
+#include "srch/postingreader.h"
 
 namespace et {
 namespace {
@@ -12,8 +15,12 @@ struct Corpus {
     int max_per_term;  // records per term at most (a few terms are much larger)
 };
 
-class RandomSearchTest : public EngineTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+class RandomSearchTest : public EngineTest, public ::testing::WithParamInterface<std::tuple<int, bool, bool>> {
 protected:
+    void TearDown() override {
+        ::unsetenv(dk::srch::kPostingReadSetting);
+        EngineTest::TearDown();
+    }
     // Terms of Zipf-like sizes over `records` records, 1 to 3 occurrences per record;
     // some lists stored in order, some not.
     std::vector<Term> MakeTerms(const Corpus& c, std::mt19937& rng) {
@@ -52,8 +59,9 @@ protected:
 };
 
 TEST_P(RandomSearchTest, AgreesWithTheModel) {
-    const auto [size, small_blocks] = GetParam();
+    const auto [size, small_blocks, mapped] = GetParam();
     if (!small_blocks) dk::sort_limits() = saved_;
+    ::setenv(dk::srch::kPostingReadSetting, mapped ? "map" : "copy", 1);
     const Corpus corpora[] = {{300, 25, 80}, {8000, 60, 6000}, {60000, 40, 70000}};
     const Corpus& c = corpora[size];
     std::mt19937 rng(1000u + uint32_t(size) * 7 + small_blocks);
@@ -90,14 +98,15 @@ TEST_F(RandomSearchTest, LargeCorpusReachesBigSetsAndResults) {
     ExpectSearchMatchesModel({Range(terms[0], terms[3], 0), Single(terms[2], 3)});
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, bool, bool>>& p) {
     const char* const sizes[] = {"small", "medium", "large"};
-    return std::string(sizes[std::get<0>(p.param)]) +
-           (std::get<1>(p.param) ? "_classic_blocks" : "_default_blocks");
+    return std::string(sizes[std::get<0>(p.param)]) + (std::get<1>(p.param) ? "_classic_blocks" : "_default_blocks") +
+           (std::get<2>(p.param) ? "_mapped" : "_copied");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RandomSearchTest,
-                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Bool()), CaseName);
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Bool(), ::testing::Bool()),
+                         CaseName);
 
 }  // namespace
 }  // namespace et

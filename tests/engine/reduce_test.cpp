@@ -76,7 +76,7 @@ TEST(ReduceChunk, WideAndNarrowAgreeWithTheModel) {
                         const std::vector<HitEntry> want = Model(run, p, ordered);
                         for (const bool wide : {false, true}) {
                             std::vector<HitEntry> out(n);
-                            const Reduced r = ReduceChunk(run.data(), n, p, out.data(), wide);
+                            const Reduced r = ReduceChunk(run.data(), n, p, out.data(), UINT64_MAX, wide);
                             out.resize(r.kept);
                             EXPECT_EQ(out, want) << (wide ? "wide" : "narrow");
                             EXPECT_EQ(r.ordered, ordered) << (wide ? "wide" : "narrow");
@@ -103,15 +103,13 @@ TEST(ReduceChunk, FindsAKeptRecordPastTheEndOfTheRecordFile) {
         {"a record starts at the end", {H(10, 1, 50), H(size, 0, 1)}, false},
         {"out of order, one past the end", {H(size + 5, 0, 1), H(10, 1, 50)}, false},
     };
-    dk::srch::Work().record_file_size = size;
     for (const Case& c : cases) {
         for (const bool wide : {false, true}) {
             std::vector<HitEntry> out(c.run.size());
-            EXPECT_EQ(ReduceChunk(c.run.data(), c.run.size(), nullptr, out.data(), wide).records_inside, c.inside)
+            EXPECT_EQ(ReduceChunk(c.run.data(), c.run.size(), nullptr, out.data(), size, wide).records_inside, c.inside)
                 << c.name << (wide ? ", wide" : ", narrow");
         }
     }
-    dk::srch::Work().record_file_size = -1;
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// The posting file's one reader: the bounds of a list, its reading (copied or mapped), the
+// short-read error and the record file's bounds, for every search step and thread.
+#include "srch/postingreader.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "delvekit.h"
+
+namespace dk::srch {
+
+std::optional<PostingReadWay> ParsePostingReadWay(std::string_view value) {
+    if (value == "copy") return PostingReadWay::Copy;
+    if (value == "map") return PostingReadWay::Map;
+    return std::nullopt;
+}
+
+const char* PostingReadWayName(PostingReadWay way) { return way == PostingReadWay::Map ? "map" : "copy"; }
+
+namespace {
+
+// A posting file shorter than this is copied without measuring: its lists are read in a
+// few chunks either way.
+constexpr int64_t kMeasuredFileBytes = int64_t{32} << 20;
+
+std::optional<PostingReadWay> SettingWay() {
+    const char* v = std::getenv(kPostingReadSetting);
+    return v ? ParsePostingReadWay(v) : std::nullopt;
+}
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Median(std::array<double, PostingReadTrial::kTrialChunks> t) {
+    std::sort(t.begin(), t.end());
+    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+}
+
+}  // namespace
+
+PostingReadWay PostingReadTrial::next_way() {
+    const std::lock_guard lock(m_);
+    return turns_++ % 2 == 0 ? PostingReadWay::Copy : PostingReadWay::Map;
+}
+
+std::optional<PostingReadWay> PostingReadTrial::add(PostingReadWay way, double ns_per_posting) {
+    const std::lock_guard lock(m_);
+    const size_t w = way == PostingReadWay::Map ? 1 : 0;
+    if (n_[0] == kTrialChunks && n_[1] == kTrialChunks) return std::nullopt;  // chosen already
+    if (n_[w] < kTrialChunks) times_[w][n_[w]++] = ns_per_posting;
+    if (n_[0] < kTrialChunks || n_[1] < kTrialChunks) return std::nullopt;
+    return Median(times_[1]) < kMapMargin * Median(times_[0]) ? PostingReadWay::Map : PostingReadWay::Copy;
+}
+
+void PostingReadTrial::reset() {
+    const std::lock_guard lock(m_);
+    turns_ = 0;
+    n_ = {};
+}
+
+PostingReader& Postings() {
+    static PostingReader reader;
+    return reader;
+}
+
+void PostingReader::begin_search() {
+    const plat::File& records = DBFile[kRecordFile];
+    const int64_t record_bytes = records.is_open() ? records.size() : -1;
+    if (record_bytes < 0) hitio::Fail("SEARCH FAILED: THE RECORD FILE IS NOT OPEN");
+    record_file_size_ = static_cast<uint64_t>(record_bytes);
+    const plat::File& postings = DBFile[kPostingFile];
+    const std::optional<plat::FileStamp> stamp = postings.is_open() ? postings.stamp() : std::nullopt;
+    if (!stamp) {
+        close();
+        return;
+    }
+    if (open_ && file_ == &postings && stamp_ == stamp) return;
+    open(postings, *stamp);
+}
+
+void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
+    close();
+    file_ = &file;
+    stamp_ = stamp;
+    size_ = stamp.size;
+    const std::optional<PostingReadWay> setting = SettingWay();
+    const bool measure = !setting && size_ >= kMeasuredFileBytes;
+    // Mapped while the choice is measured too: the mapping stays until the file is closed
+    // (a thread may still be reading a measured chunk from it when the choice is made).
+    const bool may_map = measure || setting == PostingReadWay::Map;
+    const bool mapped = may_map && size_ > 0 && view_.map_shared(file, 0, static_cast<size_t>(size_));
+    way_.store(setting == PostingReadWay::Map && mapped ? PostingReadWay::Map : PostingReadWay::Copy);
+    trial_.reset();
+    measuring_.store(measure && mapped);
+    open_ = true;
+}
+
+void PostingReader::close() {
+    view_.unmap();
+    file_ = nullptr;
+    stamp_.reset();
+    open_ = false;
+    size_ = 0;
+    way_.store(PostingReadWay::Copy);
+    measuring_.store(false);
+}
+
+void PostingReader::trial_time(PostingReadWay way, double ns_per_posting) {
+    if (!measuring()) return;
+    if (const auto chosen = trial_.add(way, ns_per_posting)) {
+        way_.store(*chosen);
+        measuring_.store(false);
+    }
+}
+
+void PostingReader::require(int64_t offset, size_t n, int s_num) const {
+    if (!open_) hitio::Fail("SEARCH FAILED: THE POSTING FILE IS NOT OPEN");
+    const bool inside = offset >= 0 && offset <= size_ &&
+                        static_cast<uint64_t>(size_ - offset) / sizeof(HitEntry) >= static_cast<uint64_t>(n);
+    if (!inside) hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+}
+
+std::span<const HitEntry> PostingReader::read_as(PostingReadWay way, int64_t offset, size_t n,
+                                                 std::span<HitEntry> buffer, int s_num) const {
+    require(offset, n, s_num);
+    if (n == 0) return {};
+    if (way == PostingReadWay::Map && view_.data() && offset % static_cast<int64_t>(alignof(HitEntry)) == 0)
+        return {reinterpret_cast<const HitEntry*>(view_.data() + offset), n};
+    if (buffer.size() < n) hitio::Fail("SEARCH FAILED: A POSTING BUFFER IS TOO SMALL");
+    const size_t bytes = n * sizeof(HitEntry);
+    if (file_->read_at(buffer.data(), bytes, offset) != bytes)
+        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+    return buffer.first(n);
+}
+
+void PostingReader::read_into(int64_t offset, size_t n, HitEntry* dst, int s_num) const {
+    const std::span<const HitEntry> got = read(offset, n, {dst, n}, s_num);
+    if (!got.empty() && got.data() != dst) std::memcpy(dst, got.data(), got.size_bytes());
+}
+
+void PostingReader::prefetch(int64_t offset, size_t n) const {
+    if (!open_ || offset < 0 || offset >= size_) return;
+    const size_t bytes = std::min<uint64_t>(n * sizeof(HitEntry), static_cast<uint64_t>(size_ - offset));
+    if (way() == PostingReadWay::Map) view_.will_need(static_cast<size_t>(offset), bytes);
+    else file_->will_need(offset, bytes);
+}
+
+bool PostingReader::records_inside(const HitEntry* e, size_t n) const {
+    uint32_t outside = 0;  // without branches: the common case is a clean list
+    for (size_t i = 0; i < n; ++i) outside |= OutsideRecords(e[i], record_file_size_);
+    return outside == 0;
+}
+
+void PostingReader::check_records(const HitEntry* e, size_t n, int s_num) const {
+    if (!records_inside(e, n))
+        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": A POSTING IN " + DbName[kPostingFile] +
+                    " LIES OUTSIDE THE RECORD FILE " + DbName[kRecordFile]);
+}
+
+std::span<HitEntry> ThreadChunk(size_t which) {
+    thread_local std::array<std::vector<HitEntry>, 2> chunks;
+    std::vector<HitEntry>& c = chunks.at(which);
+    if (c.empty()) c.resize(kReadChunk);
+    return c;
+}
+
+PostingChunks::PostingChunks(int64_t offset, size_t count, int s_num, std::span<HitEntry> buffer)
+    : offset_(offset), left_(count), s_num_(s_num), buffer_(buffer) {
+    Postings().require(offset, count, s_num);
+    if (buffer.empty() && count > 0) hitio::Fail("SEARCH FAILED: A POSTING BUFFER IS TOO SMALL");
+    if (count > buffer.size()) Postings().prefetch(offset, count);
+}
+
+std::span<const HitEntry> PostingChunks::next() {
+    end_sample();  // the first chunk has been dealt with
+    const size_t n = std::min(left_, buffer_.size());
+    if (n == 0) return {};
+    PostingReader& reader = Postings();
+    PostingReadWay way = reader.way();
+    // A sample: a whole chunk that another follows (whose read ends its time).
+    if (chunks_ == 0 && n == kReadChunk && left_ > n && reader.measuring()) {
+        way = reader.trial_way();
+        sample_way_ = way;
+        sample_start_ns_ = NowNs();
+    }
+    const std::span<const HitEntry> got = reader.read_as(way, offset_, n, buffer_, s_num_);
+    offset_ += static_cast<int64_t>(n * sizeof(HitEntry));
+    left_ -= n;
+    ++chunks_;
+    return got;
+}
+
+void PostingChunks::end_sample() {
+    if (!sample_way_) return;
+    Postings().trial_time(*sample_way_, static_cast<double>(NowNs() - sample_start_ns_) / kReadChunk);
+    sample_way_.reset();
+}
+
+size_t PostingSource::fill(HitEntry* dst, size_t max) {
+    const size_t n = std::min(max, left_);
+    if (n == 0) return 0;
+    Postings().read_into(offset_, n, dst, s_num_);
+    offset_ += static_cast<int64_t>(n * sizeof(HitEntry));
+    left_ -= n;
+    return n;
+}
+
+}  // namespace dk::srch
