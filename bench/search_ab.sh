@@ -11,7 +11,8 @@
 #   ROUNDS              rounds (default 11)
 #   TIMER               search_time (default build-bench/bench/search_time)
 # Environment: A_ENV and B_ENV, assignments set for that build's runs only (for instance
-# B_ENV=DELVEKIT_POSTING_READ=map).
+# B_ENV=DELVEKIT_POSTING_READ=map); QUERIES, the queries to run (for instance "Q1 Q7";
+# default all).
 set -eu
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 A=$1
@@ -38,6 +39,7 @@ run() {  # run WHICH QUERY: one timed run, its wall time appended to $T/WHICH.QU
 }
 printf '%-4s %9s | %8s %8s %7s | %8s %8s %7s | %6s\n' "" hits a_med a_min a_sprd b_med b_min b_sprd b/a
 while IFS="$(printf '\t')" read -r id name desc; do
+    case " ${QUERIES:-$id} " in *" $id "*) ;; *) continue ;; esac
     i=0
     while [ "$i" -lt "$ROUNDS" ]; do
         if [ $((i % 2)) -eq 0 ]; then run a "$id"; run b "$id"; else run b "$id"; run a "$id"; fi

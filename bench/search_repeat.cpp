@@ -12,7 +12,7 @@
 
 #include "delvekit.h"
 #include "main/main.h"
-#include "main/setfile.h"
+#include "query/setfile.h"
 #include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "srch/postingreader.h"
