@@ -71,7 +71,7 @@ private:
     // (in place, when it maps the file); else copied into the block and sorted there.
     static std::span<const HitEntry> InMemory(int64_t offset, size_t count, hitio::Block& block, int s_num) {
         const srch::PostingReader& reader = srch::Postings();
-        const std::span<const HitEntry> got = reader.read(offset, count, block.span(), s_num);
+        const std::span<const HitEntry> got = reader.read_whole(offset, count, block.span(), s_num);
         reader.check_records(got.data(), count, s_num);
         uint64_t before = 0;
         if (InSortedOrder(got.data(), count, before)) return got;

@@ -92,9 +92,9 @@ void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
     size_ = stamp.size;
     const std::optional<PostingReadWay> setting = SettingWay();
     const bool measure = !setting && size_ >= kMeasuredFileBytes;
-    // Mapped while the choice is measured too: the mapping stays until the file is closed
-    // (a thread may still be reading a measured chunk from it when the choice is made).
-    const bool may_map = measure || setting == PostingReadWay::Map;
+    // Mapped unless copying is set: the measured chunks and whole lists (read_whole) use the
+    // mapping whatever is chosen, so it stays until the file is closed.
+    const bool may_map = setting != PostingReadWay::Copy;
     const bool mapped = may_map && size_ > 0 && view_.map_shared(file, 0, static_cast<size_t>(size_));
     way_.store(setting == PostingReadWay::Map && mapped ? PostingReadWay::Map : PostingReadWay::Copy);
     trial_.reset();

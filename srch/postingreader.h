@@ -89,6 +89,14 @@ public:
     // The same, that way (the measurement's chunks).
     [[nodiscard]] std::span<const HitEntry> read_as(PostingReadWay way, int64_t offset, size_t n,
                                                     std::span<HitEntry> buffer, int s_num) const;
+    // A whole list to be walked once, in place, on one thread: seen in the mapping whenever
+    // the file is mapped, whatever the way (nothing is copied into fresh memory, and what
+    // makes mapping the slower on some machines, threads faulting pages in side by side,
+    // does not arise), else copied into buffer.
+    [[nodiscard]] std::span<const HitEntry> read_whole(int64_t offset, size_t n, std::span<HitEntry> buffer,
+                                                       int s_num) const {
+        return read_as(view_.data() ? PostingReadWay::Map : way(), offset, n, buffer, s_num);
+    }
     // The same, always copied into dst (room for n).
     void read_into(int64_t offset, size_t n, HitEntry* dst, int s_num) const;
     // Fails the search unless n postings at offset lie inside the posting file.
