@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "words/utf8.h"
+
 namespace dk::words {
 
 namespace {
@@ -61,7 +63,8 @@ bool IsCp437WordByte(uint8_t b) { return kCp437.word[b]; }
 uint8_t Cp437Upper(uint8_t b) { return kCp437.upper[b]; }
 uint8_t Cp437Lower(uint8_t b) { return kCp437.lower[b]; }
 
-uint32_t SplitWords(const WordRule&, std::string_view text, uint32_t first_position, std::vector<Word>& out) {
+uint32_t SplitWords(const WordRule& rule, std::string_view text, uint32_t first_position, std::vector<Word>& out) {
+    if (rule.form == TextForm::Utf8) return utf8::SplitWords(text, first_position, out);
     uint32_t position = first_position;
     for (size_t i = 0; i < text.size();) {
         if (!WordByte(text, i)) {
@@ -76,7 +79,8 @@ uint32_t SplitWords(const WordRule&, std::string_view text, uint32_t first_posit
     return position;
 }
 
-void FoldTermInto(const WordRule&, std::string_view text, std::string& out) {
+void FoldTermInto(const WordRule& rule, std::string_view text, std::string& out) {
+    if (rule.form == TextForm::Utf8) return utf8::FoldTerm(text, rule.keep_accents, out);
     out.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(kCp437.upper[static_cast<uint8_t>(text[i])]);
 }
@@ -87,7 +91,8 @@ std::string FoldTerm(const WordRule& rule, std::string_view text) {
     return out;
 }
 
-std::string_view CutTerm(const WordRule&, std::string_view term, size_t max_bytes) {
+std::string_view CutTerm(const WordRule& rule, std::string_view term, size_t max_bytes) {
+    if (rule.form == TextForm::Utf8) return term.substr(0, utf8::CutLength(term, max_bytes));
     return term.substr(0, max_bytes);
 }
 
@@ -112,6 +117,12 @@ void FindTerm(const WordRule& rule, std::string_view text, std::string_view stor
     thread_local std::string term;
     FoldTermInto(rule, TermCore(stored_term), term);
     const size_t t = term.size();
+    if (rule.form == TextForm::Utf8) {
+        // Cut between characters: up to a character's bytes short of the entry's length.
+        constexpr size_t kLongestCharacter = 4;
+        const bool may_be_cut = stored_term.size() + kLongestCharacter > kTermBytes;
+        return utf8::FindTerm(text, term, may_be_cut, rule.keep_accents, out);
+    }
     if (t == 0 || text.size() < t) return;
     const bool may_be_cut = stored_term.size() >= kTermBytes;
     for (size_t k = 0; k + t <= text.size(); ++k) {

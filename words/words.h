@@ -26,11 +26,13 @@ namespace dk::words {
 // The form of a database's text.
 enum class TextForm : uint8_t {
     Cp437,  // one byte a character, code page 437 (words of ASCII and code page 437 letters)
+    Utf8,   // UTF-8 in NFC: words of any script by Unicode rules, terms folded by full case
+            // mapping, accents removed unless kept (words/utf8.cpp says how)
 };
 
 struct WordRule {
     TextForm form = TextForm::Cp437;
-    bool keep_accents = false;  // terms keep their diacritics (for forms that remove them)
+    bool keep_accents = false;  // Utf8: terms keep their diacritics
     bool operator==(const WordRule&) const = default;
 };
 
