@@ -404,6 +404,95 @@ void FileView::unmap() {
 
 bool File::error() const { return !fp_ || std::ferror(fp_) != 0; }
 
+std::optional<FileId> host_file_id(const std::string& host_path) {
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<FileId> file_id(const File& file) {
+    struct stat st {};
+    if (!file.fp_ || ::fstat(::fileno(file.fp_), &st) != 0) return std::nullopt;
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+namespace {
+
+// The permissions a new file gets from the process's umask.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Copies every byte of from (a host path) to the open stream; false on a failure.
+bool copy_into(const std::string& from, std::FILE* to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    char buf[1 << 16];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, to) == n;
+    ok = ok && std::ferror(in) == 0;
+    std::fclose(in);
+    return ok;
+}
+
+}  // namespace
+
+bool ReplacementFile::open_host(const std::string& host_target, bool append) {
+    discard();
+    struct stat st {};
+    const bool exists = ::stat(host_target.c_str(), &st) == 0;
+    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        file_.fp_ = std::fopen(host_target.c_str(), append ? "ab" : "wb");
+        return file_.fp_ != nullptr;
+    }
+    if (exists && !S_ISREG(st.st_mode)) return false;  // a directory is not replaced
+    const fs::path target(host_target);
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    file_.fp_ = ::fdopen(fd, "wb");
+    if (!file_.fp_) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    temp_ = pattern;
+    target_ = host_target;
+    if (append && exists && !copy_into(host_target, file_.fp_)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacementFile::open(const std::string& dos_target, bool append) {
+    const auto host = to_host_path(dos_target);
+    return host && open_host(*host, append);
+}
+
+bool ReplacementFile::commit() {
+    if (!file_.fp_) return false;
+    const bool direct = temp_.empty();
+    const bool written = file_.flush() && !file_.error() && (direct || ::fsync(::fileno(file_.fp_)) == 0);
+    const bool closed = std::fclose(file_.fp_) == 0;
+    file_.fp_ = nullptr;
+    if (direct) return written && closed;
+    const bool done = written && closed && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!done) ::unlink(temp_.c_str());
+    temp_.clear();
+    return done;
+}
+
+void ReplacementFile::discard() {
+    file_.close();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
 bool file_exists(const std::string& dos_path) {
     const auto host = to_host_path(dos_path);
     std::error_code ec;

@@ -86,7 +86,48 @@ public:
     std::FILE* stream() { return fp_; }
 
 private:
+    friend class ReplacementFile;
     std::FILE* fp_ = nullptr;
+};
+
+// Device and inode: every name of one file (a link, a symbolic link, a path through
+// another drive) gives the same identity.
+struct FileId {
+    uint64_t dev = 0, ino = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+// The file a host path names (symbolic links followed); nothing when there is none.
+std::optional<FileId> host_file_id(const std::string& host_path);
+// The file an open File reads or writes.
+std::optional<FileId> file_id(const File& file);
+
+// A file written under a unique temporary name beside its target and renamed over the
+// target by commit(), so that the target holds its old contents or the whole new file:
+// a failed write, an exception or an interruption never leaves a partial one (without
+// commit() the temporary file is removed).
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { discard(); }
+    // The target as a host path; append: the new file starts as a copy of the target's
+    // bytes (when the target exists). The new file keeps an existing target's permissions.
+    // A target that is a device or a FIFO (/dev/null, a pipe) is written directly: there
+    // is no file to replace.
+    bool open_host(const std::string& host_target, bool append = false);
+    bool open(const std::string& dos_target, bool append = false);
+    File& file() { return file_; }
+    // Writes what is buffered, closes and renames into place; false when any of it failed
+    // (the temporary file is then removed and the target is as it was).
+    bool commit();
+    void discard();
+    // The temporary file's host path while one is open.
+    [[nodiscard]] const std::string& temp_path() const { return temp_; }
+
+private:
+    File file_;
+    std::string temp_, target_;
 };
 
 // Bytes of an open file seen in memory, read-only, without copying them (the file's pages
