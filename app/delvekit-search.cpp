@@ -24,11 +24,23 @@
 #include "srch/srch.h"
 #include "version.h"
 #include "writer/recordwriter.h"
+#include "writer/writetarget.h"
 
 namespace {
 
+// The signal (SIGINT, SIGTERM, SIGHUP) that asks the run to stop, or 0: the search and
+// the output stop at their next step, and the run ends as a failure does, its temporary
+// files removed.
 volatile std::sig_atomic_t interrupted = 0;
-extern "C" void NoteInterrupt(int) { interrupted = 1; }
+extern "C" void NoteInterrupt(int sig) { interrupted = sig; }
+
+void CatchStopSignals() { plat::catch_stop_signals(NoteInterrupt); }
+
+// The exit of an interrupted run: a message, and 128 + the signal's number (130 for Ctrl-C).
+int Interrupted(const char* what) {
+    std::fprintf(stderr, "delvekit-search: %s: interrupted by signal %d\n", what, static_cast<int>(interrupted));
+    return 128 + static_cast<int>(interrupted);
+}
 
 // The search's report on standard error: notices as they come, the failure kept for the
 // exit message; Ctrl-C cancels the search (its temporary files are deleted).
@@ -252,6 +264,7 @@ std::string PrintAddresses(int32_t hits) {
             out += '\n';
         }
         if (!WriteOut(out)) return kCannotWriteOut;
+        if (interrupted) return "stopped";
         left -= static_cast<int64_t>(n);
     }
     return {};
@@ -353,9 +366,9 @@ int MakeQuery(const Options& opt, const std::vector<dk::QuerySet>& sets) {
     }
     for (const auto& n : notes) Note(n);
     if (!opt.save.empty()) {
-        plat::File file;
-        if (!file.open_host(opt.save, "w")) return Fail("cannot create search-set file " + opt.save);
-        if (dk::WriteSetFile(file) != 1 || !file.flush())
+        plat::ReplacementFile file;  // an old file stays until the new one is complete
+        if (!file.open_host(opt.save)) return Fail("cannot create search-set file " + opt.save);
+        if (dk::WriteSetFile(file.file()) != 1 || !file.commit())
             return Fail("could not write search-set file " + opt.save);
     }
     return 0;
@@ -379,15 +392,12 @@ int SearchAndReport(const Options& opt) {
     int32_t hits = 0;
     if (dk::NumSets > 0) {
         StderrReport report;
-        std::signal(SIGINT, NoteInterrupt);
         dk::SearchOptions options;
         options.write_result = opt.addresses || !opt.output.empty();  // else only the count is wanted
         hits = dk::ExecuteSearch(report, options);
-        std::signal(SIGINT, SIG_DFL);
         if (hits == dk::kSearchCancelled) {
             dk::DeleteTempFiles();
-            std::fprintf(stderr, "delvekit-search: search cancelled\n");
-            return 130;
+            return Interrupted("search cancelled");
         }
         if (hits == -1) {
             dk::DeleteTempFiles();
@@ -405,6 +415,10 @@ int SearchAndReport(const Options& opt) {
     // With the records on standard output the count goes to standard error.
     std::fprintf(opt.output == "-" ? stderr : stdout, "%ld\n", static_cast<long>(hits));
     const std::string unlisted = opt.addresses ? PrintAddresses(hits) : std::string();
+    if (interrupted) {
+        dk::DeleteTempFiles();
+        return Interrupted("output stopped");
+    }
     if (std::fflush(stdout) != 0 && unlisted.empty()) {
         dk::DeleteTempFiles();
         return Fail(kCannotWriteOut);
@@ -414,10 +428,11 @@ int SearchAndReport(const Options& opt) {
         const dk::RecordFormatter format = Formatter(opt.format, names);
         std::string head;
         if (opt.format == Format::Tsv) dk::fmt::AppendTsvHeader(head, names);
-        const std::string failure = dk::WriteAllHitsToHostFile(opt.output, format, head);
+        const std::string failure = dk::WriteAllHitsToHostFile(opt.output, format, head,
+                                                               [](int64_t, int64_t) { return interrupted == 0; });
         if (!failure.empty()) {
             dk::DeleteTempFiles();
-            return Fail(failure);
+            return interrupted ? Interrupted("output stopped, nothing written") : Fail(failure);
         }
     }
     dk::DeleteTempFiles();
@@ -442,6 +457,46 @@ int StartSession(const Options& opt) {
     return 0;
 }
 
+// The run's own hit files: unique names in the current directory (or $TMPDIR, or /tmp,
+// where the current directory cannot be written), so that runs side by side never share
+// one and none touches a program's; removed on every exit. False when none can be made.
+bool UseOwnHitFiles() {
+    std::vector<std::string> dirs{"."};
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) dirs.emplace_back(tmp);
+    dirs.emplace_back("/tmp");
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> made;
+        for (const char* suffix : {".lft", ".rit", ".hit", ".mrg"}) {
+            const auto path = plat::create_unique_file(dir, ".delvekit-search-", suffix);
+            if (!path) break;
+            made.push_back(*path);
+        }
+        if (made.size() == 4) {
+            std::string* const names[] = {&dk::Lfile, &dk::Rfile, &dk::HitsFile, &dk::MergedFile};
+            for (size_t i = 0; i < made.size(); ++i) *names[i] = plat::to_dos_path(made[i]);
+            plat::remove_if_killed(made);
+            return true;
+        }
+        for (const auto& p : made) std::remove(p.c_str());
+    }
+    return false;
+}
+
+// Removes the run's hit files whichever way the run ends.
+struct HitFilesRemoved {
+    ~HitFilesRemoved() { dk::DeleteTempFiles(); }
+};
+
+// An output or set file may not replace a file of the database or a hit file.
+int RefuseProtectedTargets(const Options& opt) {
+    for (const std::string* target : {&opt.output, &opt.save}) {
+        if (target->empty() || *target == "-") continue;
+        const std::string what = dk::ProtectedFileAt(*target);
+        if (!what.empty()) return Fail("will not write over " + *target + ": it is " + what);
+    }
+    return 0;
+}
+
 int Run(const Options& opt) {
     std::vector<dk::QuerySet> sets;
     if (opt.mode == Mode::Query) {  // a wrong expression needs no database
@@ -453,7 +508,11 @@ int Run(const Options& opt) {
     dk::ResetSession();
     dk::ExitMessages().clear();
     plat::load_drive_environment();
+    CatchStopSignals();
+    if (!UseOwnHitFiles()) return Fail("cannot create temporary hit files here, in $TMPDIR or in /tmp");
+    const HitFilesRemoved removed;
     if (const int status = StartSession(opt)) return status;
+    if (const int status = RefuseProtectedTargets(opt)) return status;
     switch (opt.mode) {
         case Mode::ListIndexes: return ListIndexes();
         case Mode::Terms: return ListTerms(opt);

@@ -122,9 +122,13 @@ extern const char* const AdjStr;
 extern const char* const ToStr;
 extern const std::array<const char*, 18> err_messages;
 
-// Temporary hit files of a search, in the current directory.
-extern const char* const Lfile;  // "leftside.gbg"
-extern const char* const Rfile;  // "riteside.gbg"
+// Temporary hit files of a search: these names in the current directory, or names of a
+// batch run's own (a reset session has the first).
+extern std::string Lfile;       // "leftside.gbg", the result
+extern std::string Rfile;       // "riteside.gbg", the hits of the newest set
+extern std::string HitsFile;    // "hits.gbg", the output of a logical merge
+extern std::string MergedFile;  // "merged.txt", the output of a merge of runs
+void UseDefaultHitFileNames();
 // Deletes them (a missing file is no error).
 void DeleteTempFiles();
 

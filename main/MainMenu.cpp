@@ -171,7 +171,7 @@ bool CarryOut(int& opt) {
             Fields.clear();
             Index.clear();
             for (auto& w : WorkBuffer) w.clear();
-            DeleteTempFiles();
+            DeleteOwnTempFiles();
             W_CLEAR(0, 0, 0, 24, 79, Attr(Role::Plain));
             return false;
         default: break;

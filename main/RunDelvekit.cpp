@@ -13,7 +13,7 @@ int RunDelvekit(const std::vector<std::string>& args) {
         MainMenu();
         return 0;
     } catch (const plat::ProgramExit& e) {
-        if (e.status == 130) DeleteTempFiles();
+        if (e.status == 130) DeleteOwnTempFiles();
         CUR_TYPE(0, 2);
         return e.status;
     }

@@ -6,6 +6,7 @@
 #include "colours.h"
 #include "delvekit.h"
 #include "main/main.h"
+#include "out/out.h"
 #include "query/setfile.h"
 #include "utils/utils.h"
 
@@ -43,13 +44,11 @@ bool QueryWritable() {
 // 0 a database file could not be examined or the disk refused the data (message shown),
 // -1 the temporary file could not be created.
 int WriteInPlace(const std::string& name) {
-    const std::string temp = name + ".$$$";
-    plat::File file;
-    if (!file.open(temp, "w")) return -1;
-    const int written = WriteSetFile(file);
-    file.close();
-    if (written == 1 && plat::rename_file(temp, name)) return 1;
-    plat::remove_file(temp);
+    plat::ReplacementFile file;
+    if (!file.open(name)) return -1;
+    const int written = WriteSetFile(file.file());
+    if (written == 1 && file.commit()) return 1;
+    file.discard();
     SaveMessage(written == 1 ? " COULD NOT WRITE " + name + "; NOTHING SAVED "
                              : " CANNOT EXAMINE THE DATABASE FILES; NOTHING SAVED ");
     return 0;
@@ -80,6 +79,10 @@ int SaveSetFile() {
         if (F_TSTNAM(0, 21, Attr(Role::EntryField), SetName, "Search Set", cursor, 0,
                      kNameCapacity) != 1)
             break;
+        if (RefuseProtectedFile(SetName, 21)) {
+            cursor = static_cast<int>(SetName.size()) - 1;
+            continue;
+        }
         const int r = WriteInPlace(SetName);
         if (r >= 0) {
             result = r;

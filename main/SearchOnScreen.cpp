@@ -4,6 +4,8 @@
 // appears on row 21 with a beep, and a failure is shown on row 0 with a key wait.
 #include "colours.h"
 #include "main/main.h"
+#include "platform/dosfs.h"
+#include "runstate.h"
 #include "srch/srch.h"
 #include "utils/utils.h"
 
@@ -41,13 +43,36 @@ public:
     bool poll() override { return SearchPoll(); }
 };
 
+// The program's claim on the hit files of the directory it searches in: a second program
+// there is told so at its Search, instead of both writing the same files.
+struct HitFileClaim {
+    plat::DirectoryLock lock;
+    bool held = false;
+};
+
+bool ClaimHitFiles() {
+    HitFileClaim& claim = RunState<HitFileClaim>();
+    const auto here = plat::to_host_path(".");
+    claim.held = here && claim.lock.hold(*here);
+    return claim.held;
+}
+
 }  // namespace
 
 bool SearchPoll() { return plat::keep_alive(); }
 
 int32_t SearchOnScreen() {
     ScreenReport report;
+    if (!ClaimHitFiles()) {
+        report.failure("ANOTHER PROGRAM IS SEARCHING IN THIS DIRECTORY: ITS HIT FILES ARE IN USE");
+        report.finished();
+        return kSearchFailed;
+    }
     return ExecuteSearch(report);
+}
+
+void DeleteOwnTempFiles() {
+    if (ClaimHitFiles()) DeleteTempFiles();  // no other program is using them
 }
 
 }  // namespace dk

@@ -32,6 +32,9 @@ int LoadSetFile();
 // Search: ExecuteSearch with its progress, notices and failures on the screen; returns
 // what ExecuteSearch returns.
 int32_t SearchOnScreen();
+// Deletes the temporary hit files of the current directory unless another program has
+// claimed them for its searches there.
+void DeleteOwnTempFiles();
 // What the search calls at least once per block of work while the main menu's Search
 // runs (SearchReport::poll): the place to present the screen (about every 100 ms) and to
 // take Ctrl-C. Returns false to cancel the search.

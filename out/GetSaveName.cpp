@@ -40,6 +40,10 @@ int GetSaveName(int /*out_format*/) {
         const int choice = F_TSTNAM(0, 21, Attr(Role::EntryField), FileName, "record data", cursor,
                                     1, kNameCapacity);
         if (choice != 1 && choice != 2) break;
+        if (RefuseProtectedFile(FileName, 21)) {  // the dialog again, with the name as it stands
+            cursor = FileName.empty() ? 0 : static_cast<int>(FileName.size()) - 1;
+            continue;
+        }
         if (FP_Out.open_file(FileName, choice == 1 ? "wb" : "ab")) {
             result = 1;
             break;

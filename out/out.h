@@ -34,6 +34,9 @@ extern std::string FileName;   // the output file name, kept between outputs
 // start_menu 0: from the browse list (RECORD menu first); 1: from the full display, only
 // the record copy recaddress is written (DATA FIELDS first). Returns 0.
 int Output(int start_menu, std::span<uint8_t> recaddress);
+// When the DOS name is a file no output may replace (a database or hit file): says so on
+// page 0 in rows row to row + 3, waits for a key, and returns true.
+bool RefuseProtectedFile(const std::string& dos_name, int row);
 // Asks for the output file's name and opens FP_Out on it: 1 when open, 0 when skipped.
 int GetSaveName(int out_format);
 // Writes the records to FP_Out: num_out 1 the record recaddress, else the hits that

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -438,6 +440,79 @@ bool copy_into(const std::string& from, std::FILE* to) {
 }
 
 }  // namespace
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_), dir_(other.dir_) { other.fd_ = -1; }
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+        dir_ = other.dir_;
+    }
+    return *this;
+}
+
+bool DirectoryLock::hold(const std::string& host_dir) {
+    const auto id = host_file_id(host_dir);
+    if (!id) return false;
+    if (fd_ >= 0 && dir_ == *id) return true;
+    release();
+    const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    dir_ = *id;
+    return true;
+}
+
+void DirectoryLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor gives the lock up
+    fd_ = -1;
+}
+
+std::optional<std::string> create_unique_file(const std::string& host_dir, const std::string& prefix,
+                                              const std::string& suffix) {
+    std::string pattern = (fs::path(host_dir) / (prefix + "XXXXXX" + suffix)).string();
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return pattern;
+}
+
+namespace {
+
+// Fixed buffers: a signal handler may call unlink, nothing that allocates.
+constexpr size_t kKilledFiles = 8, kKilledPathMax = 4096;
+char killed_paths[kKilledFiles][kKilledPathMax];
+
+extern "C" void remove_and_die(int sig) {
+    for (auto& p : killed_paths)
+        if (p[0]) ::unlink(p);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void catch_stop_signals(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+void remove_if_killed(const std::vector<std::string>& host_paths) {
+    for (size_t i = 0; i < kKilledFiles; ++i) {
+        const bool keep = i < host_paths.size() && host_paths[i].size() < kKilledPathMax;
+        if (keep) std::copy(host_paths[i].c_str(), host_paths[i].c_str() + host_paths[i].size() + 1, killed_paths[i]);
+        else killed_paths[i][0] = '\0';
+    }
+    for (int sig : {SIGPIPE, SIGQUIT}) std::signal(sig, remove_and_die);
+}
 
 bool ReplacementFile::open_host(const std::string& host_target, bool append) {
     discard();

@@ -87,6 +87,7 @@ public:
 
 private:
     friend class ReplacementFile;
+    friend std::optional<struct FileId> file_id(const File& file);
     std::FILE* fp_ = nullptr;
 };
 
@@ -100,6 +101,41 @@ struct FileId {
 std::optional<FileId> host_file_id(const std::string& host_path);
 // The file an open File reads or writes.
 std::optional<FileId> file_id(const File& file);
+
+// Creates an empty file of a name no other file has in a host directory, beginning with
+// prefix and ending with suffix; its host path, or nothing when it cannot be made.
+std::optional<std::string> create_unique_file(const std::string& host_dir, const std::string& prefix,
+                                              const std::string& suffix);
+
+// An advisory lock on a directory that one process at a time can hold (flock): a
+// program's claim on the hit files of that directory. Released when the object goes or
+// the process ends.
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    DirectoryLock(DirectoryLock&& other) noexcept;
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+    ~DirectoryLock() { release(); }
+    // Holds the lock on a host directory, taking it without waiting when it is not yet
+    // held here (a lock on another directory is given up first); false when another
+    // process holds it.
+    bool hold(const std::string& host_dir);
+    void release();
+
+private:
+    int fd_ = -1;
+    FileId dir_;
+};
+
+// Calls handler for SIGINT, SIGTERM and SIGHUP. A system call they interrupt is not
+// restarted: a write blocked on a full pipe returns, so that the run can stop.
+void catch_stop_signals(void (*handler)(int));
+
+// Host paths of files to remove should a signal end the process (SIGPIPE from a closed
+// pipe, SIGQUIT) before it removes them itself; each call replaces the list (at most 8).
+void remove_if_killed(const std::vector<std::string>& host_paths);
 
 // A file written under a unique temporary name beside its target and renamed over the
 // target by commit(), so that the target holds its old contents or the whole new file:

@@ -3,8 +3,7 @@
 namespace dk {
 
 void DeleteTempFiles() {
-    plat::remove_file(Lfile);
-    plat::remove_file(Rfile);
+    for (const std::string& name : {Lfile, Rfile, HitsFile, MergedFile}) plat::remove_file(name);
 }
 
 }  // namespace dk

@@ -44,8 +44,14 @@ const char* const QK_Header =
 const std::array<const char*, 4> LogicTxt{"   ", "AND", "OR ", "NOT"};
 const char* const AdjStr = " ADJ ";
 const char* const ToStr = " TO ";
-const char* const Lfile = "leftside.gbg";
-const char* const Rfile = "riteside.gbg";
+std::string Lfile = "leftside.gbg", Rfile = "riteside.gbg", HitsFile = "hits.gbg", MergedFile = "merged.txt";
+
+void UseDefaultHitFileNames() {
+    Lfile = "leftside.gbg";
+    Rfile = "riteside.gbg";
+    HitsFile = "hits.gbg";
+    MergedFile = "merged.txt";
+}
 
 const std::array<const char*, 18> err_messages{
     " NOT ENOUGH MEMORY FOR WORKING BUFFERS ",
@@ -117,6 +123,7 @@ void ResetSession() {
     pm = {};
     Blank.assign(82, ' ');
     Str10.clear();
+    UseDefaultHitFileNames();
     ResetRunState();
 }
 

@@ -14,16 +14,16 @@ uint64_t MERGE_FILES(bool first_per_record) {
     if (temp.ordered_groups().size() <= 1) {
         if (!temp.file().flush()) Fail("SEARCH FAILED: COULD NOT WRITE " + name + " (DISK FULL?)");
         temp.close();
-        plat::remove_file(kMergedFile);
+        plat::remove_file(MergedFile);
         return total;
     }
     {
         plat::File out;
-        if (!out.open(kMergedFile, "wb"))
-            Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + kMergedFile +
+        if (!out.open(MergedFile, "wb"))
+            Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + MergedFile +
                  " IN THE CURRENT DIRECTORY");
         auto merged = temp.sorted_source();
-        HitWriter writer(out, sort_limits().io_entries, kMergedFile);
+        HitWriter writer(out, sort_limits().io_entries, MergedFile);
         std::vector<HitEntry> block(sort_limits().io_entries);
         const bool reduce = first_per_record;
         uint64_t last_addr = kNoKey;
@@ -41,10 +41,10 @@ uint64_t MERGE_FILES(bool first_per_record) {
         writer.flush();
         if (!reduce && writer.written() != total) Fail("SEARCH FAILED: SORT LOST ENTRIES OF " + name);
         total = writer.written();
-        if (!out.flush()) Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + kMergedFile);
+        if (!out.flush()) Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + MergedFile);
     }
     temp.close();
-    ReplaceFile(kMergedFile, name);
+    ReplaceFile(MergedFile, name);
     return total;
 }
 

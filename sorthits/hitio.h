@@ -16,8 +16,6 @@
 
 namespace dk::hitio {
 
-inline constexpr const char* kHitsFile = "hits.gbg";
-inline constexpr const char* kMergedFile = "merged.txt";
 inline constexpr uint64_t kNoKey = std::numeric_limits<uint64_t>::max();
 
 [[noreturn]] inline void Fail(const std::string& message) { throw SearchError(message); }
@@ -335,17 +333,17 @@ uint64_t LogicalMerge(const std::string& input1, const std::string& input2, Loop
         OpenHitFile(f2, input2);
         FileRangeSource s1(f1, 0, EntriesIn(f1, input1), input1);
         FileRangeSource s2(f2, 0, EntriesIn(f2, input2), input2);
-        if (!out.open(kHitsFile, "wb"))
-            Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + kHitsFile +
+        if (!out.open(HitsFile, "wb"))
+            Fail(std::string("SEARCH FAILED: COULD NOT CREATE ") + HitsFile +
                  " IN THE CURRENT DIRECTORY");
         HitCursor in1(s1, io), in2(s2, io);
-        HitWriter writer(out, io, kHitsFile);
+        HitWriter writer(out, io, HitsFile);
         loop(in1, in2, writer);
         writer.flush();
         written = writer.written();
-        if (!out.flush()) Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + kHitsFile);
+        if (!out.flush()) Fail(std::string("SEARCH FAILED: COULD NOT WRITE ") + HitsFile);
     }
-    ReplaceFile(kHitsFile, Lfile);
+    ReplaceFile(HitsFile, Lfile);
     return written;
 }
 

@@ -38,7 +38,7 @@ private:
 // sorted into runs in a scratch file.
 class TermStream {
 public:
-    TermStream(int64_t offset, size_t count, hitio::Block& block, const char* scratch_name,
+    TermStream(int64_t offset, size_t count, hitio::Block& block, const std::string& scratch_name,
                int s_num, bool hope_in_order)
         : scratch_name_(scratch_name) {
         if (count <= block.size()) {
@@ -207,9 +207,9 @@ void WalkSpans(std::span<const HitEntry> a, std::span<const HitEntry> b, uint32_
 // The pairs walk: both lists as sorted streams (walked in place when both are in memory).
 int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
     srch::WorkArea& w = srch::Work();
-    TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf(1), hitio::kMergedFile,
+    TermStream first(set.MainAddr, static_cast<size_t>(set.Count), w.buf(1), MergedFile,
                      s_num, hope_in_order);
-    TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf(2), hitio::kHitsFile,
+    TermStream second(set.Address2, static_cast<size_t>(set.Count2), w.buf(2), HitsFile,
                       s_num, hope_in_order);
     const uint32_t dist = static_cast<uint16_t>(set.AdjDist);
     PairOutput out;

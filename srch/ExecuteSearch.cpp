@@ -109,7 +109,7 @@ int32_t AsCount(uint64_t n) {
 // partial "leftside.gbg" is no result).
 void ForgetResult() {
     hitio::TempRuns().close();
-    for (const char* name : {Lfile, Rfile, hitio::kHitsFile, hitio::kMergedFile}) plat::remove_file(name);
+    for (const std::string& name : {Lfile, Rfile, HitsFile, MergedFile}) plat::remove_file(name);
     Hits = 0;
     HitBuffer.clear();
 }

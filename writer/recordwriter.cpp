@@ -98,24 +98,25 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
 }
 
 std::string WriteAllHitsToHostFile(const std::string& host_path, const RecordFormatter& format,
-                                   std::string_view head) {
+                                   std::string_view head, const OutputProgress& progress) {
     SelectAllOutputFields();
     const bool to_stdout = host_path == "-";
-    plat::File file;
-    if (!to_stdout && !file.open_host(host_path, "wb")) return "cannot create " + host_path;
-    std::FILE* stream = to_stdout ? stdout : file.stream();
+    plat::ReplacementFile file;  // the old file stays until the new one is complete
+    if (!to_stdout && !file.open_host(host_path)) return "cannot create " + host_path;
+    std::FILE* stream = to_stdout ? stdout : file.file().stream();
     const OutputSink sink = [stream](std::string_view text) {
         return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     };
     const bool head_written = head.empty() || sink(head);
-    const OutputCount count = head_written ? WriteHitRecords(false, sink, {}, format)
+    const OutputCount count = head_written ? WriteHitRecords(false, sink, progress, format)
                                            : OutputCount{0, Hits, OutputFailure::Write};
-    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    const bool flushed = to_stdout ? std::fflush(stream) == 0 && std::ferror(stream) == 0
+                                   : count.failure == OutputFailure::None && file.commit();
     const std::string where = to_stdout ? std::string("standard output") : host_path;
     switch (count.failure) {
         case OutputFailure::None: break;
-        case OutputFailure::HitFileOpen: return "cannot open the hit file leftside.gbg";
-        case OutputFailure::HitFileShort: return "the hit file leftside.gbg is shorter than its hit count";
+        case OutputFailure::HitFileOpen: return "cannot open the hit file " + Lfile;
+        case OutputFailure::HitFileShort: return "the hit file " + Lfile + " is shorter than its hit count";
         case OutputFailure::RecordRead:
             return "cannot read record " + std::to_string(count.written + 1) + " from the record file";
         case OutputFailure::Write: return "cannot write to " + where;

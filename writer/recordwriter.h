@@ -52,10 +52,12 @@ OutputCount WriteHitRecords(bool tagged_only, const OutputSink& sink,
 void SelectAllOutputFields();
 
 // All hits with all fields, as the program's output of all hits with all fields writes
-// them, to a host file (created or replaced) or, for "-", to standard output. Returns
-// an empty text on success, else what went wrong.
-// With format, each record is laid out by it instead, after the text head.
+// them, to a host file (created, or replaced once complete: a failed or stopped output
+// leaves an existing file as it was) or, for "-", to standard output. Returns an empty
+// text on success, else what went wrong.
+// With format, each record is laid out by it instead, after the text head; progress, when
+// given, is told after each record and may stop the output.
 std::string WriteAllHitsToHostFile(const std::string& host_path, const RecordFormatter& format = {},
-                                   std::string_view head = {});
+                                   std::string_view head = {}, const OutputProgress& progress = {});
 
 }  // namespace dk

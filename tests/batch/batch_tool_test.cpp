@@ -10,7 +10,11 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "harness.h"
 
@@ -50,7 +54,7 @@ protected:
         static const char* const kWords[] = {"ARC", "BOW", "CUP", "DIE", "EEL", "FIG", "GNU", "HUT"};
         static const char* const kCategories[] = {"COMPANY", "LANGUAGE", "OPERATING SYSTEM", "PROTOCOL"};
         std::vector<dkbuild::Record> recs;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 2000; ++i) {  // the records of a search fill a pipe
             std::string text;
             for (int k = 0; k < 6 + i % 7; ++k) text += std::string(k ? " " : "") + kWords[(i * 7 + k * 3) % 8];
             const int y = 1990 + i % 8;
@@ -85,6 +89,14 @@ protected:
 
     fs::path Path(const std::string& name) const { return dir_.path() / name; }
 
+    // Files of the directory whose names begin with prefix.
+    std::vector<std::string> FilesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+        return out;
+    }
+
     dkt::TempDir dir_;
 };
 
@@ -97,6 +109,122 @@ TEST_F(BatchToolTest, WriteErrorsOnStandardOutputFail) {
         const ToolRun r = Search(args, ">/dev/full");
         EXPECT_EQ(r.status, 1) << args << ": " << r.err;
         EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
+// ---------------------------------------------------------------- files of its own
+
+TEST_F(BatchToolTest, RunsUseHitFilesOfTheirOwnAndLeaveNone) {
+    // A program's hit files in the same directory are left as they are.
+    WriteFile(Path("leftside.gbg"), "the program's result");
+    WriteFile(Path("riteside.gbg"), "the program's last set");
+    const ToolRun r = Search("--query 'WORDS=ARC OR WORDS=BOW' --addresses --output OUT.ASC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("leftside.gbg")), "the program's result");
+    EXPECT_EQ(ReadFile(Path("riteside.gbg")), "the program's last set");
+    EXPECT_TRUE(FilesStartingWith(".delvekit-search").empty());
+
+    // Runs side by side in one directory each write their own result.
+    const char* const queries[] = {"WORDS=ARC", "WORDS=BOW", "WORDS=CUP NOT WORDS=ARC", "CATEGORY=COMPANY",
+                                   "WORDS=DIE OR WORDS=EEL", "year_table=1993..1995", "WORDS=FIG AND WORDS=GNU",
+                                   "CATEGORY=LANGUAGE OR WORDS=HUT"};
+    std::string together;
+    for (size_t i = 0; i < std::size(queries); ++i) {
+        const ToolRun alone = Search("--query '" + std::string(queries[i]) + "' --output ALONE" + std::to_string(i));
+        ASSERT_EQ(alone.status, 0) << queries[i] << ": " << alone.err;
+        together += "'" + std::string(std::getenv("DELVEKIT_BIN") ? std::getenv("DELVEKIT_BIN") : "bin") +
+                    "/delvekit-search' DB E=. --query '" + queries[i] + "' --output BOTH" + std::to_string(i) +
+                    " >/dev/null 2>&1 & ";
+    }
+    ASSERT_EQ(std::system(("cd '" + dir_.path().string() + "' && for round in 1 2 3; do " + together +
+                           "wait; done").c_str()),
+              0);
+    for (size_t i = 0; i < std::size(queries); ++i)
+        EXPECT_EQ(ReadFile(Path("BOTH" + std::to_string(i))), ReadFile(Path("ALONE" + std::to_string(i)))) << queries[i];
+    EXPECT_TRUE(FilesStartingWith(".delvekit-search").empty());
+}
+
+// ---------------------------------------------------------------- files that stay
+
+TEST_F(BatchToolTest, NoOutputReplacesAFileOfTheDatabase) {
+    fs::create_symlink(Path("DB.REC"), Path("LINK.ASC"));
+    fs::create_hard_link(Path("DB.PST"), Path("HARD.ASC"));
+    WriteFile(Path("leftside.gbg"), "a program's result");
+    const char* const targets[] = {"DB.REC", "DB.PST", "DB.LV2", "DB.LV3", "DB.cfg", "DB.HLP",
+                                   "DB.YRS", "./DB.REC", "LINK.ASC", "HARD.ASC", "leftside.gbg"};
+    for (const char* target : targets) {
+        const std::string before = ReadFile(Path(target));
+        for (const std::string& option : {std::string("--output "), std::string("--save ")}) {
+            const ToolRun r = Search("--query WORDS=ARC " + option + target);
+            EXPECT_EQ(r.status, 1) << option << target;
+            EXPECT_NE(r.err.find("will not write over"), std::string::npos) << option << target << ": " << r.err;
+            EXPECT_EQ(ReadFile(Path(target)), before) << option << target;
+        }
+    }
+}
+
+TEST_F(BatchToolTest, AFailedWriteLeavesTheOldFile) {
+    WriteFile(Path("OLD.ASC"), "the old output");
+    // Writes past 8 KiB fail as on a full disk: the hit files fit, the records do not.
+    const std::string query = "CATEGORY=COMPANY";
+    const ToolRun count = Search("--query '" + query + "'");
+    ASSERT_EQ(count.status, 0);
+    ASSERT_LT(std::stoi(count.out) * 8, 8192);
+    ASSERT_GT(std::stoi(count.out) * 20, 8192);
+    const char* bin = std::getenv("DELVEKIT_BIN");
+    const int st = std::system(("cd '" + dir_.path().string() + "' && ulimit -f 8 && '" + (bin ? bin : "bin") +
+                                "/delvekit-search' DB E=. --query '" + query + "' --output OLD.ASC >/dev/null 2>&1")
+                                   .c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(ReadFile(Path("OLD.ASC")), "the old output");
+    EXPECT_TRUE(FilesStartingWith(".OLD.ASC").empty());
+    EXPECT_TRUE(FilesStartingWith(".delvekit-search").empty());
+}
+
+// ---------------------------------------------------------------- signals
+
+// A signal while the records go to a pipe that nobody reads: the run stops, says so and
+// leaves none of its files.
+TEST_F(BatchToolTest, ASignalDuringOutputEndsTheRunCleanly) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int out[2], err[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        const char* bin = std::getenv("DELVEKIT_BIN");
+        const std::string exe = std::string(bin ? bin : "bin") + "/delvekit-search";
+        const std::string query = "WORDS=ARC OR WORDS=BOW OR WORDS=CUP OR WORDS=DIE";
+        std::vector<std::string> args{exe, "DB", "E=.", "--query", query, "--output", "-"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        // The records fill the pipe: once some have arrived the run is writing.
+        char buf[4096];
+        ASSERT_GT(::read(out[0], buf, sizeof buf), 0);
+        ::kill(pid, sig);
+        while (::read(out[0], buf, sizeof buf) > 0) {
+        }
+        std::string said;
+        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+        ::close(out[0]);
+        ::close(err[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_NE(said.find("interrupted"), std::string::npos) << said;
+        EXPECT_TRUE(FilesStartingWith(".delvekit-search").empty());
     }
 }
 
@@ -124,7 +252,7 @@ TEST_F(BatchToolTest, ARangeMayQuoteItsHighEndAlone) {
     const ToolRun both = Search("--query '\"CATEGORY\"=\"COMPANY\"..\"OPERATING SYSTEM\"'");
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(quoted.out, both.out);
-    EXPECT_EQ(std::stoi(quoted.out), 300);  // three of the four categories
+    EXPECT_EQ(std::stoi(quoted.out), 1500);  // three of the four categories
     const ToolRun years = Search("--query 'year_table=1992..\"1993\"'");
     EXPECT_EQ(years.status, 0) << years.err;
     EXPECT_EQ(years.out, Search("--query year_table=1992..1993").out);
@@ -133,7 +261,7 @@ TEST_F(BatchToolTest, ARangeMayQuoteItsHighEndAlone) {
 TEST_F(BatchToolTest, AReversedRangeIsSaidOnStandardError) {
     const ToolRun r = Search("--query 'CATEGORY=\"OPERATING SYSTEM\"..COMPANY'");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::stoi(r.out), 300);
+    EXPECT_EQ(std::stoi(r.out), 1500);
     EXPECT_NE(r.err.find("runs backwards"), std::string::npos) << r.err;
 }
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "harness.h"
 #include "main/main.h"
+#include "platform/dosfs.h"
 #include "utils/utils.h"
 
 using namespace dk;
@@ -243,4 +245,29 @@ TEST_F(MainMenuTest, EnterRunsTheHighlightedOptionAndLeftClickIsEnter) {
     dkt::Script m;
     m.ext(75).mouse(12, 40, 1);
     EXPECT_EQ(run(m, true).status, 0);
+}
+
+// Another program searching in the same directory holds its hit files: Search says so and
+// runs nothing, and Quit leaves that program's files alone.
+TEST_F(MainMenuTest, ASecondProgramInTheDirectoryIsToldAtSearch) {
+    plat::DirectoryLock other;
+    ASSERT_TRUE(other.hold(dir.path().string()));
+    dir.write("leftside.gbg", "its result");
+    dkt::Script s;
+    s.check([] {
+         SearchSet[0] = make_set("TITLE", '3', "ABC", "", 0, 0, 0);
+         NumSets = 1;
+     })
+        .key('s')
+        .check([] {
+            EXPECT_NE(dkt::row_text(0, 0).find("ANOTHER PROGRAM IS SEARCHING IN THIS DIRECTORY"), std::string::npos)
+                << dkt::row_text(0, 0);
+        })
+        .key(' ')
+        .key('q');
+    EXPECT_EQ(run(s).status, 0);
+    std::ifstream in(dir.path() / "leftside.gbg");
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "its result");
 }

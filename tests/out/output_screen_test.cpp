@@ -311,3 +311,23 @@ TEST_F(OutputScreenTest, ARecordCutShortByTheDiskIsTakenOff) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(Slurp(files.dir.path() / "OUTPUT.ASC"), IdTexts({1, 2, 3, 4, 5}));
 }
+
+TEST_F(OutputScreenTest, TheRecordFileIsNeverTheOutput) {
+    ot::HitFiles files(IdRecords(3));
+    const fs::path record_file = files.dir.path() / "REC.DAT";
+    const std::string before = Slurp(record_file);
+    fs::create_symlink(record_file, files.dir.path() / "LINK.ASC");
+    for (const char* name : {"REC.DAT", "LINK.ASC"}) {
+        SCOPED_TRACE(name);
+        FileName = plat::to_dos_path((files.dir.path() / name).string());
+        dkt::Script s;
+        s.key('a').key('a').key('f').enter().enter();  // the name, then "overwrite"
+        s.check([] { EXPECT_EQ(dkt::trimmed_row(0, 21), "  CANNOT WRITE OVER THE RECORD FILE OF THE DATABASE"); });
+        s.key(' ').check([] {  // the dialog again, with the name as it stands
+            EXPECT_EQ(dkt::trimmed_row(0, 21).rfind("Saving record data to ", 0), 0u);
+        });
+        s.esc().key('x');
+        Run(s);
+        EXPECT_EQ(Slurp(record_file), before);
+    }
+}
