@@ -13,6 +13,7 @@
 #include "formats/record.h"
 #include "main/main.h"
 #include "query/setfile.h"
+#include "utils/utils.h"
 #include "platform/dosfs.h"
 #include "platform/pckeys.h"
 #include "platform/platform.h"
@@ -269,6 +270,9 @@ std::optional<std::string> StartSessionOn(const uint8_t* data, size_t size) {
     auto files = Unpack(data, size);
     WriteDatabase(files);
     InstallHeadless({}, false);
+    // The screens a harness drives start on a blank screen, as the program's start-up
+    // leaves it (a batch start-up draws nothing).
+    dk::SETVMODE(3);
     if (StartBatchSession() != 0) return std::nullopt;
     return files[kExtra];
 }
