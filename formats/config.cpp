@@ -9,6 +9,12 @@ namespace {
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+constexpr std::string_view kCp437Name = "CP437", kUtf8Name = "UTF-8";
+constexpr std::string_view kAccentsFold = "FOLD", kAccentsKeep = "KEEP";
 
 }  // namespace
 
@@ -116,6 +122,22 @@ std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why) 
             cmd.kind = CfgCommand::Kind::Delim;
             cmd.number = word.size() > 3 ? static_cast<int16_t>(static_cast<signed char>(word[3])) : 0;
             return cmd;
+        case 'E': {
+            const std::string_view value = word.substr(3);
+            if (!SameLetters(value, kCp437Name) && !SameLetters(value, kUtf8Name))
+                return Refuse(why, "the text form must be CP437 or UTF-8");
+            cmd.kind = CfgCommand::Kind::TextForm;
+            cmd.number = static_cast<int16_t>(SameLetters(value, kUtf8Name) ? TextForm::Utf8 : TextForm::Cp437);
+            return cmd;
+        }
+        case 'A': {
+            const std::string_view value = word.substr(3);
+            if (!SameLetters(value, kAccentsFold) && !SameLetters(value, kAccentsKeep))
+                return Refuse(why, "the accents of terms must be FOLD or KEEP");
+            cmd.kind = CfgCommand::Kind::Accents;
+            cmd.number = SameLetters(value, kAccentsKeep) ? 1 : 0;
+            return cmd;
+        }
         case 'P':
         case 'G':
             cmd.kind = letter == 'P' ? CfgCommand::Kind::OutPath : CfgCommand::Kind::GrfPath;
@@ -126,6 +148,33 @@ std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why) 
 }
 
 bool IsEndOfFileWord(std::string_view word) { return !word.empty() && word[0] == '\x1A'; }
+
+bool IsDatabaseCommand(const CfgCommand& cmd) {
+    return cmd.kind == CfgCommand::Kind::TextForm || cmd.kind == CfgCommand::Kind::Accents;
+}
+
+// ---------------------------------------------------------------- text form
+// Accents matter to UTF-8 terms only (code page 437 terms keep them), so a code page 437
+// database's configuration stays as it was.
+std::vector<std::string> TextFormCommands(const DbText& text) {
+    std::vector<std::string> out;
+    if (text.form == TextForm::Utf8) out.push_back("/E=" + std::string(kUtf8Name));
+    if (text.form == TextForm::Utf8 && text.keep_accents) out.push_back("/A=" + std::string(kAccentsKeep));
+    return out;
+}
+
+DbText TextFormOf(const std::vector<std::string>& commands) {
+    DbText text;
+    for (const std::string& w : commands) {
+        const auto cmd = ParseCommand(w);
+        if (!cmd) continue;
+        if (cmd->kind == CfgCommand::Kind::TextForm) text.form = static_cast<TextForm>(cmd->number);
+        if (cmd->kind == CfgCommand::Kind::Accents) text.keep_accents = cmd->number != 0;
+    }
+    return text;
+}
+
+const char* TextFormName(TextForm form) { return form == TextForm::Utf8 ? "UTF-8" : "code page 437"; }
 
 // ---------------------------------------------------------------- the whole file
 namespace {

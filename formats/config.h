@@ -9,6 +9,11 @@
 //   Name~ length T (rest of the line ignored)       one line per field
 //   Heading~ a b c  a b c ...                       browse formats: up to 10 number triples
 //   /B /M=250 ...                                   configuration commands to the end
+//
+// Two commands of our own describe the database's text rather than the session: /E=UTF-8
+// (records and terms are NFC UTF-8; without it they are code page 437) and /A=KEEP (the
+// terms of a UTF-8 database keep their diacritics). The program takes them from the
+// configuration file only.
 #pragma once
 
 #include <array>
@@ -68,10 +73,11 @@ private:
 // ---------------------------------------------------------------- commands
 // One accepted configuration command.
 struct CfgCommand {
-    enum class Kind { Mono, MouseDelay, Delim, OutPath, GrfPath, LLConv, NameLen };
+    enum class Kind { Mono, MouseDelay, Delim, OutPath, GrfPath, LLConv, NameLen, TextForm, Accents };
     Kind kind = Kind::Mono;
     int16_t number = 0;  // MouseDelay, LLConv, NameLen: the value; Delim: the character
-                         // after "=" as a signed byte, 0 when the word ends there
+                         // after "=" as a signed byte, 0 when the word ends there;
+                         // TextForm: a TextForm; Accents: 1 kept, 0 removed
     std::string path;    // OutPath, GrfPath: the rest of the word
 };
 
@@ -79,8 +85,31 @@ struct CfgCommand {
 // given, says why). "/B" followed by anything; "/M=" 1..1000; "/D=" and at most one
 // character; "/P=" and "/G=" any path; "/L=" 0..7; "/N=" 0..12; the letter in either case.
 // A number is the word's leading decimal digits after "=" (none reads as 0), anything
-// after them is ignored.
+// after them is ignored. "/E=" CP437 or UTF-8 and "/A=" FOLD or KEEP (values in either
+// case) describe the database's text.
 std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why = nullptr);
+// Whether a command describes the database files (its text form) rather than the session:
+// such a command belongs in the configuration file, never on the command line.
+bool IsDatabaseCommand(const CfgCommand& cmd);
+
+// ---------------------------------------------------------------- text form
+// How a database's records and terms are encoded.
+enum class TextForm : uint8_t {
+    Cp437,  // one byte a character, code page 437 (the default)
+    Utf8,   // UTF-8 in normalization form C
+};
+struct DbText {
+    TextForm form = TextForm::Cp437;
+    bool keep_accents = false;  // terms keep diacritics (a UTF-8 database's terms remove them by default)
+    bool operator==(const DbText&) const = default;
+};
+// The commands that mark a database's text form, in the words the file writes them
+// ("/E=UTF-8", "/A=KEEP"); none for the default.
+std::vector<std::string> TextFormCommands(const DbText& text);
+// The text form a list of accepted commands gives (the last of each kind holds).
+DbText TextFormOf(const std::vector<std::string>& commands);
+// "code page 437" / "UTF-8", for messages and listings.
+const char* TextFormName(TextForm form);
 // A word that begins with the end-of-file byte 0x1A: accepted and ignored.
 bool IsEndOfFileWord(std::string_view word);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/config.h"
 #include "formats/entries.h"
 #include "formats/setfile.h"
 #include "messages.h"
@@ -94,6 +95,9 @@ extern int16_t Color1, Color2, Color3, Color4, Color5, Color6, Color7, Color8, C
     Color10, Color11, Color12, Color13, Color14;
 extern std::string OutPath, GRFPath;
 extern int16_t DelimChar, LLConv, FD_NameLen, FD_LineCol;
+// The database's text form ("/E=", "/A=" of its configuration file): how its records and
+// terms are encoded and folded; every reader of record or term text passes it on.
+extern fmt::DbText DbTextForm;
 
 // Working buffers: two heap blocks of kWorkBufferSize bytes; the term tables double as
 // the third and fourth in the original layout, here they stay typed.

@@ -150,7 +150,15 @@ bool append_cp437_char(std::string& out, char32_t cp, Cp437Use use) {
     return true;
 }
 
-void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use) {
+bool has_cp437_form(char32_t cp) {
+    if (cp < 0x80) return true;
+    // Bytes below 0x20 are blanks in record text and 0xFF marks paragraphs: the characters
+    // of those glyphs are written as stand-ins.
+    const auto byte = unicode_to_cp437(cp);
+    return byte && *byte >= 0x20 && *byte != 0xFF;
+}
+
+void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use, std::u32string* changed) {
     size_t i = 0;
     while (i < text.size()) {
         const size_t at = i;
@@ -162,6 +170,8 @@ void append_cp437(std::string& out, std::string_view text, std::u32string* lost,
         if (cp < 0 || !append_cp437_char(out, static_cast<char32_t>(cp), use)) {
             out.push_back('?');
             if (lost) lost->push_back(cp < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
+        } else if (changed && !has_cp437_form(static_cast<char32_t>(cp))) {
+            changed->push_back(static_cast<char32_t>(cp));
         }
     }
 }

@@ -16,8 +16,13 @@ enum class Cp437Use { Text, Help };
 // *replaced and appended to *lost (invalid UTF-8 as U+FFFD).
 std::string utf8_to_cp437(std::string_view text, int* replaced = nullptr,
                           Cp437Use use = Cp437Use::Text, std::u32string* lost = nullptr);
-// The same, appended to out; each character that became "?" is appended to *lost.
-void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use = Cp437Use::Text);
+// The same, appended to out; each character that became "?" is appended to *lost. When
+// changed is given, each character written as a stand-in of another (\u00F8 -> o) is
+// appended to it.
+void append_cp437(std::string& out, std::string_view text, std::u32string* lost, Cp437Use use = Cp437Use::Text,
+                  std::u32string* changed = nullptr);
+// Whether a character is in code page 437 exactly as record text holds it (not a stand-in).
+bool has_cp437_form(char32_t cp);
 // Appends the code page 437 form of one character; false (out unchanged) when it has none
 // allowed for the use.
 bool append_cp437_char(std::string& out, char32_t cp, Cp437Use use);

@@ -32,8 +32,17 @@ std::string WhereTried(const std::string& file_name) {
 std::string CommandRefusal(const std::string& word) {
     std::string why;
     if (word.size() > kMaxCommand) why = "it is longer than 79 characters";
-    else fmt::ParseCommand(word, &why);
+    else if (const auto cmd = fmt::ParseCommand(word, &why); cmd && fmt::IsDatabaseCommand(*cmd))
+        why = "it describes the database's text, which only its configuration file gives";
     return "the command \"" + word + "\" is not accepted: " + why;
+}
+
+// A command-line argument the program takes: a session command (the text form belongs to
+// the database's files, so it is never taken from the command line).
+bool TakeCommandArgument(const std::string& word) {
+    if (word.size() > kMaxCommand) return false;
+    const auto cmd = fmt::ParseCommand(word);
+    return cmd && !fmt::IsDatabaseCommand(*cmd) && TestCommand(word);
 }
 
 // Allocates a table of n entries within the start-up memory limit; false when the memory
@@ -206,7 +215,7 @@ void StartSession(const std::vector<std::string>& args, StartUpReport& report) {
     TakeFormats(cfg);
     TakeCommands(cfg);
     for (size_t i = 3; i < args.size(); ++i) {
-        if (args[i].size() > kMaxCommand || !TestCommand(args[i])) report.usage(CommandRefusal(args[i]));
+        if (!TakeCommandArgument(args[i])) report.usage(CommandRefusal(args[i]));
     }
 
     MouseDelayDec = static_cast<int16_t>(MouseDelay / 25);

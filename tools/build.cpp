@@ -854,6 +854,7 @@ bool Builder::write_config() {
         cfg.formats.push_back(std::move(out));
     }
     cfg.commands = def_.commands;
+    for (const std::string& c : dk::fmt::TextFormCommands(def_.text)) cfg.commands.push_back(c);
     const std::string c = dk::fmt::FormatConfig(cfg);
     // The program's start-up reads the configuration with the same reader: what it would
     // refuse (every index dropped, a command out of range, ...) is a failed build.

@@ -134,6 +134,7 @@ bool DefinitionParser::database(const Stanza& s) {
     have_database_ = true;
     DbDefinition& d = result_.def;
     d.base = trim(s.entries[0].lines[0]);
+    d.encoding = Encoding::Auto;
     for (size_t k = 1; k < s.entries.size(); ++k) {
         const StanzaEntry& e = s.entries[k];
         const std::string key = upper(e.key);
@@ -143,6 +144,15 @@ bool DefinitionParser::database(const Stanza& s) {
         } else if (key == "COMMAND" || key == "COMMANDS") {
             for (const auto& l : e.lines)
                 for (const auto& w : split_list(l, " \t")) d.commands.push_back(w);
+        } else if (key == "ENCODING") {
+            const auto enc = encoding_named(trim(e.lines[0]));
+            if (!enc) return error(e.line, "Encoding must be \"auto\", \"cp437\" or \"utf-8\"");
+            d.encoding = *enc;
+        } else if (key == "ACCENTS") {
+            const std::string v = upper(trim(e.lines[0]));
+            if (v == "KEEP") d.text.keep_accents = true;
+            else if (v == "REMOVE") d.text.keep_accents = false;
+            else return error(e.line, "Accents must be \"remove\" or \"keep\"");
         } else if (key == "HELP") d.help_general = join_lines(e.lines);
         else return error(e.line, "unknown key \"" + e.key + "\" in the Database stanza");
     }
@@ -349,6 +359,8 @@ DefinitionResult read_definition_file(const std::string& path) {
 std::string format_definition(const DbDefinition& d) {
     std::string out = "Database: " + d.base + "\nTitle: " + d.title + "\n";
     if (d.block_size) out += "Block-Size: " + std::to_string(d.block_size) + "\n";
+    if (d.encoding != Encoding::Auto) out += std::string("Encoding: ") + encoding_name(d.encoding) + "\n";
+    if (d.text.keep_accents) out += "Accents: keep\n";
     for (const auto& c : d.commands) out += "Command: " + c + "\n";
     put_multiline(out, "Help", d.help_general);
     for (size_t k = 0; k < d.fields.size(); ++k) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/config.h"
 #include "formats/skipfile.h"
 #include "platform/cp437_text.h"
 #include "words/words.h"
@@ -55,6 +56,11 @@ struct YearTableDef {
     int field = 0;  // source field holding years ("1994") or ranges ("1990-1994")
 };
 
+enum class Encoding { Auto, Cp437, Utf8 };
+// "auto", "cp437", "utf-8" (also "utf8"), in either case; nullopt for any other word.
+std::optional<Encoding> encoding_named(std::string_view name);
+const char* encoding_name(Encoding e);
+
 struct DbDefinition {
     std::string title;
     std::string base = "DB";  // configuration file base name (BASE.cfg)
@@ -67,17 +73,28 @@ struct DbDefinition {
     int block_size = 0;                    // LV2TopBlkSize; 0 chooses one
     std::vector<std::string> commands;     // configuration commands for the file's end
     dk::words::WordRule word_rule;         // how the text splits into words and becomes terms
+    // The text form of the database: record values are code page 437 bytes or NFC UTF-8,
+    // and the configuration file marks it ("/E=UTF-8", "/A=KEEP").
+    dk::fmt::DbText text;
 
     // Build settings, not part of the database.
+    // How the importers make record text of their UTF-8 input: Cp437 transliterates what
+    // the code page lacks (with a warning), Utf8 keeps every character, Auto is Utf8 exactly
+    // when some character has no code page 437 form (build_database_inputs decides).
+    Encoding encoding = Encoding::Cp437;
+    // With text Cp437: a character without a code page 437 form stops the input with
+    // TextFormNeeded instead of being transliterated (Auto's first attempt).
+    bool strict_cp437 = false;
     char csv_delimiter = 0;    // CSV value separator; 0: found from the header row (, ; tab |)
     bool cut_long_fields = false;  // cut the longest fields of a record over 65,535 bytes to fit
     unsigned threads = 0;      // threads that read, prepare and write records (0: chosen from the CPUs)
     size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
                                // (0: 256 MB)
     std::function<void(const std::string&)> progress;  // called now and then with a status line
+    std::function<void(const std::string&)> warn;      // for the importers' warnings (build_database_inputs)
 };
 
-// One record: (field number, value in code page 437 bytes), fields in any order.
+// One record: (field number, value in the database's text form), fields in any order.
 // A field number given twice is joined into one field, the values separated by "; ".
 struct Record {
     std::vector<std::pair<int, std::string>> fields;
@@ -86,6 +103,8 @@ struct Record {
 
 struct BuildResult {
     bool ok = false;
+    std::string text_form_note;  // why Auto chose UTF-8 (one line), or ""
+
     std::string error;         // names the input, the line and the limit on failure
     std::string cfg_path;      // host path of BASE.cfg
     std::string command_line;  // the delvekit command line that opens the database
@@ -98,6 +117,11 @@ struct BuildResult {
 // turns it into a failed BuildResult whose error is the exception's message.
 struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// Thrown by an importer with strict_cp437 at the first character that code page 437 lacks;
+// the message names the character and where it is.
+struct TextFormNeeded : InputError {
+    using InputError::InputError;
 };
 
 // Builds a complete database into out_dir (created if missing) from in-memory records.
@@ -121,9 +145,17 @@ struct DbFileNames {
 };
 DbFileNames database_file_names(const std::string& base);
 
+// Builds from inputs that open() opens for a definition (called again when Auto starts
+// over): Cp437 and Utf8 as they are; Auto first as code page 437 with strict_cp437, and
+// when a character needs it, again as UTF-8, saying why in text_form_note. Warnings of a
+// first attempt that is started over are dropped (the second gives them again).
+using InputOpener = std::function<std::function<bool(Record&)>(const DbDefinition&, std::string* error)>;
+BuildResult build_database_inputs(const DbDefinition& def, const InputOpener& open, const std::string& out_dir);
+
 // Code page 437: the builder's text becomes bytes through the platform's one conversion.
 using plat::append_cp437;
 using plat::append_cp437_char;
+using plat::has_cp437_form;
 using plat::Cp437Use;
 using plat::utf8_to_cp437;
 

@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include "dkbuild.h"
+#include "formats/recordtext.h"
+#include "formats/utf8text.h"
 #include "platform/cp437.h"
 #include "internal.h"
 #include "stanza.h"
@@ -22,24 +24,65 @@ using namespace detail;
 
 using Warn = std::function<void(const std::string&)>;
 
-// Characters that became "?" in one input: how many, and the first few with their lines.
+std::string utf8_of(char32_t cp) {
+    std::string s;
+    plat::append_utf8(s, cp);
+    return s;
+}
+
+std::string describe_character(char32_t cp) {
+    if (cp == 0xFFFD) return "an invalid UTF-8 byte";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return "\"" + utf8_of(cp) + "\" (" + buf + ")";
+}
+
+// What converting one input's text changed: characters that became "?" (with the first
+// few and their lines) and characters written as a near code page 437 form (with the
+// first few different ones and what they became).
 struct Loss {
     long count = 0;
     std::vector<std::string> samples;
+    long changed = 0;
+    std::vector<std::pair<char32_t, std::string>> changes;  // character, where it was first seen
     void add(const std::u32string& lost, const std::string& where) {
         count += static_cast<long>(lost.size());
         for (char32_t cp : lost) {
             if (samples.size() >= 5) return;
-            std::string ch;
-            if (cp == 0xFFFD) ch = "an invalid UTF-8 byte";
-            else {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-                ch = "\"";
-                plat::append_utf8(ch, cp);
-                ch += "\" (" + std::string(buf) + ")";
-            }
-            samples.push_back(where + " " + ch);
+            samples.push_back(where + " " + describe_character(cp));
+        }
+    }
+    void add_changed(const std::u32string& chars, const std::string& where) {
+        changed += static_cast<long>(chars.size());
+        for (char32_t cp : chars) {
+            if (changes.size() >= 5) return;
+            if (std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == cp; }))
+                changes.emplace_back(cp, where);
+        }
+    }
+};
+
+// How the UTF-8 input becomes record text: code page 437 (transliterated, or with
+// strict_cp437 refused at the first character the code page lacks) or NFC UTF-8 (ill-formed
+// bytes as U+FFFD, counted as lost).
+struct TextMaker {
+    dk::fmt::TextForm form = dk::fmt::TextForm::Cp437;
+    bool strict = false;
+    std::u32string lost, changed;
+    std::string scratch;
+    void append(std::string& out, std::string_view text, const std::string& path, long line) {
+        if (form == dk::fmt::TextForm::Utf8) {
+            scratch.clear();
+            for (size_t n = dk::fmt::AppendWellFormedUtf8(scratch, text); n > 0; --n) lost.push_back(0xFFFD);
+            append_nfc(out, scratch);
+            return;
+        }
+        const size_t before = changed.size(), lost_before = lost.size();
+        append_cp437(out, text, &lost, Cp437Use::Text, &changed);
+        if (strict && (changed.size() > before || lost.size() > lost_before)) {
+            const char32_t cp = changed.size() > before ? changed[before] : lost[lost_before];
+            throw TextFormNeeded(path + ":" + std::to_string(line) + ": " + describe_character(cp) +
+                                 " has no code page 437 form");
         }
     }
 };
@@ -47,10 +90,12 @@ struct Loss {
 // Input text (UTF-8 lines) -> field bytes: a text field fills its lines into paragraphs
 // (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
 // each ended by a zero byte but the last. `line` is the input line for the warning
-// about characters that became "?".
-std::string field_value(std::span<const std::string> lines, bool preformatted, Loss& loss, long line) {
+// about characters that became "?" or changed.
+std::string field_value(std::span<const std::string> lines, bool preformatted, TextMaker& maker, Loss& loss,
+                        const std::string& path, long line) {
     std::string out;
-    std::u32string lost;
+    maker.lost.clear();
+    maker.changed.clear();
     if (preformatted) {
         size_t first = 0, last = lines.size();
         while (first < last && trim(lines[first]).empty()) ++first;
@@ -65,7 +110,7 @@ std::string field_value(std::span<const std::string> lines, bool preformatted, L
             }
             while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
             if (k > first) out.push_back('\0');
-            append_cp437(out, l, &lost);
+            maker.append(out, l, path, line);
         }
     } else {
         bool pending_break = false;
@@ -78,12 +123,14 @@ std::string field_value(std::span<const std::string> lines, bool preformatted, L
             if (pending_break) out.push_back('\xFF');
             else if (!out.empty()) out.push_back(' ');
             pending_break = false;
-            append_cp437(out, l, &lost);
+            maker.append(out, l, path, line);
         }
     }
     for (char& c : out)
         if (c != 0 && static_cast<unsigned char>(c) < 0x20) c = ' ';
-    if (!lost.empty()) loss.add(lost, "line " + std::to_string(line));
+    const std::string where = "line " + std::to_string(line);
+    if (!maker.lost.empty()) loss.add(maker.lost, where);
+    if (!maker.changed.empty()) loss.add_changed(maker.changed, where);
     return out;
 }
 
@@ -126,17 +173,35 @@ struct Common {
     }
     Loss loss;
     Warn warn;
+    TextMaker maker{def.text.form, def.strict_cp437 && def.text.form == dk::fmt::TextForm::Cp437, {}, {}, {}};
+    std::string value(std::span<const std::string> lines, bool preformatted, long line) {
+        return field_value(lines, preformatted, maker, loss, path, line);
+    }
     void unknown_name(const std::string& name) {
         if (unknown.insert(name_key(name)).second && warn)
             warn(path + ": \"" + clean_name(name) + "\" is no field of the database; its values are left out");
     }
     void finish() {
+        const bool utf8 = def.text.form == dk::fmt::TextForm::Utf8;
         if (loss.count && warn) {
             std::string first;
             for (const auto& smp : loss.samples) first += (first.empty() ? "" : ", ") + smp;
-            warn(path + ": " + std::to_string(loss.count) + (loss.count == 1 ? " character has" : " characters have") +
-                 " no code page 437 form and became \"?\" (" +
-                 first + (loss.count > static_cast<long>(loss.samples.size()) ? ", ..." : "") + ")");
+            const std::string what = utf8 ? " is not UTF-8 and became U+FFFD (" : " no code page 437 form and became \"?\" (";
+            warn(path + ": " + std::to_string(loss.count) +
+                 (utf8 ? (loss.count == 1 ? " byte" : " bytes") : (loss.count == 1 ? " character has" : " characters have")) +
+                 what + first + (loss.count > static_cast<long>(loss.samples.size()) ? ", ..." : "") + ")");
+        }
+        if (loss.changed && warn) {
+            std::string first;
+            for (const auto& [cp, where] : loss.changes) {
+                const std::string near = utf8_to_cp437(utf8_of(cp));
+                first += (first.empty() ? "" : ", ") + ("\"" + utf8_of(cp) + "\" -> \"" + dk::fmt::Cp437ToUtf8(near) + "\" (" + where + ")");
+            }
+            warn(path + ": " + std::to_string(loss.changed) +
+                 (loss.changed == 1 ? " character has" : " characters have") +
+                 " no code page 437 form and became a near one (" + first +
+                 (loss.changed > static_cast<long>(loss.changes.size()) ? ", ..." : "") +
+                 "); --encoding utf-8 keeps them");
         }
         loss = Loss{};
     }
@@ -207,7 +272,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
             const FieldDef& f = common->def.fields[static_cast<size_t>(field)];
             std::span<const std::string> lines = e.lines;
             if (f.preformatted && !lines.empty() && lines[0].empty()) lines = lines.subspan(1);
-            rec.fields.emplace_back(field, field_value(lines, f.preformatted, common->loss, e.line));
+            rec.fields.emplace_back(field, common->value(lines, f.preformatted, e.line));
         }
         return true;
     };
@@ -331,7 +396,7 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
                 const int f = (*columns)[k];
                 if (f < 0) continue;
                 const FieldDef& fd = common->def.fields[static_cast<size_t>(f)];
-                rec.fields.emplace_back(f, field_value(split_newlines(row[k]), fd.preformatted, common->loss, at));
+                rec.fields.emplace_back(f, common->value(split_newlines(row[k]), fd.preformatted, at));
             }
             return true;
         }
@@ -547,7 +612,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
             const auto it = common->fields.find(name);
             if (it == common->fields.end()) continue;
             const FieldDef& fd = common->def.fields[static_cast<size_t>(it->second)];
-            rec.fields.emplace_back(it->second, field_value(split_newlines(value), fd.preformatted, common->loss, e.line));
+            rec.fields.emplace_back(it->second, common->value(split_newlines(value), fd.preformatted, e.line));
         }
         return true;
     };

@@ -83,6 +83,7 @@ DbDefinition dictd_definition() {
 
 // Base name and title from the input file's name.
 void name_database(DbDefinition& d, const std::string& path) {
+    d.encoding = Encoding::Auto;  // as a definition file without "Encoding:"
     std::string stem = std::filesystem::path(path).stem().string();
     if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".dict") == 0) stem.resize(stem.size() - 5);
     std::string base;

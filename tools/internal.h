@@ -95,6 +95,11 @@ int compare_numbers(std::string_view a, std::string_view b);
 // run of exactly four digits. Ranges whose end precedes their start are single years.
 std::vector<std::pair<int, int>> find_years(std::string_view text);
 
+// Normalization form C (ICU) of well-formed UTF-8: whether the text is in it, and the text
+// in it appended to out (ASCII needs no look-up).
+bool is_nfc(std::string_view well_formed);
+void append_nfc(std::string& out, std::string_view well_formed);
+
 // A configuration command the program accepts ("" when acceptable, else the reason).
 std::string check_command(const std::string& word);
 

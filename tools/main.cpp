@@ -28,6 +28,7 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
   delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
                        [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
                        [--threads N] [--cut-long-fields] [--quiet]
+                       [--encoding auto|cp437|utf-8] [--keep-accents]
       Builds a database into DIR from the inputs: the configuration file
       BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
       BASE.REC (records), BASE.HLP (database help), BASE.YRS (year table,
@@ -49,6 +50,19 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       would refuse (no index with a term, ...) fails and leaves nothing
       behind. Prints the delvekit command that opens the database as the
       last line.
+      Inputs are UTF-8. --encoding chooses the database's text form
+      (default: the definition's Encoding, else auto): cp437 writes records
+      and terms in code page 437, the program's original form, turning
+      characters the code page lacks into a near form (o for ø) or "?", with
+      a warning that counts and shows them; utf-8 keeps every character,
+      records and terms in UTF-8 (NFC), and marks the configuration file
+      with the command /E=UTF-8; auto writes code page 437 when every
+      character has a code page 437 form, else UTF-8, and says so in one
+      line. Terms of a UTF-8 database are capitals without diacritics
+      (Crème, CREME and creme find the same records); --keep-accents (or
+      the definition's "Accents: keep") keeps them apart, and marks the
+      configuration with /A=KEEP so that the program folds typed text the
+      same way.
 
   delvekit-build infer INPUT [-o FILE] [--format F] [--delimiter C]
       Writes the definition that build would infer, to edit and pass to --def.
@@ -61,7 +75,9 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       what would make the program refuse the database, read outside a file
       or show a wrong result (a skip file that does not match the postings
       is one); notes are what it handles correctly but this builder does not
-      write (unsorted postings, term forms, terms without postings). DIR is
+      write (unsorted postings, term forms, terms without postings); in a
+      UTF-8 database (/E=UTF-8) bytes of records or terms that are not UTF-8
+      are errors, text not in NFC a note. DIR is
       the directory of the database drive (default: the directory of
       CFGFILE). Exit status 1 when there are errors (with --strict: errors
       or notes).
@@ -107,7 +123,8 @@ struct Args {
 // Options taking a value; everything else beginning with "--" is a flag.
 bool parse_args(int argc, char** argv, int from, Args& a, std::string& err) {
     static const char* with_value[] = {"-o", "--def", "--format", "--base", "--title", "--memory", "--root",
-                                       "--records", "--seed", "--vocabulary", "--definition", "--delimiter", "--threads"};
+                                       "--records", "--seed", "--vocabulary", "--definition", "--delimiter", "--threads",
+                                       "--encoding", "--scripts"};
     for (int i = from; i < argc; ++i) {
         const std::string s = argv[i];
         if (std::find(std::begin(with_value), std::end(with_value), s) != std::end(with_value)) {
@@ -221,6 +238,15 @@ int cmd_build(const Args& a) {
         }
         def.threads = static_cast<unsigned>(n);
     }
+    if (const std::string e = a.get("--encoding"); !e.empty()) {
+        const auto enc = encoding_named(e);
+        if (!enc) {
+            std::cerr << "delvekit-build: --encoding takes cp437, utf-8 or auto, not \"" << safe_text(e) << "\"\n";
+            return 2;
+        }
+        def.encoding = *enc;
+    }
+    if (a.has("--keep-accents")) def.text.keep_accents = true;
     Progress progress(!a.has("--quiet"));
     // The input is read on a thread of its own: its warnings and the progress line take turns.
     std::mutex terminal;
@@ -233,22 +259,23 @@ int cmd_build(const Args& a) {
         progress.clear();
         std::cerr << "delvekit-build: warning: " << safe_text(w) << "\n";
     };
-    std::vector<std::function<bool(Record&)>> inputs;
-    for (const auto& in : a.positional) {
-        std::string err;
-        auto src = open_input(in, forced.value_or(*input_format_for(in)), def, &err, warn);
-        if (!src) {
-            std::cerr << "delvekit-build: " << safe_text(err) << "\n";
-            return 1;
+    def.warn = warn;
+    const InputOpener open = [&](const DbDefinition& d, std::string* error) -> std::function<bool(Record&)> {
+        std::vector<std::function<bool(Record&)>> inputs;
+        for (const auto& in : a.positional) {
+            auto src = open_input(in, forced.value_or(*input_format_for(in)), d, error, d.warn);
+            if (!src) return {};
+            inputs.push_back(std::move(src));
         }
-        inputs.push_back(std::move(src));
-    }
-    const BuildResult r = build_database_stream(def, chain_inputs(std::move(inputs)), out);
+        return chain_inputs(std::move(inputs));
+    };
+    const BuildResult r = build_database_inputs(def, open, out);
     progress.clear();
     if (!r.ok) {
         std::cerr << "delvekit-build: " << safe_text(r.error) << "\n";
         return 1;
     }
+    if (!r.text_form_note.empty()) std::cerr << "delvekit-build: " << safe_text(r.text_form_note) << "\n";
     for (const auto& w : r.warnings) std::cerr << "delvekit-build: warning: " << safe_text(w) << "\n";
     std::cerr << "delvekit-build: " << r.records << " records, " << r.postings << " postings written to " << safe_text(out) << "\n";
     std::cout << delvekit_command(program_dir() + "/delvekit", def.base, out) << "\n";

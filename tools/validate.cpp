@@ -2,6 +2,7 @@
 #include <set>
 
 #include "dkbuild.h"
+#include "formats/config.h"
 #include "internal.h"
 
 namespace dkbuild {
@@ -90,6 +91,8 @@ std::string validate_definition(const DbDefinition& def) {
         if (c.empty() || c.find_first_of(" \t\r\n") != std::string::npos || c.size() > 79)
             return "the configuration command \"" + c + "\" must be one word of at most 79 characters";
         if (std::string e = detail::check_command(c); !e.empty()) return "the configuration command \"" + c + "\" is not accepted: " + e;
+        if (const auto cmd = dk::fmt::ParseCommand(c); cmd && dk::fmt::IsDatabaseCommand(*cmd))
+            return "the configuration command \"" + c + "\" marks the text form, which the build writes itself (Encoding:, Accents:)";
     }
     if (def.help_fields.size() > def.fields.size()) return "there are more field help texts than fields";
     return "";

@@ -62,8 +62,11 @@ TEST(Import, TaggedTextRecordsParagraphsAndPreformattedFields) {
     EXPECT_EQ(recs[0].origin, dir.file("in.txt") + ":1");
     EXPECT_EQ(recs[1].fields, (Fields{{0, "Second"}, {1, "caf\x82 -> ok"}}));
     EXPECT_EQ(recs[1].origin, dir.file("in.txt") + ":12");
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("\"Other\" is no field"), std::string::npos);
+    EXPECT_NE(warnings[1].find("1 character has no code page 437 form and became a near one (\"\xE2\x86\x92\" -> \"->\" (line 13))"),
+              std::string::npos)
+        << warnings[1];
 }
 
 TEST(Import, TaggedTextErrorsNameTheLine) {

@@ -241,10 +241,15 @@ TEST(Cp437Text, CapitalsOfAccentedLettersAndTransliteration) {
     for (const char* t : {"ALL WORDS:\x90LAN", "ALL WORDS:\x9A" "BER", "ALL WORDS:\xA5" "AND\xA3", "ALL WORDS:NGUGI",
                           "ALL WORDS:QUOTED", "ALL WORDS:L\xA2" "DZ", "TITLE:CAF\x90"})
         EXPECT_TRUE(has(terms, t)) << t;
-    ASSERT_EQ(b.warnings.size(), 1u);
+    ASSERT_EQ(b.warnings.size(), 2u);
     EXPECT_NE(b.warnings[0].find("2 characters have no code page 437 form"), std::string::npos) << b.warnings[0];
     EXPECT_NE(b.warnings[0].find("line 9 \"\xC9\x99\" (U+0259), line 9 \"\xE4\xB8\xAD\" (U+4E2D)"), std::string::npos)
         << b.warnings[0];
+    // The silent changes are named too: each character once, with what it became.
+    EXPECT_NE(b.warnings[1].find("6 characters have no code page 437 form and became a near one (\"\xC5\xA9\" -> \"u\" (line 7), "
+                                 "\"\xC4\xA9\" -> \"i\" (line 7), \"\xE2\x80\x9C\" -> \"\"\" (line 7)"),
+              std::string::npos)
+        << b.warnings[1];
 }
 
 TEST(Infer, AnInputErrorPartWayStopsEveryThreadAndLeavesNothing) {

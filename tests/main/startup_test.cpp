@@ -197,6 +197,45 @@ TEST(StartUp, ARefusedCommandWordIsNamedForTheShell) {
     EXPECT_EQ(ExitMessages().back(), "the command \"/M=0\" is not accepted: the number must be from 1 to 1000");
 }
 
+// The database's text form comes from its configuration file; on the command line the
+// same words are refused, since they describe the files rather than the session.
+TEST(StartUp, TextFormFromTheConfigurationFileOnly) {
+    struct Case {
+        const char* commands;
+        bool accepted;
+        fmt::DbText text;
+    };
+    const Case cases[] = {
+        {"", true, {}},
+        {"/E=UTF-8", true, {fmt::TextForm::Utf8, false}},
+        {"/e=utf-8 /a=keep", true, {fmt::TextForm::Utf8, true}},
+        {"/E=UTF-8 /E=CP437", true, {fmt::TextForm::Cp437, false}},
+        {"/A=FOLD", true, {}},
+        {"/E=UTF8", false, {}},
+        {"/E=", false, {}},
+        {"/A=YES", false, {}},
+    };
+    for (const auto& c : cases) {
+        dkt::TempDir dir;
+        dkt::CfgContents layout;
+        layout.commands = c.commands;
+        dkt::write_cfg(dir, "DB", layout);
+        EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), c.accepted ? -1 : 1) << c.commands;
+        if (c.accepted) {
+            EXPECT_EQ(DbTextForm, c.text) << c.commands;
+        }
+    }
+    dkt::TempDir dir;
+    dkt::write_cfg(dir, "DB", dkt::CfgContents{});
+    dkt::Script leave_help;
+    leave_help.esc();
+    EXPECT_EQ(start({"DB", dkt::drive_arg(dir), "/E=UTF-8"}, leave_help), 2);
+    ASSERT_FALSE(ExitMessages().empty());
+    EXPECT_EQ(ExitMessages().back(),
+              "the command \"/E=UTF-8\" is not accepted: it describes the database's text, which only its "
+              "configuration file gives");
+}
+
 TEST(StartUp, NumbersAreTheirLeadingDigits) {
     dkt::TempDir dir;
     dkt::CfgContents layout;
