@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/recordtext.h"
+#include "formats/utf8text.h"
 #include "platform/cp437_text.h"
 #include "platform/dosfs.h"
 #include "platform/platform.h"
@@ -91,8 +92,14 @@ constexpr const char* kUsage =
     "                 hit count then goes to standard error)\n"
     "  --format text|tsv|json  the layout of the records: text as the program's output\n"
     "                 writes them (the default), tab-separated values under a header of\n"
-    "                 field names, or one JSON object per record; UTF-8. Without --output\n"
+    "                 field names, or one JSON object per record. Without --output\n"
     "                 the records go to standard output.\n"
+    "\n"
+    "Encodings: text is written in the database's own form, code page 437 bytes for a\n"
+    "code page 437 database and UTF-8 for a UTF-8 one (/E=UTF-8 in CFGBASE.cfg); TSV and\n"
+    "JSON are always UTF-8 (code page 437 converted, UTF-8 text as stored). Typed terms\n"
+    "(--query, --terms PREFIX) are UTF-8: converted to code page 437, or for a UTF-8\n"
+    "database folded as its terms were.\n"
     "\n"
     "Exit status: 0 on success (0 hits included); 1 for a bad configuration, an invalid\n"
     "search-set file, a file made for other database files, a damaged database, a lack\n"
@@ -222,8 +229,17 @@ int QueryUsage(const std::string& expr, const dk::QueryProblem& problem) {
     return 2;
 }
 
+// Text of the database (terms, and messages that repeat them) as UTF-8: code page 437
+// converted, a UTF-8 database's text as it is, with any byte that is not UTF-8 as U+FFFD.
+std::string DatabaseText(std::string_view text) {
+    if (dk::DbTextForm.form == dk::fmt::TextForm::Cp437) return dk::fmt::Cp437ToUtf8(text);
+    std::string out;
+    dk::fmt::AppendWellFormedUtf8(out, text);
+    return out;
+}
+
 void Note(const std::string& text) {
-    std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(dk::fmt::Cp437ToUtf8(text)).c_str());
+    std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(DatabaseText(text)).c_str());
 }
 
 // Text for standard output; false when it could not all be written (a full disk, a closed
@@ -270,18 +286,36 @@ std::string PrintAddresses(int32_t hits) {
     return {};
 }
 
-// A term as a script types it: without the blanks that pad it.
-std::string ShownTerm(std::string_view term) {
+std::string_view Unpadded(std::string_view term) {
     while (!term.empty() && term.back() == ' ') term.remove_suffix(1);
     while (!term.empty() && term.front() == ' ') term.remove_prefix(1);
-    return dk::fmt::Cp437ToUtf8(term);
+    return term;
 }
+
+// A term as a script types it: without the blanks that pad it.
+std::string ShownTerm(std::string_view term) { return DatabaseText(Unpadded(term)); }
+// A name of the configuration file (code page 437 in every database) without its padding.
+std::string ShownName(std::string_view name) { return dk::fmt::Cp437ToUtf8(Unpadded(name)); }
 
 // Text from the command line (UTF-8) in code page 437, as the builder converts record text.
 bool ToCp437(const std::string& arg, std::string& out) {
     int replaced = 0;
     out = plat::utf8_to_cp437(arg, &replaced);
     return replaced == 0;
+}
+
+// Typed text (UTF-8) in the database's text form: code page 437 as the builder converts
+// it, or UTF-8 as typed (the term rule folds it). False for a character code page 437
+// lacks, or for bytes that are not UTF-8.
+bool ToDatabaseText(const std::string& arg, std::string& out) {
+    if (dk::DbTextForm.form == dk::fmt::TextForm::Cp437) return ToCp437(arg, out);
+    out = arg;
+    return dk::fmt::FirstInvalidUtf8(arg) == std::string::npos;
+}
+
+std::string UntypableText() {
+    return dk::DbTextForm.form == dk::fmt::TextForm::Cp437 ? "a character that code page 437 does not have"
+                                                            : "text that is not UTF-8";
 }
 
 int ListIndexes() {
@@ -297,16 +331,16 @@ int ListIndexes() {
             status = Fail("index " + ix.Name + " is damaged: " + dk::TW.problem);
         }
         const bool has_field = ix.DataFieldNum >= 0 && static_cast<size_t>(ix.DataFieldNum) < dk::Fields.size();
-        const std::string field = has_field ? ShownTerm(dk::Fields[static_cast<size_t>(ix.DataFieldNum)].Name) : "-";
-        if (!WriteOut(ShownTerm(ix.Name) + '\t' + kind + '\t' + terms + '\t' + field + '\n')) return Fail(kCannotWriteOut);
+        const std::string field = has_field ? ShownName(dk::Fields[static_cast<size_t>(ix.DataFieldNum)].Name) : "-";
+        if (!WriteOut(ShownName(ix.Name) + '\t' + kind + '\t' + terms + '\t' + field + '\n')) return Fail(kCannotWriteOut);
     }
     return status;
 }
 
 int ListTerms(const Options& opt) {
     std::string index, prefix;
-    if (!ToCp437(opt.index, index) || !ToCp437(opt.prefix, prefix))
-        return Usage("--terms: a character that code page 437 does not have");
+    if (!ToCp437(opt.index, index)) return Usage("--terms: a character that code page 437 does not have");
+    if (!ToDatabaseText(opt.prefix, prefix)) return Usage("--terms: " + UntypableText());
     const int ndx = dk::FindIndexByName(index);
     if (ndx < 0) return Usage("--terms: no index named " + opt.index);
     if (!dk::OpenTermWindow(ndx)) return Fail("index " + dk::Index[ndx].Name + " is damaged: " + dk::TW.problem);
@@ -355,6 +389,20 @@ int LoadSetFile(const Options& opt) {
     }
 }
 
+// The expression's sets in the database's text form: its terms as the database holds text,
+// index names in code page 437 (the configuration's form in every database).
+int ParseInDatabaseForm(const Options& opt, std::vector<dk::QuerySet>& sets) {
+    std::string expr;
+    if (!ToDatabaseText(opt.query, expr)) return Usage("--query: " + UntypableText());
+    dk::QueryProblem problem;
+    sets.clear();
+    if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem);
+    if (dk::DbTextForm.form == dk::fmt::TextForm::Cp437) return 0;
+    for (dk::QuerySet& q : sets)
+        if (std::string name; ToCp437(q.index, name)) q.index = name;
+    return 0;
+}
+
 // The query from --query, and --save.
 int MakeQuery(const Options& opt, const std::vector<dk::QuerySet>& sets) {
     std::vector<std::string> notes;
@@ -380,9 +428,13 @@ dk::RecordFormatter Formatter(Format format, std::vector<std::string>& names) {
     for (const auto& f : dk::Fields) names.push_back(f.Name);
     switch (format) {
         case Format::Tsv:
-            return [&names](std::string& out, std::span<const uint8_t> r) { dk::fmt::AppendTsvRecord(out, r, names); };
+            return [&names](std::string& out, std::span<const uint8_t> r) {
+                dk::fmt::AppendTsvRecord(out, r, names, dk::DbTextForm.form);
+            };
         case Format::Json:
-            return [&names](std::string& out, std::span<const uint8_t> r) { dk::fmt::AppendJsonRecord(out, r, names); };
+            return [&names](std::string& out, std::span<const uint8_t> r) {
+                dk::fmt::AppendJsonRecord(out, r, names, dk::DbTextForm.form);
+            };
         case Format::Text: break;
     }
     return {};
@@ -501,7 +553,7 @@ int Run(const Options& opt) {
     std::vector<dk::QuerySet> sets;
     if (opt.mode == Mode::Query) {  // a wrong expression needs no database
         std::string expr;
-        if (!ToCp437(opt.query, expr)) return Usage("--query: a character that code page 437 does not have");
+        if (!ToCp437(opt.query, expr)) expr = opt.query;  // the database's form decides below
         dk::QueryProblem problem;
         if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem);
     }
@@ -520,6 +572,7 @@ int Run(const Options& opt) {
             if (const int status = LoadSetFile(opt)) return status;
             break;
         case Mode::Query:
+            if (const int status = ParseInDatabaseForm(opt, sets)) return status;
             if (const int status = MakeQuery(opt, sets)) return status;
             break;
     }

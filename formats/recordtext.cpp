@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "formats/record.h"
+#include "formats/utf8text.h"
 #include "platform/cp437.h"
 
 namespace dk::fmt {
@@ -16,36 +17,62 @@ std::string TrimmedName(const std::string& name) {
     return name.substr(0, end);
 }
 
+constexpr uint8_t kParagraphMark = 0xFF;
+
+// A line break of the field's bytes at i (zero byte, CR LF, CR, LF; in UTF-8 text also the
+// paragraph mark): the bytes it takes, 0 when there is none.
+size_t LineBreakAt(std::span<const uint8_t> data, size_t i, TextForm form) {
+    const uint8_t b = data[i];
+    if (b == 0 || b == '\n' || (b == kParagraphMark && form == TextForm::Utf8)) return 1;
+    if (b == '\r') return i + 1 < data.size() && data[i + 1] == '\n' ? 2 : 1;
+    return 0;
+}
+
 // A field's text as UTF-8 with '\n' for its line breaks.
-std::string FieldText(std::span<const uint8_t> data) {
+std::string FieldText(std::span<const uint8_t> data, TextForm form) {
     while (!data.empty() && data.back() == 0) data = data.first(data.size() - 1);
     std::string out;
     out.reserve(data.size());
-    for (size_t i = 0; i < data.size(); ++i) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    for (size_t i = 0; i < data.size();) {
         const uint8_t b = data[i];
-        if (b == 0 || b == '\n') {
+        if (const size_t n = LineBreakAt(data, i, form)) {
             out += '\n';
-        } else if (b == '\r') {
-            out += '\n';
-            if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
+            i += n;
         } else if (b == '\t' || (b >= 0x20 && b < 0x7F)) {
             out += static_cast<char>(b);
-        } else {
+            ++i;
+        } else if (form == TextForm::Cp437) {
             plat::append_utf8(out, plat::cp437_to_unicode(b));
+            ++i;
+        } else if (b < 0x80) {  // a control character, kept (JSON escapes it)
+            out += static_cast<char>(b);
+            ++i;
+        } else {
+            char32_t ch = 0;
+            const size_t len = Utf8Sequence(text.substr(i), ch);
+            if (len == 0) {
+                plat::append_utf8(out, kReplacementCharacter);
+                ++i;
+            } else {
+                out.append(text.substr(i, len));
+                i += len;
+            }
         }
     }
     return out;
 }
 
 // The texts of the record's fields, by field number (repeats joined by a line break).
-std::vector<std::string> FieldTexts(std::span<const uint8_t> record, size_t num_fields, std::vector<bool>& present) {
+std::vector<std::string> FieldTexts(std::span<const uint8_t> record, size_t num_fields, std::vector<bool>& present,
+                                    TextForm form) {
     std::vector<std::string> texts(num_fields);
     present.assign(num_fields, false);
     const RecordLayout layout = DecodeRecord(record, num_fields);
     for (const RecordField& f : layout.fields) {
         std::string& t = texts[f.number];
         if (present[f.number]) t += '\n';
-        t += FieldText(record.subspan(f.offset, f.length));
+        t += FieldText(record.subspan(f.offset, f.length), form);
         present[f.number] = true;
     }
     return texts;
@@ -104,9 +131,10 @@ void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_nam
     out += '\n';
 }
 
-void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names) {
+void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
+                     TextForm form) {
     std::vector<bool> present;
-    const auto texts = FieldTexts(record, field_names.size(), present);
+    const auto texts = FieldTexts(record, field_names.size(), present, form);
     for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) out += '\t';
         AppendTsvCell(out, texts[i]);
@@ -114,9 +142,10 @@ void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const st
     out += '\n';
 }
 
-void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names) {
+void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
+                      TextForm form) {
     std::vector<bool> present;
-    const auto texts = FieldTexts(record, field_names.size(), present);
+    const auto texts = FieldTexts(record, field_names.size(), present, form);
     out += '{';
     bool first = true;
     for (size_t i = 0; i < texts.size(); ++i) {

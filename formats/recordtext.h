@@ -1,7 +1,9 @@
 // Records as lines of text for pipelines: tab-separated values under a header of field
-// names, or one JSON object per record. Database text is code page 437 and comes out as
-// UTF-8; a zero byte inside a field (a pre-formatted line end) and CR LF, CR or LF are
-// line breaks, a zero byte at a field's end is dropped.
+// names, or one JSON object per record, always UTF-8. Code page 437 text is converted; the
+// text of a UTF-8 database comes out as stored, a byte that is not UTF-8 as U+FFFD and a
+// paragraph mark (0xFF) as a line break. A zero byte inside a field (a pre-formatted line
+// end) and CR LF, CR or LF are line breaks, a zero byte at a field's end is dropped. Field
+// names are code page 437 in every database.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/config.h"
 
 namespace dk::fmt {
 
@@ -21,9 +25,11 @@ void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_nam
 // One record in the TSV form: a column per field of field_names in table order, empty
 // where the record lacks the field; tab, line break and backslash in the text as \t, \n
 // and \\. A field that occurs more than once has its texts joined by a line break.
-void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names);
+void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
+                     TextForm form = TextForm::Cp437);
 // One record in the JSON form: {"NAME": "text", ...} with the fields the record holds,
 // in table order, and a line feed.
-void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names);
+void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
+                      TextForm form = TextForm::Cp437);
 
 }  // namespace dk::fmt

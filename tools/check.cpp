@@ -23,6 +23,7 @@
 #include "formats/skipfile.h"
 #include "formats/yeartable.h"
 #include "internal.h"
+#include "checktext.h"
 #include "sorter.h"
 
 namespace dkbuild {
@@ -75,6 +76,7 @@ private:
     std::optional<dk::fmt::SkipFile> skip_;
     std::unordered_map<uint64_t, uint32_t> skip_at_;
     std::vector<std::string> skip_terms_;
+    TextChecker text_{{}};
 };
 
 // Notes of one kind on the terms of an index: how many, and the first one.
@@ -140,6 +142,7 @@ bool Checker::record_ok(uint32_t addr, uint16_t len, std::string& why) {
                       ", so it is not the start of a record or the length is wrong";
         else {
             ++report_.records;
+            text_.record(addr, bytes, layout_);
             if (!layout_.ascending() && record_notes_++ < 5)
                 note("record at " + std::to_string(addr) + ": the field numbers do not ascend (the record display allows for it)");
         }
@@ -188,6 +191,7 @@ void Checker::check_index(size_t k) {
         t.count = e->Count;
         t.addr = e->LV1Addr;
         if (t.term.empty()) empty.add(std::to_string(i));
+        if (ix.type == '3') text_.term(ix.name, t.term);
         if (t.count > 0x7FFFFFFFu || t.addr > 0x7FFFFFFFu) problem(who + "term " + show_term(t.term) + " has a negative count or address");
         if (ix.type != '3' && t.term.compare(0, 3, "   ") != 0) unpadded.add(t.term);
     }
@@ -469,6 +473,7 @@ CheckReport Checker::run() {
         return report_;
     }
     cfg_ = *cfg;
+    text_ = TextChecker(dk::fmt::TextFormOf(cfg_.commands));
     const char* names[] = {"", "posting file", "level-2 index file", "level-3 index file", "record file"};
     bool all = true;
     for (int k = 1; k <= 4; ++k) {
@@ -485,6 +490,7 @@ CheckReport Checker::run() {
     check_skip_file();
     check_year_table();
     check_help();
+    text_.report([this](const std::string& m) { problem(m); }, [this](const std::string& m) { note(m); });
     return report_;
 }
 

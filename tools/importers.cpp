@@ -78,7 +78,11 @@ struct TextMaker {
             return;
         }
         const size_t before = changed.size(), lost_before = lost.size();
-        append_cp437(out, text, &lost, Cp437Use::Text, &changed);
+        // Composed first, so that a letter and its combining accent find their one byte.
+        scratch.clear();
+        if (dk::fmt::FirstInvalidUtf8(text) == std::string_view::npos) append_nfc(scratch, text);
+        else scratch.assign(text);
+        append_cp437(out, scratch, &lost, Cp437Use::Text, &changed);
         if (strict && (changed.size() > before || lost.size() > lost_before)) {
             const char32_t cp = changed.size() > before ? changed[before] : lost[lost_before];
             throw TextFormNeeded(path + ":" + std::to_string(line) + ": " + describe_character(cp) +

@@ -2,6 +2,9 @@
 #include "writer/outlayout.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "formats/utf8text.h"
 
 namespace dk {
 
@@ -52,13 +55,85 @@ void AppendWrapped(std::string& out, std::span<const uint8_t> text) {
     Append(out, text.subspan(start));
 }
 
+// ---------------------------------------------------------------- UTF-8
+constexpr char kParagraphMark = '\xFF';
+
+// The byte offsets where the characters of well-formed UTF-8 text begin, and its end.
+std::vector<size_t> CharacterStarts(std::string_view text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size();) {
+        starts.push_back(i);
+        char32_t ch = 0;
+        const size_t n = fmt::Utf8Sequence(text.substr(i), ch);
+        i += n == 0 ? 1 : n;
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+// One paragraph wrapped by the rule of AppendWrapped, counted in characters.
+void AppendWrappedCharacters(std::string& out, std::string_view text) {
+    constexpr size_t width = kOutputWidth;
+    constexpr size_t lookback = 31;
+    const std::vector<size_t> at = CharacterStarts(text);
+    const size_t count = at.size() - 1;
+    size_t start = 0;
+    while (count - start > width) {
+        const size_t p = start + width;
+        size_t next = p - 29;
+        for (size_t back = 0; back < lookback; ++back) {
+            if (text[at[p - back]] == ' ') {
+                next = p - back + 1;
+                break;
+            }
+        }
+        out.append(text.substr(at[start], at[next] - at[start]));
+        out += kOutputContinuation;
+        start = next;
+    }
+    out.append(text.substr(at[start]));
+}
+
+// Text (bytes not UTF-8 already replaced) laid out: the parts between line ends (zero
+// bytes of pre-formatted text, paragraph marks) each followed by the continuation, the
+// parts of text that is not pre-formatted wrapped.
+void AppendUtf8(std::string& out, std::string_view text, bool preformatted) {
+    const std::string_view ends = preformatted ? std::string_view("\0\xFF", 2) : std::string_view("\xFF", 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find_first_of(ends, start);
+        const std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (preformatted) out += part;
+        else AppendWrappedCharacters(out, part);
+        if (end == std::string_view::npos) break;
+        out += kOutputContinuation;
+        start = end + 1;
+    }
+}
+
+void AppendUtf8Field(std::string& out, std::span<const uint8_t> text) {
+    // Well formed, the paragraph marks kept (0xFF never begins a UTF-8 sequence).
+    std::string clean;
+    const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+    for (size_t from = 0;;) {
+        const size_t mark = bytes.find(kParagraphMark, from);
+        fmt::AppendWellFormedUtf8(clean, bytes.substr(from, mark == std::string_view::npos ? std::string_view::npos : mark - from));
+        if (mark == std::string_view::npos) break;
+        clean += kParagraphMark;
+        from = mark + 1;
+    }
+    AppendUtf8(out, clean, IsPreformatted(text));
+}
+
 }  // namespace
 
-void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text) {
+void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text, fmt::TextForm form) {
     std::string head(name.substr(0, kOutputNameWidth));
     head.resize(kOutputNameWidth, ' ');
     out += head;
-    if (IsPreformatted(text)) {
+    if (form == fmt::TextForm::Utf8) {
+        AppendUtf8Field(out, text);
+    } else if (IsPreformatted(text)) {
         AppendPreformatted(out, text);
     } else if (text.size() <= static_cast<size_t>(kOutputWidth)) {
         Append(out, text);

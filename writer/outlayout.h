@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/config.h"
+
 namespace dk {
 
 inline constexpr int kOutputWidth = 60;
@@ -18,7 +20,11 @@ inline constexpr std::string_view kOutputContinuation = "\r\n            ";
 inline constexpr std::string_view kOutputLineEnd = "\r\n";
 
 // Appends one field: the first 12 characters of its name (blank-padded), its text laid out
-// (pre-formatted parts, or wrapped at 60 when longer), and CR LF.
-void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text);
+// (pre-formatted parts, or wrapped at 60 when longer), and CR LF. Code page 437 text is
+// written byte for byte. UTF-8 text is laid out by characters instead of bytes (a line is
+// never cut inside a character), a byte that is not UTF-8 is written as U+FFFD, and a
+// paragraph mark (0xFF) ends a line.
+void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text,
+                       fmt::TextForm form = fmt::TextForm::Cp437);
 
 }  // namespace dk

@@ -44,4 +44,33 @@ TEST(RecordText, TsvAndJsonOfOneRecord) {
     EXPECT_EQ(damaged, "{}\n");
 }
 
+// A UTF-8 database's text comes out as stored; what is not UTF-8 becomes U+FFFD, a
+// paragraph mark a line break.
+TEST(RecordText, Utf8TextAsStored) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string json;
+    };
+    const std::string scripts = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xD0\x9C\xD0\xBE "
+                                "\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80";  // Łódź Αθήνα Мо 東京 and an emoji
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"scripts", scripts, "{\"Text\": \"" + scripts + "\"}\n"},
+        {"paragraph mark", "one\xFFtwo", "{\"Text\": \"one\\ntwo\"}\n"},
+        {"stray and truncated bytes", "a\x82" "b\xE6\x9D", "{\"Text\": \"a" + fffd + "b" + fffd + fffd + "\"}\n"},
+        {"overlong and surrogate", "\xC0\xAF\xED\xA0\x80", "{\"Text\": \"" + fffd + fffd + fffd + fffd + fffd + "\"}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = Bytes(dk::fmt::EncodeRecord({{1, c.text}}));
+        std::string json;
+        dk::fmt::AppendJsonRecord(json, record, kNames, dk::fmt::TextForm::Utf8);
+        EXPECT_EQ(json, c.json);
+    }
+    std::string tsv;
+    dk::fmt::AppendTsvRecord(tsv, Bytes(dk::fmt::EncodeRecord({{0, "\xCE\xB1\xFF\xCE\xB2"}})), kNames, dk::fmt::TextForm::Utf8);
+    EXPECT_EQ(tsv, "\xCE\xB1\\n\xCE\xB2\t\t\n");
+}
+
 }  // namespace

@@ -192,3 +192,33 @@ TEST(OutputWriter, FailuresStopWithTheCountWritten) {
         EXPECT_EQ(count.written, 4);
     }
 }
+
+// UTF-8 text is laid out by characters: the same rule, never a cut inside a character.
+TEST(OutputLayout, Utf8FieldsByCharacters) {
+    auto field = [](const std::string& text) {
+        std::string out;
+        dk::AppendOutputField(out, "Text", {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                              dk::fmt::TextForm::Utf8);
+        return out;
+    };
+    auto repeat = [](const std::string& ch, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += ch;
+        return s;
+    };
+    const std::string alpha = "\xCE\xB1", kanji = "\xE6\x9D\xB1", fffd = "\xEF\xBF\xBD";
+    const std::string head = "Text        ";
+    struct Case {
+        std::string name, text, want;
+    } cases[] = {
+        {"60 characters stay one line", repeat(alpha, 60), head + repeat(alpha, 60) + "\r\n"},
+        {"61 without a blank: 31 characters, then the rest", repeat(kanji, 61),
+         head + repeat(kanji, 31) + kCont + repeat(kanji, 30) + "\r\n"},
+        {"a blank 60 characters on ends the line after it", repeat(alpha, 60) + " " + repeat(kanji, 10),
+         head + repeat(alpha, 60) + " " + kCont + repeat(kanji, 10) + "\r\n"},
+        {"a paragraph mark ends a line", alpha + "\xFF" + kanji, head + alpha + kCont + kanji + "\r\n"},
+        {"bytes that are not UTF-8", "a\x82" "b\xE6\x9D", head + "a" + fffd + "b" + fffd + fffd + "\r\n"},
+        {"pre-formatted lines", std::string("\xCE\xB1 1\0\xCE\xB2 2", 9), head + alpha + " 1" + kCont + "\xCE\xB2 2\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(field(c.text), c.want) << c.name;
+}
