@@ -232,7 +232,7 @@ int QueryUsage(const std::string& expr, const dk::QueryProblem& problem) {
 // Text of the database (terms, and messages that repeat them) as UTF-8: code page 437
 // converted, a UTF-8 database's text as it is, with any byte that is not UTF-8 as U+FFFD.
 std::string DatabaseText(std::string_view text) {
-    if (dk::DbTextForm.form == dk::fmt::TextForm::Cp437) return dk::fmt::Cp437ToUtf8(text);
+    if (dk::DbTextBytes() == plat::TextForm::Cp437) return dk::fmt::Cp437ToUtf8(text);
     std::string out;
     dk::fmt::AppendWellFormedUtf8(out, text);
     return out;
@@ -308,13 +308,13 @@ bool ToCp437(const std::string& arg, std::string& out) {
 // it, or UTF-8 as typed (the term rule folds it). False for a character code page 437
 // lacks, or for bytes that are not UTF-8.
 bool ToDatabaseText(const std::string& arg, std::string& out) {
-    if (dk::DbTextForm.form == dk::fmt::TextForm::Cp437) return ToCp437(arg, out);
+    if (dk::DbTextBytes() == plat::TextForm::Cp437) return ToCp437(arg, out);
     out = arg;
     return dk::fmt::FirstInvalidUtf8(arg) == std::string::npos;
 }
 
 std::string UntypableText() {
-    return dk::DbTextForm.form == dk::fmt::TextForm::Cp437 ? "a character that code page 437 does not have"
+    return dk::DbTextBytes() == plat::TextForm::Cp437 ? "a character that code page 437 does not have"
                                                             : "text that is not UTF-8";
 }
 
@@ -397,7 +397,7 @@ int ParseInDatabaseForm(const Options& opt, std::vector<dk::QuerySet>& sets) {
     dk::QueryProblem problem;
     sets.clear();
     if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem);
-    if (dk::DbTextForm.form == dk::fmt::TextForm::Cp437) return 0;
+    if (dk::DbTextBytes() == plat::TextForm::Cp437) return 0;
     for (dk::QuerySet& q : sets)
         if (std::string name; ToCp437(q.index, name)) q.index = name;
     return 0;
@@ -429,11 +429,11 @@ dk::RecordFormatter Formatter(Format format, std::vector<std::string>& names) {
     switch (format) {
         case Format::Tsv:
             return [&names](std::string& out, std::span<const uint8_t> r) {
-                dk::fmt::AppendTsvRecord(out, r, names, dk::DbTextForm.form);
+                dk::fmt::AppendTsvRecord(out, r, names, dk::DbTextBytes());
             };
         case Format::Json:
             return [&names](std::string& out, std::span<const uint8_t> r) {
-                dk::fmt::AppendJsonRecord(out, r, names, dk::DbTextForm.form);
+                dk::fmt::AppendJsonRecord(out, r, names, dk::DbTextBytes());
             };
         case Format::Text: break;
     }

@@ -127,7 +127,7 @@ std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why) 
             if (!SameLetters(value, kCp437Name) && !SameLetters(value, kUtf8Name))
                 return Refuse(why, "the text form must be CP437 or UTF-8");
             cmd.kind = CfgCommand::Kind::TextForm;
-            cmd.number = static_cast<int16_t>(SameLetters(value, kUtf8Name) ? TextForm::Utf8 : TextForm::Cp437);
+            cmd.number = static_cast<int16_t>(SameLetters(value, kUtf8Name) ? words::TextForm::Utf8 : words::TextForm::Cp437);
             return cmd;
         }
         case 'A': {
@@ -156,25 +156,23 @@ bool IsDatabaseCommand(const CfgCommand& cmd) {
 // ---------------------------------------------------------------- text form
 // Accents matter to UTF-8 terms only (code page 437 terms keep them), so a code page 437
 // database's configuration stays as it was.
-std::vector<std::string> TextFormCommands(const DbText& text) {
+std::vector<std::string> TextFormCommands(const words::WordRule& text) {
     std::vector<std::string> out;
-    if (text.form == TextForm::Utf8) out.push_back("/E=" + std::string(kUtf8Name));
-    if (text.form == TextForm::Utf8 && text.keep_accents) out.push_back("/A=" + std::string(kAccentsKeep));
+    if (text.form == words::TextForm::Utf8) out.push_back("/E=" + std::string(kUtf8Name));
+    if (text.form == words::TextForm::Utf8 && text.keep_accents) out.push_back("/A=" + std::string(kAccentsKeep));
     return out;
 }
 
-DbText TextFormOf(const std::vector<std::string>& commands) {
-    DbText text;
+words::WordRule TextFormOf(const std::vector<std::string>& commands) {
+    words::WordRule text;
     for (const std::string& w : commands) {
         const auto cmd = ParseCommand(w);
         if (!cmd) continue;
-        if (cmd->kind == CfgCommand::Kind::TextForm) text.form = static_cast<TextForm>(cmd->number);
+        if (cmd->kind == CfgCommand::Kind::TextForm) text.form = static_cast<words::TextForm>(cmd->number);
         if (cmd->kind == CfgCommand::Kind::Accents) text.keep_accents = cmd->number != 0;
     }
     return text;
 }
-
-const char* TextFormName(TextForm form) { return form == TextForm::Utf8 ? "UTF-8" : "code page 437"; }
 
 // ---------------------------------------------------------------- the whole file
 namespace {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "words/words.h"
+
 namespace dk::fmt {
 
 // Limits of the data model that the file's syntax does not guard; longer items are refused.
@@ -77,7 +79,7 @@ struct CfgCommand {
     Kind kind = Kind::Mono;
     int16_t number = 0;  // MouseDelay, LLConv, NameLen: the value; Delim: the character
                          // after "=" as a signed byte, 0 when the word ends there;
-                         // TextForm: a TextForm; Accents: 1 kept, 0 removed
+                         // TextForm: a words::TextForm; Accents: 1 kept, 0 removed
     std::string path;    // OutPath, GrfPath: the rest of the word
 };
 
@@ -93,23 +95,11 @@ std::optional<CfgCommand> ParseCommand(std::string_view word, std::string* why =
 bool IsDatabaseCommand(const CfgCommand& cmd);
 
 // ---------------------------------------------------------------- text form
-// How a database's records and terms are encoded.
-enum class TextForm : uint8_t {
-    Cp437,  // one byte a character, code page 437 (the default)
-    Utf8,   // UTF-8 in normalization form C
-};
-struct DbText {
-    TextForm form = TextForm::Cp437;
-    bool keep_accents = false;  // terms keep diacritics (a UTF-8 database's terms remove them by default)
-    bool operator==(const DbText&) const = default;
-};
-// The commands that mark a database's text form, in the words the file writes them
-// ("/E=UTF-8", "/A=KEEP"); none for the default.
-std::vector<std::string> TextFormCommands(const DbText& text);
-// The text form a list of accepted commands gives (the last of each kind holds).
-DbText TextFormOf(const std::vector<std::string>& commands);
-// "code page 437" / "UTF-8", for messages and listings.
-const char* TextFormName(TextForm form);
+// The commands that mark a database's text form and word rule, in the words the file
+// writes them ("/E=UTF-8", "/A=KEEP"); none for code page 437.
+std::vector<std::string> TextFormCommands(const words::WordRule& rule);
+// The text form and word rule a list of accepted commands gives (the last of each kind holds).
+words::WordRule TextFormOf(const std::vector<std::string>& commands);
 // A word that begins with the end-of-file byte 0x1A: accepted and ignored.
 bool IsEndOfFileWord(std::string_view word);
 

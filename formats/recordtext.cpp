@@ -21,15 +21,15 @@ constexpr uint8_t kParagraphMark = 0xFF;
 
 // A line break of the field's bytes at i (zero byte, CR LF, CR, LF; in UTF-8 text also the
 // paragraph mark): the bytes it takes, 0 when there is none.
-size_t LineBreakAt(std::span<const uint8_t> data, size_t i, TextForm form) {
+size_t LineBreakAt(std::span<const uint8_t> data, size_t i, plat::TextForm form) {
     const uint8_t b = data[i];
-    if (b == 0 || b == '\n' || (b == kParagraphMark && form == TextForm::Utf8)) return 1;
+    if (b == 0 || b == '\n' || (b == kParagraphMark && form == plat::TextForm::Utf8)) return 1;
     if (b == '\r') return i + 1 < data.size() && data[i + 1] == '\n' ? 2 : 1;
     return 0;
 }
 
 // A field's text as UTF-8 with '\n' for its line breaks.
-std::string FieldText(std::span<const uint8_t> data, TextForm form) {
+std::string FieldText(std::span<const uint8_t> data, plat::TextForm form) {
     while (!data.empty() && data.back() == 0) data = data.first(data.size() - 1);
     std::string out;
     out.reserve(data.size());
@@ -42,7 +42,7 @@ std::string FieldText(std::span<const uint8_t> data, TextForm form) {
         } else if (b == '\t' || (b >= 0x20 && b < 0x7F)) {
             out += static_cast<char>(b);
             ++i;
-        } else if (form == TextForm::Cp437) {
+        } else if (form == plat::TextForm::Cp437) {
             plat::append_utf8(out, plat::cp437_to_unicode(b));
             ++i;
         } else if (b < 0x80) {  // a control character, kept (JSON escapes it)
@@ -65,7 +65,7 @@ std::string FieldText(std::span<const uint8_t> data, TextForm form) {
 
 // The texts of the record's fields, by field number (repeats joined by a line break).
 std::vector<std::string> FieldTexts(std::span<const uint8_t> record, size_t num_fields, std::vector<bool>& present,
-                                    TextForm form) {
+                                    plat::TextForm form) {
     std::vector<std::string> texts(num_fields);
     present.assign(num_fields, false);
     const RecordLayout layout = DecodeRecord(record, num_fields);
@@ -132,7 +132,7 @@ void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_nam
 }
 
 void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
-                     TextForm form) {
+                     plat::TextForm form) {
     std::vector<bool> present;
     const auto texts = FieldTexts(record, field_names.size(), present, form);
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -143,7 +143,7 @@ void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const st
 }
 
 void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
-                      TextForm form) {
+                      plat::TextForm form) {
     std::vector<bool> present;
     const auto texts = FieldTexts(record, field_names.size(), present, form);
     out += '{';

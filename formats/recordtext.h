@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/config.h"
+#include "platform/unicode_text.h"
 
 namespace dk::fmt {
 
@@ -26,10 +26,10 @@ void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_nam
 // where the record lacks the field; tab, line break and backslash in the text as \t, \n
 // and \\. A field that occurs more than once has its texts joined by a line break.
 void AppendTsvRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
-                     TextForm form = TextForm::Cp437);
+                     plat::TextForm form = plat::TextForm::Cp437);
 // One record in the JSON form: {"NAME": "text", ...} with the fields the record holds,
 // in table order, and a line feed.
 void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const std::vector<std::string>& field_names,
-                      TextForm form = TextForm::Cp437);
+                      plat::TextForm form = plat::TextForm::Cp437);
 
 }  // namespace dk::fmt

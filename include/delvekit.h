@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/config.h"
 #include "formats/entries.h"
 #include "formats/setfile.h"
 #include "messages.h"
 #include "platform/dosfs.h"
+#include "platform/unicode_text.h"
 #include "words/words.h"
 
 namespace dk {
@@ -80,8 +80,13 @@ constexpr int kWorkBufferSize = 64496;
 extern std::array<std::string, 5> DbName;
 extern std::array<plat::File, 5> DBFile;
 extern std::string DB_Title, QKHelp, DBHelp, YearFile;
-// The database's rule for words and terms (its text form); every caller of words/ passes it.
+// The database's text form and its rule for words and terms, from the commands "/E=" and
+// "/A=" of its configuration file; every caller of words/ passes it.
 extern words::WordRule DbWords;
+// How the database's record and term bytes are read: code page 437 or UTF-8.
+inline plat::TextForm DbTextBytes() {
+    return DbWords.form == words::TextForm::Utf8 ? plat::TextForm::Utf8 : plat::TextForm::Cp437;
+}
 extern int16_t NumFields, NumIndexes, NumFormats;
 extern std::vector<FieldData> Fields;
 extern std::vector<IndexData> Index;
@@ -95,9 +100,6 @@ extern int16_t Color1, Color2, Color3, Color4, Color5, Color6, Color7, Color8, C
     Color10, Color11, Color12, Color13, Color14;
 extern std::string OutPath, GRFPath;
 extern int16_t DelimChar, LLConv, FD_NameLen, FD_LineCol;
-// The database's text form ("/E=", "/A=" of its configuration file): how its records and
-// terms are encoded and folded; every reader of record or term text passes it on.
-extern fmt::DbText DbTextForm;
 
 // Working buffers: two heap blocks of kWorkBufferSize bytes; the term tables double as
 // the third and fourth in the original layout, here they stay typed.

@@ -18,8 +18,8 @@ int TestCommand(const std::string& com) {
         case Kind::GrfPath: GRFPath = cmd->path; break;
         case Kind::LLConv: LLConv = cmd->number; break;
         case Kind::NameLen: FD_NameLen = cmd->number; break;
-        case Kind::TextForm: DbTextForm.form = static_cast<fmt::TextForm>(cmd->number); break;
-        case Kind::Accents: DbTextForm.keep_accents = cmd->number != 0; break;
+        case Kind::TextForm: DbWords.form = static_cast<words::TextForm>(cmd->number); break;
+        case Kind::Accents: DbWords.keep_accents = cmd->number != 0; break;
     }
     return 1;
 }

@@ -22,7 +22,6 @@ int16_t Color1, Color2, Color3, Color4, Color5, Color6, Color7, Color8, Color9, 
     Color12, Color13, Color14;
 std::string OutPath, GRFPath;
 int16_t DelimChar = 0x22, LLConv = 0, FD_NameLen = 12, FD_LineCol = 15;
-fmt::DbText DbTextForm;
 std::array<std::vector<uint8_t>, 2> WorkBuffer;
 int16_t Buffers = 0;
 std::array<LV2Struct, kLV2Entries> LV2Info{};
@@ -90,7 +89,7 @@ void SetDefaultSettings() {
     FD_NameLen = 12;
     FD_LineCol = 15;
     LV2StrSize = 32;
-    DbTextForm = {};
+    DbWords = {};
 }
 
 void ResetSession() {

@@ -854,7 +854,7 @@ bool Builder::write_config() {
         cfg.formats.push_back(std::move(out));
     }
     cfg.commands = def_.commands;
-    for (const std::string& c : dk::fmt::TextFormCommands(def_.text)) cfg.commands.push_back(c);
+    for (const std::string& c : dk::fmt::TextFormCommands(def_.word_rule)) cfg.commands.push_back(c);
     const std::string c = dk::fmt::FormatConfig(cfg);
     // The program's start-up reads the configuration with the same reader: what it would
     // refuse (every index dropped, a command out of range, ...) is a failed build.
@@ -911,7 +911,9 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         state_[ix].order = !state_[ix].numeric ? TermOrder::Bytes : d.type == '1' ? TermOrder::Numeric : TermOrder::LengthBytes;
         orders.push_back(state_[ix].order);
         std::vector<std::string> stops;  // sorted: a few comparisons instead of hashing every word
-        for (const auto& w : d.stop_words) stops.push_back(dk::words::FoldTerm(def_.word_rule, utf8_to_cp437(w)));
+        // Stop words are written in UTF-8, as the input is: in the database's form, folded.
+        const bool utf8 = def_.word_rule.form == dk::words::TextForm::Utf8;
+        for (const auto& w : d.stop_words) stops.push_back(dk::words::FoldTerm(def_.word_rule, utf8 ? w : utf8_to_cp437(w)));
         std::sort(stops.begin(), stops.end());
         stop_.push_back(std::move(stops));
     }

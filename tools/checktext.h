@@ -15,8 +15,8 @@ namespace dkbuild::detail {
 
 class TextChecker {
 public:
-    explicit TextChecker(dk::fmt::DbText text) : text_(text) {}
-    [[nodiscard]] bool utf8() const { return text_.form == dk::fmt::TextForm::Utf8; }
+    explicit TextChecker(dk::words::WordRule text) : text_(text) {}
+    [[nodiscard]] bool utf8() const { return text_.form == dk::words::TextForm::Utf8; }
     // The fields of a record whose layout is sound.
     void record(uint32_t addr, std::string_view bytes, const dk::fmt::RecordLayout& layout);
     // One term of an index, as stored.
@@ -33,7 +33,7 @@ private:
             if (count++ == 0) first = where;
         }
     };
-    dk::fmt::DbText text_;
+    dk::words::WordRule text_;
     Finding bad_records_, unnormalized_records_, bad_terms_, unnormalized_terms_;
 };
 

@@ -150,8 +150,8 @@ bool DefinitionParser::database(const Stanza& s) {
             d.encoding = *enc;
         } else if (key == "ACCENTS") {
             const std::string v = upper(trim(e.lines[0]));
-            if (v == "KEEP") d.text.keep_accents = true;
-            else if (v == "REMOVE") d.text.keep_accents = false;
+            if (v == "KEEP") d.word_rule.keep_accents = true;
+            else if (v == "REMOVE") d.word_rule.keep_accents = false;
             else return error(e.line, "Accents must be \"remove\" or \"keep\"");
         } else if (key == "HELP") d.help_general = join_lines(e.lines);
         else return error(e.line, "unknown key \"" + e.key + "\" in the Database stanza");
@@ -360,7 +360,7 @@ std::string format_definition(const DbDefinition& d) {
     std::string out = "Database: " + d.base + "\nTitle: " + d.title + "\n";
     if (d.block_size) out += "Block-Size: " + std::to_string(d.block_size) + "\n";
     if (d.encoding != Encoding::Auto) out += std::string("Encoding: ") + encoding_name(d.encoding) + "\n";
-    if (d.text.keep_accents) out += "Accents: keep\n";
+    if (d.word_rule.keep_accents) out += "Accents: keep\n";
     for (const auto& c : d.commands) out += "Command: " + c + "\n";
     put_multiline(out, "Help", d.help_general);
     for (size_t k = 0; k < d.fields.size(); ++k) {

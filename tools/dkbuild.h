@@ -72,17 +72,17 @@ struct DbDefinition {
     std::vector<std::string> help_fields;  // topic n + 1 for field n (may be shorter)
     int block_size = 0;                    // LV2TopBlkSize; 0 chooses one
     std::vector<std::string> commands;     // configuration commands for the file's end
-    dk::words::WordRule word_rule;         // how the text splits into words and becomes terms
-    // The text form of the database: record values are code page 437 bytes or NFC UTF-8,
-    // and the configuration file marks it ("/E=UTF-8", "/A=KEEP").
-    dk::fmt::DbText text;
+    // The database's text form and word rule: record values are code page 437 bytes or NFC
+    // UTF-8, terms are made by the rule, and the configuration file marks a UTF-8 form
+    // ("/E=UTF-8", "/A=KEEP").
+    dk::words::WordRule word_rule;
 
     // Build settings, not part of the database.
     // How the importers make record text of their UTF-8 input: Cp437 transliterates what
     // the code page lacks (with a warning), Utf8 keeps every character, Auto is Utf8 exactly
     // when some character has no code page 437 form (build_database_inputs decides).
     Encoding encoding = Encoding::Cp437;
-    // With text Cp437: a character without a code page 437 form stops the input with
+    // With the Cp437 form: a character without a code page 437 form stops the input with
     // TextFormNeeded instead of being transliterated (Auto's first attempt).
     bool strict_cp437 = false;
     char csv_delimiter = 0;    // CSV value separator; 0: found from the header row (, ; tab |)

@@ -43,12 +43,12 @@ BuildResult build_database_inputs(const DbDefinition& def, const InputOpener& op
     DbDefinition d = def;
     d.strict_cp437 = false;
     if (def.encoding != Encoding::Auto) {
-        d.text.form = def.encoding == Encoding::Utf8 ? dk::fmt::TextForm::Utf8 : dk::fmt::TextForm::Cp437;
+        d.word_rule.form = def.encoding == Encoding::Utf8 ? dk::words::TextForm::Utf8 : dk::words::TextForm::Cp437;
         return build_once(d, open, out_dir);
     }
     // First as code page 437, stopping at the first character the code page lacks; the
     // inputs' warnings are held until it is known that this attempt stands.
-    d.text.form = dk::fmt::TextForm::Cp437;
+    d.word_rule.form = dk::words::TextForm::Cp437;
     d.strict_cp437 = true;
     std::vector<std::string> held;
     std::string needed;
@@ -72,7 +72,7 @@ BuildResult build_database_inputs(const DbDefinition& def, const InputOpener& op
             for (const auto& w : held) warn(w);
         return r;
     }
-    d.text.form = dk::fmt::TextForm::Utf8;
+    d.word_rule.form = dk::words::TextForm::Utf8;
     d.strict_cp437 = false;
     d.warn = warn;
     r = build_once(d, open, out_dir);

@@ -66,12 +66,12 @@ struct Loss {
 // strict_cp437 refused at the first character the code page lacks) or NFC UTF-8 (ill-formed
 // bytes as U+FFFD, counted as lost).
 struct TextMaker {
-    dk::fmt::TextForm form = dk::fmt::TextForm::Cp437;
+    dk::words::TextForm form = dk::words::TextForm::Cp437;
     bool strict = false;
     std::u32string lost, changed;
     std::string scratch;
     void append(std::string& out, std::string_view text, const std::string& path, long line) {
-        if (form == dk::fmt::TextForm::Utf8) {
+        if (form == dk::words::TextForm::Utf8) {
             scratch.clear();
             for (size_t n = dk::fmt::AppendWellFormedUtf8(scratch, text); n > 0; --n) lost.push_back(0xFFFD);
             append_nfc(out, scratch);
@@ -177,7 +177,7 @@ struct Common {
     }
     Loss loss;
     Warn warn;
-    TextMaker maker{def.text.form, def.strict_cp437 && def.text.form == dk::fmt::TextForm::Cp437, {}, {}, {}};
+    TextMaker maker{def.word_rule.form, def.strict_cp437 && def.word_rule.form == dk::words::TextForm::Cp437, {}, {}, {}};
     std::string value(std::span<const std::string> lines, bool preformatted, long line) {
         return field_value(lines, preformatted, maker, loss, path, line);
     }
@@ -186,7 +186,7 @@ struct Common {
             warn(path + ": \"" + clean_name(name) + "\" is no field of the database; its values are left out");
     }
     void finish() {
-        const bool utf8 = def.text.form == dk::fmt::TextForm::Utf8;
+        const bool utf8 = def.word_rule.form == dk::words::TextForm::Utf8;
         if (loss.count && warn) {
             std::string first;
             for (const auto& smp : loss.samples) first += (first.empty() ? "" : ", ") + smp;

@@ -246,7 +246,7 @@ int cmd_build(const Args& a) {
         }
         def.encoding = *enc;
     }
-    if (a.has("--keep-accents")) def.text.keep_accents = true;
+    if (a.has("--keep-accents")) def.word_rule.keep_accents = true;
     Progress progress(!a.has("--quiet"));
     // The input is read on a thread of its own: its warnings and the progress line take turns.
     std::mutex terminal;

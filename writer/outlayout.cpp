@@ -127,11 +127,11 @@ void AppendUtf8Field(std::string& out, std::span<const uint8_t> text) {
 
 }  // namespace
 
-void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text, fmt::TextForm form) {
+void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text, plat::TextForm form) {
     std::string head(name.substr(0, kOutputNameWidth));
     head.resize(kOutputNameWidth, ' ');
     out += head;
-    if (form == fmt::TextForm::Utf8) {
+    if (form == plat::TextForm::Utf8) {
         AppendUtf8Field(out, text);
     } else if (IsPreformatted(text)) {
         AppendPreformatted(out, text);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/config.h"
+#include "platform/unicode_text.h"
 
 namespace dk {
 
@@ -25,6 +25,6 @@ inline constexpr std::string_view kOutputLineEnd = "\r\n";
 // never cut inside a character), a byte that is not UTF-8 is written as U+FFFD, and a
 // paragraph mark (0xFF) ends a line.
 void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text,
-                       fmt::TextForm form = fmt::TextForm::Cp437);
+                       plat::TextForm form = plat::TextForm::Cp437);
 
 }  // namespace dk

@@ -37,7 +37,7 @@ void AppendOutputRecord(std::string& out, std::span<const uint8_t> record) {
     for (const fmt::RecordField& f : layout.fields) {
         const FieldData& field = Fields[f.number];
         if (field.Selected[1] != kOutputMark) continue;
-        AppendOutputField(out, field.Name, record.subspan(f.offset, f.length), DbTextForm.form);
+        AppendOutputField(out, field.Name, record.subspan(f.offset, f.length), DbTextBytes());
     }
     out += kOutputLineEnd;
 }

@@ -36,7 +36,7 @@ Built build_csv(const std::string& csv_path, Encoding encoding, const std::strin
     EXPECT_TRUE(dr.ok) << dr.error;
     DbDefinition def = dr.def;
     def.encoding = encoding;
-    def.text.keep_accents = keep_accents;
+    def.word_rule.keep_accents = keep_accents;
     def.warn = [&b](const std::string& w) { b.warnings.push_back(w); };
     b.result = build_database_inputs(
         def, [&](const DbDefinition& d, std::string* error) { return open_input(csv_path, InputFormat::Csv, d, error, d.warn); },
@@ -106,7 +106,7 @@ TEST(Utf8Database, AutoKeepsEveryCharacterAndSaysSoOnce) {
     EXPECT_NE(b.result.text_form_note.find("words.csv:2: \"\xC5\x81\" (U+0141)"), std::string::npos) << b.result.text_form_note;
     EXPECT_TRUE(b.warnings.empty()) << b.warnings.front();
     const auto commands = commands_of(b.result);
-    EXPECT_EQ(dk::fmt::TextFormOf(commands), (dk::fmt::DbText{dk::fmt::TextForm::Utf8, false}));
+    EXPECT_EQ(dk::fmt::TextFormOf(commands), (dk::words::WordRule{dk::words::TextForm::Utf8, false}));
     EXPECT_EQ(record_values(b.result, dir.file("db"), 1),
               (std::vector<std::string>{"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
                                         "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "\xE6\x9D\xB1\xE4\xBA\xAC",
@@ -120,7 +120,7 @@ TEST(Utf8Database, AutoWritesCodePage437WhenEveryCharacterHasAForm) {
     const Built b = build_csv(dir.file("latin.csv"), Encoding::Auto, dir.file("db"));
     ASSERT_TRUE(b.result.ok) << b.result.error;
     EXPECT_TRUE(b.result.text_form_note.empty());
-    EXPECT_EQ(dk::fmt::TextFormOf(commands_of(b.result)), dk::fmt::DbText{});
+    EXPECT_EQ(dk::fmt::TextFormOf(commands_of(b.result)), dk::words::WordRule{});
     EXPECT_EQ(record_values(b.result, dir.file("db"), 1), (std::vector<std::string>{"caf\x82", "\x81" "ber"}));
     // The same database as --encoding cp437 gives, byte for byte.
     const Built c = build_csv(dir.file("latin.csv"), Encoding::Cp437, dir.file("db2"));
@@ -155,7 +155,7 @@ TEST(Utf8Database, ChosenFormsAndTheirWarnings) {
     ASSERT_EQ(u.warnings.size(), 1u);
     EXPECT_NE(u.warnings[0].find("1 byte is not UTF-8 and became U+FFFD (line 5 an invalid UTF-8 byte)"), std::string::npos)
         << u.warnings[0];
-    EXPECT_EQ(dk::fmt::TextFormOf(commands_of(u.result)), (dk::fmt::DbText{dk::fmt::TextForm::Utf8, true}));
+    EXPECT_EQ(dk::fmt::TextFormOf(commands_of(u.result)), (dk::words::WordRule{dk::words::TextForm::Utf8, true}));
 }
 
 TEST(Utf8Database, DefinitionKeysAndCommands) {
@@ -163,11 +163,11 @@ TEST(Utf8Database, DefinitionKeysAndCommands) {
         "Database: X\nTitle: T\nEncoding: utf-8\nAccents: keep\n\nField: A\n\nIndex: A\nFields: A\n", "x.def");
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.def.encoding, Encoding::Utf8);
-    EXPECT_TRUE(d.def.text.keep_accents);
+    EXPECT_TRUE(d.def.word_rule.keep_accents);
     const DefinitionResult back = parse_definition(format_definition(d.def), "y.def");
     ASSERT_TRUE(back.ok) << back.error;
     EXPECT_EQ(back.def.encoding, Encoding::Utf8);
-    EXPECT_TRUE(back.def.text.keep_accents);
+    EXPECT_TRUE(back.def.word_rule.keep_accents);
     EXPECT_EQ(parse_definition("Database: X\nTitle: T\n\nField: A\n\nIndex: A\nFields: A\n", "z.def").def.encoding, Encoding::Auto);
     EXPECT_FALSE(parse_definition("Database: X\nEncoding: latin1\n\nField: A\n\nIndex: A\nFields: A\n", "w.def").ok);
     DbDefinition marked = d.def;
@@ -179,7 +179,7 @@ TEST(Utf8Database, CheckerReportsTextThatIsNotUtf8) {
     DbDefinition def;
     def.title = "T";
     def.base = "U8";
-    def.text.form = dk::fmt::TextForm::Utf8;
+    def.word_rule.form = dk::words::TextForm::Utf8;
     def.fields = {{"ID", 4, 'N', ""}, {"Text", 0, 'A', ""}};
     IndexDef ids;
     ids.name = "ID";

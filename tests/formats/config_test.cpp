@@ -235,10 +235,10 @@ TEST(Configuration, DelimiterCommandTakesTheSignedCharacter) {
 }
 
 TEST(Configuration, TextFormCommandsReadBack) {
-    using dk::fmt::DbText;
-    using dk::fmt::TextForm;
-    const DbText forms[] = {{}, {TextForm::Utf8, false}, {TextForm::Utf8, true}};
-    for (const DbText& t : forms) EXPECT_EQ(dk::fmt::TextFormOf(dk::fmt::TextFormCommands(t)), t);
+    using dk::words::WordRule;
+    using dk::words::TextForm;
+    const WordRule forms[] = {{}, {TextForm::Utf8, false}, {TextForm::Utf8, true}};
+    for (const WordRule& t : forms) EXPECT_EQ(dk::fmt::TextFormOf(dk::fmt::TextFormCommands(t)), t);
     EXPECT_TRUE(dk::fmt::TextFormCommands({}).empty()) << "a code page 437 database's file is unchanged";
     EXPECT_TRUE(dk::fmt::TextFormCommands({TextForm::Cp437, true}).empty());
     const auto cmd = dk::fmt::ParseCommand("/E=UTF-8");

@@ -65,11 +65,11 @@ TEST(RecordText, Utf8TextAsStored) {
         SCOPED_TRACE(c.name);
         const auto record = Bytes(dk::fmt::EncodeRecord({{1, c.text}}));
         std::string json;
-        dk::fmt::AppendJsonRecord(json, record, kNames, dk::fmt::TextForm::Utf8);
+        dk::fmt::AppendJsonRecord(json, record, kNames, plat::TextForm::Utf8);
         EXPECT_EQ(json, c.json);
     }
     std::string tsv;
-    dk::fmt::AppendTsvRecord(tsv, Bytes(dk::fmt::EncodeRecord({{0, "\xCE\xB1\xFF\xCE\xB2"}})), kNames, dk::fmt::TextForm::Utf8);
+    dk::fmt::AppendTsvRecord(tsv, Bytes(dk::fmt::EncodeRecord({{0, "\xCE\xB1\xFF\xCE\xB2"}})), kNames, plat::TextForm::Utf8);
     EXPECT_EQ(tsv, "\xCE\xB1\\n\xCE\xB2\t\t\n");
 }
 

@@ -203,13 +203,13 @@ TEST(StartUp, TextFormFromTheConfigurationFileOnly) {
     struct Case {
         const char* commands;
         bool accepted;
-        fmt::DbText text;
+        words::WordRule text;
     };
     const Case cases[] = {
         {"", true, {}},
-        {"/E=UTF-8", true, {fmt::TextForm::Utf8, false}},
-        {"/e=utf-8 /a=keep", true, {fmt::TextForm::Utf8, true}},
-        {"/E=UTF-8 /E=CP437", true, {fmt::TextForm::Cp437, false}},
+        {"/E=UTF-8", true, {words::TextForm::Utf8, false}},
+        {"/e=utf-8 /a=keep", true, {words::TextForm::Utf8, true}},
+        {"/E=UTF-8 /E=CP437", true, {words::TextForm::Cp437, false}},
         {"/A=FOLD", true, {}},
         {"/E=UTF8", false, {}},
         {"/E=", false, {}},
@@ -222,7 +222,7 @@ TEST(StartUp, TextFormFromTheConfigurationFileOnly) {
         dkt::write_cfg(dir, "DB", layout);
         EXPECT_EQ(start({"DB", dkt::drive_arg(dir)}), c.accepted ? -1 : 1) << c.commands;
         if (c.accepted) {
-            EXPECT_EQ(DbTextForm, c.text) << c.commands;
+            EXPECT_EQ(DbWords, c.text) << c.commands;
         }
     }
     dkt::TempDir dir;

@@ -198,7 +198,7 @@ TEST(OutputLayout, Utf8FieldsByCharacters) {
     auto field = [](const std::string& text) {
         std::string out;
         dk::AppendOutputField(out, "Text", {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-                              dk::fmt::TextForm::Utf8);
+                              plat::TextForm::Utf8);
         return out;
     };
     auto repeat = [](const std::string& ch, size_t n) {
