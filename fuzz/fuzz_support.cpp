@@ -371,6 +371,8 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
     const std::string help_len{static_cast<char>(help.size() & 0xFF), static_cast<char>((help.size() >> 8) & 0xFF),
                                static_cast<char>((help.size() >> 16) & 0xFF), '\0'};
     seeds["textviewer"] = {help_len + help + keys_b, Lit("\x0b\0\0\0line one\r\nx") + keys_b};
+    seeds["utf8text"] = {Lit("\x05\x10" "a\xe4\xb8\xad\xce\xb8" "e\xcc\x81\xff\x01" "x\xe2\x80\x8d" "zz") + keys_b,
+                         Lit("\x4f\x06\xf0\x9f\x98\x80\xc0\xaf") + Lit("\x80\x47\x08")};
     seeds["fileselect"] = {Lit("A.SET/b.set/SUB\\/long name.txt/\x82t\xe9.SET\0*.*\0") + keys_b,
                            Lit("X.SET/Y.SET/DIR\\\0*.SET\0\x81\x00\x81\x00")};
     return seeds;
