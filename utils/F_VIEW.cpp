@@ -50,24 +50,31 @@ LineIndex IndexLines(plat::File& file) {
     return index;
 }
 
-void DrawLine(int page, plat::File& file, const LineIndex& index, int line, int row) {
+void DrawLine(int page, plat::File& file, const LineIndex& index, int line, int row,
+              plat::TextForm form) {
     char buf[kLineBuffer];
     size_t n = 0;
     if (file.seek(index.starts[static_cast<size_t>(line)])) n = file.read(buf, kLineBuffer - 1);
     size_t len = 0;
     while (len < n && buf[len] != '\n') ++len;
     if (len > 0 && len < n && buf[len - 1] == '\r') --len;  // text reading drops the CR of CR LF
+    if (form == plat::TextForm::Utf8) {  // 78 cells of the line
+        SHOWSTRI(page, row, kTextCol, kTextAttr, std::string_view(buf, len), kTextWidth, form);
+        return;
+    }
     SHOWSTRI(page, row, kTextCol, kTextAttr, std::string_view(buf, std::min<size_t>(len, kTextWidth)),
              static_cast<int>(std::min<size_t>(len, kTextWidth)));
 }
 
-void DrawHeader(int page, const std::string& path, int lines, bool exchange, bool cut) {
+void DrawHeader(int page, const std::string& path, int lines, bool exchange, bool cut,
+                plat::TextForm form) {
     W_CLEAR(page, 0, 0, 24, 79, kPageAttr);
     SHOWBOX(page, 3, 0, 24, 79, kPageAttr, 2, 2);
     CUR_TYPE(page, 0);
     W_CLEAR(page, 0, 0, 2, 79, kHeadAttr);
     SHOWSTR(page, 0, 0, kHeadAttr, "FILE:  ");
-    SHOWSTR(page, 0, 7, kValueAttr, std::string_view(path).substr(0, 57));
+    const size_t shown = form == plat::TextForm::Cp437 ? 57 : plat::prefix_fitting(path, form, 57);
+    SHOWSTR(page, 0, 7, kValueAttr, std::string_view(path).substr(0, shown), form);
     SHOWSTR(page, 0, 65, kHeadAttr, "Top line = ");
     char buf[16];
     std::snprintf(buf, sizeof buf, "of %5d", lines);
@@ -118,34 +125,34 @@ std::optional<int> ClickKey(int row, int col, int thumb) {
 
 class Viewer {
 public:
-    Viewer(int page, plat::File& file, LineIndex index)
+    Viewer(int page, plat::File& file, LineIndex index, plat::TextForm form)
         : page_(page), file_(file), index_(std::move(index)),
-          lines_(static_cast<int>(index_.starts.size())) {}
+          lines_(static_cast<int>(index_.starts.size())), form_(form) {}
 
     void Home() {
         W_CLEAR(page_, kTopRow, kTextCol, kBottomRow, kTextWidth, kTextAttr);
         top_ = 0;
         for (int i = 0; i < std::min(lines_, kLinesPerPage); ++i)
-            DrawLine(page_, file_, index_, i, kTopRow + i);
+            DrawLine(page_, file_, index_, i, kTopRow + i, form_);
     }
     void End() {
         if (lines_ <= kLinesPerPage) return;
         W_CLEAR(page_, kTopRow, kTextCol, kBottomRow, kTextWidth, kTextAttr);
         top_ = lines_ - kLinesPerPage;
-        for (int i = 0; i < kLinesPerPage; ++i) DrawLine(page_, file_, index_, top_ + i, kTopRow + i);
+        for (int i = 0; i < kLinesPerPage; ++i) DrawLine(page_, file_, index_, top_ + i, kTopRow + i, form_);
     }
     void Up(int count) {
         for (int i = 0; i < count && top_ > 0; ++i) {
             W_SCROLL(page_, kTopRow, kTextCol, kBottomRow, kTextWidth, kTextAttr, -1);
             --top_;
-            DrawLine(page_, file_, index_, top_, kTopRow);
+            DrawLine(page_, file_, index_, top_, kTopRow, form_);
         }
     }
     void Down(int count) {
         for (int i = 0; i < count && top_ + kLinesPerPage - 1 < lines_ - 1; ++i) {
             W_SCROLL(page_, kTopRow, kTextCol, kBottomRow, kTextWidth, kTextAttr, 1);
             ++top_;
-            DrawLine(page_, file_, index_, top_ + kLinesPerPage - 1, kBottomRow);
+            DrawLine(page_, file_, index_, top_ + kLinesPerPage - 1, kBottomRow, form_);
         }
     }
     void ShowPosition() {
@@ -161,6 +168,7 @@ private:
     plat::File& file_;
     LineIndex index_;
     int lines_;
+    plat::TextForm form_;
     int top_ = 0;
     int thumb_ = kTopRow;
 };
@@ -174,7 +182,7 @@ void ExchangeScreen(int page, int return_page) {
 
 }  // namespace
 
-int F_VIEW(int page, const std::string& path, int return_page) {
+int F_VIEW(int page, const std::string& path, int return_page, plat::TextForm form) {
     if (!vmem::valid_page(page)) return 0;
     plat::File file;
     if (!file.open(path, "rt")) return 0;
@@ -182,14 +190,14 @@ int F_VIEW(int page, const std::string& path, int return_page) {
     LineIndex index = IndexLines(file);
     SETVPAGE(page);
     const bool exchange = return_page != page && vmem::valid_page(return_page);
-    DrawHeader(page, path, static_cast<int>(index.starts.size()), exchange, index.cut);
+    DrawHeader(page, path, static_cast<int>(index.starts.size()), exchange, index.cut, form);
     if (mouse_present) {
         M_RESET();
         M_SETLIM(0, 79, 0, 23);
         M_CURSET(0, 0);
         M_CURSHO(1);
     }
-    Viewer view(page, file, std::move(index));
+    Viewer view(page, file, std::move(index), form);
     view.Home();
     view.ShowPosition();
     int delay = 100, m_row = -1, m_col = -1;

@@ -148,7 +148,9 @@ int F_SELECT(int page, std::string& name, std::string& mask, const std::string& 
              int32_t sizemin, int browse_ok);
 // Views a text file read-only on page; 0 when it cannot be opened, else 1 after Esc.
 // Alt-S shows return_page for a moment when it differs from page.
-int F_VIEW(int page, const std::string& path, int return_page);
+// UTF-8 text (and a UTF-8 path in the header) is shown by cells, 78 to a line.
+int F_VIEW(int page, const std::string& path, int return_page,
+           plat::TextForm form = plat::TextForm::Cp437);
 
 // ---------------------------------------------------------------- list screens
 // The widgets the list screens share (index and term lists, query editor, record browser,

@@ -237,3 +237,22 @@ TEST(SaveDialog, NewExistingAndBadPath) {
         EXPECT_EQ(name, d + "\\NODIR\\X.ASC");  // the buffer keeps the name after a skip
     }
 }
+
+TEST(TextViewer, Utf8TextByCellsWideCharactersNeverOverTheFrame) {
+    dkt::TempDir dir;
+    const std::string zhong = "\xE4\xB8\xAD";  // 中
+    std::string wide_line;
+    for (int i = 0; i < 40; ++i) wide_line += zhong;  // 80 cells: 39 fit in 78
+    dir.write("U.TXT", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 e\xCC\x81\r\n" + wide_line + "\n" +
+                           std::string(77, 'x') + zhong + "\nbad \xFF\n");
+    dkt::Script s;
+    s.check([zhong, wide_line] {
+        EXPECT_EQ(dkt::shown(1, 4, 1, 9), "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 e\xCC\x81 ");
+        EXPECT_EQ(dkt::shown(1, 5, 1, 78), wide_line.substr(0, 39 * 3));
+        EXPECT_EQ(dkt::shown(1, 6, 77, 3), "x \xE2\x95\x91");  // a blank where 中 would cross ║
+        EXPECT_EQ(dkt::shown(1, 7, 1, 5), "bad \xEF\xBF\xBD");
+    });
+    s.esc();
+    dkt::install_headless(std::move(s));
+    EXPECT_EQ(F_VIEW(1, "C:" + dir.path().string() + "/U.TXT", 0, plat::TextForm::Utf8), 1);
+}
