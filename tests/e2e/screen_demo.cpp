@@ -1,6 +1,7 @@
 // A toolkit screen in the real terminal back-end, for the end-to-end tests: shows each
-// argument as a line of UTF-8 text (row 2 on), a code page 437 line and a box, and ends
-// at the first key.
+// argument as a line of UTF-8 text (row 2 on), a code page 437 line and a box; at the
+// first key writes an X into column 2 of row 2 and the next lines' first cells, and ends
+// at the second key.
 #include <cstdio>
 #include <exception>
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
             dk::SHOWSTR(0, 1 + i, 0, 0x07, argv[i], plat::TextForm::Utf8);
         dk::SHOWBOX(0, 22, 10, 24, 30, 0x30, 1, 1);
         dk::SHOWSTR(0, 23, 12, 0x30, "READY", plat::TextForm::Utf8);
+        plat::read_key_byte();
+        for (int row = 2; row < 2 + argc - 1 && row < 21; ++row) dk::SHOWSTR(0, row, row == 2 ? 2 : 0, 0x07, "X");
+        dk::SHOWSTR(0, 23, 12, 0x30, "AGAIN", plat::TextForm::Utf8);
         plat::read_key_byte();
         plat::terminal_shutdown();
         plat::set_backend(nullptr);

@@ -19,6 +19,11 @@ row() { screen | sed -n "$1p"; }
 [ -z "$(row 7 | sed 's/ *$//')" ] || { echo "next row: $(row 7)" >&2; exit 1; }
 # Line drawing as before.
 [ "$(row 25 | sed "s/ *$//")" = "          └───────────────────┘" ] || { echo "box row: $(row 25)" >&2; exit 1; }
+# Half a wide character overwritten: the other half shows blank, the rest stays in place.
+keys x
+wait_for 'AGAIN'
+[ "$(row 3 | sed 's/ *$//')" = "a X文b|" ] || { echo "overwritten wide row: $(row 3)" >&2; exit 1; }
+[ "$(row 4 | sed 's/ *$//')" = "Xосква|" ] || { echo "overwritten row: $(row 4)" >&2; exit 1; }
 keys q
 wait_for 'EXIT=0'
 echo "unicode e2e passed"
