@@ -20,7 +20,9 @@ std::string FileForm(const std::string& name) {
     const size_t dot = name.rfind('.');
     std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-    if (base.size() < 8) base.resize(8, ' ');
+    const int cells = FS().Form == plat::TextForm::Cp437 ? static_cast<int>(base.size())
+                                                         : plat::display_width(base, FS().Form);
+    if (cells < 8) base.append(static_cast<size_t>(8 - cells), ' ');
     return base + ext;
 }
 

@@ -13,8 +13,11 @@ void FS_ShowPanel(int panel) {
         if (index < 0 || index >= s.TotNames) break;
         const FS_Entry& e = s.Names[static_cast<size_t>(index)];
         const std::string shown = e.kind == FS_Entry::Directory ? e.form.substr(1) : e.form;
-        SHOWSTRI(s.Page, kFS_TopRow + i % 20, kFS_FirstCol + (i / 20) * kFS_ColStep, 7, shown,
-                 std::min<int>(static_cast<int>(shown.size()), kFS_CellWidth));
+        const int cells = s.Form == plat::TextForm::Cp437
+                              ? std::min<int>(static_cast<int>(shown.size()), kFS_CellWidth)
+                              : kFS_CellWidth;
+        SHOWSTRI(s.Page, kFS_TopRow + i % 20, kFS_FirstCol + (i / 20) * kFS_ColStep, 7, shown, cells,
+                 s.Form);
     }
 }
 

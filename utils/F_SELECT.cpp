@@ -87,15 +87,20 @@ private:
 void Selector::Draw(bool rebuild) {
     FS_State& s = FS();
     W_CLEAR(page_, 0, 0, 2, 79, kHeadAttr);
-    SHOWSTR(page_, 0, 0, kHeadAttr, "QK FILE SELECT 6.6 >> " + title_);
+    const plat::TextForm form = s.Form;
+    const auto cut = [form](const std::string& text, size_t cells) {
+        return text.substr(0, form == plat::TextForm::Cp437 ? cells
+                                                            : plat::prefix_fitting(text, form, static_cast<int>(cells)));
+    };
+    SHOWSTR(page_, 0, 0, kHeadAttr, "QK FILE SELECT 6.6 >> " + title_, form);
     W_CLEAR(page_, 3, 0, 24, 79, kListAttr);
     SHOWBOX(page_, 3, 0, 24, 79, kListAttr, 1, 1);
     SHOWSTR(page_, 1, 0, kHeadAttr, "SEARCH PATH: ");
     const std::string path = JoinPath(plat::current_dos_dir(), MaskName(mask_));
-    SHOWSTR(page_, 1, 13, kHeadAttr, path.substr(0, 55));
+    SHOWSTR(page_, 1, 13, kHeadAttr, cut(path, 55), form);
     SHOWSTR(page_, 2, 0, kHeadAttr, "SEARCH NAME: ");
     SHOWSTR(page_, 2, 29, kHeadAttr, " DIR MASK: ");
-    SHOWSTR(page_, 2, 40, kHeadAttr, s.DirMask.substr(0, 12));
+    SHOWSTR(page_, 2, 40, kHeadAttr, cut(s.DirMask, 12), form);
     if (rebuild) list_ok_ = FS_FindNames(s.DirMask, mask_, sizemin_) == 1;
     if (!list_ok_) return;
     char buf[40];
@@ -225,7 +230,7 @@ void Selector::Details() {
     const int type = F_GETDAT(path, attrib, time, date, size);
     CUR_TYPE(page_, 0);
     F_SHODAT(page_, 5, 10, 0x17, type, entry, attrib,
-             (static_cast<uint32_t>(date) << 16) | time, size);
+             (static_cast<uint32_t>(date) << 16) | time, size, FS().Form);
     CUR_TYPE(page_, 2);
 }
 
@@ -274,7 +279,9 @@ void Selector::EditMask(bool dir_mask) {
     W_CLEAR(page_, 2, 0, 2, 79, kHeadAttr);
     SHOWSTR(page_, 2, 0, kHeadAttr, dir_mask ? " DIR MASK: " : "FILE MASK: ");
     std::string& text = dir_mask ? FS().DirMask : mask_;
-    STR_EDIT(page_, 2, 11, kHeadAttr, text, static_cast<int>(text.size()), 12);
+    const plat::TextForm form = FS().Form;
+    const int end = form == plat::TextForm::Cp437 ? static_cast<int>(text.size()) : plat::cluster_count(text, form);
+    STR_EDIT(page_, 2, 11, kHeadAttr, text, end, 12, form);
     if (text.empty()) text = "*.*";
     FS().CurPanel = 1;
     TopLeft();
@@ -288,7 +295,7 @@ void Selector::Browse() {
     if (index < 0 || index >= s.TotNames || s.Names[static_cast<size_t>(index)].kind != FS_Entry::File)
         return;
     FS_GetName(entry, row_, col_);
-    F_VIEW(1, JoinPath(plat::current_dos_dir(), entry), 0);
+    F_VIEW(1, JoinPath(plat::current_dos_dir(), entry), 0, FS().Form);
     SETVPAGE(page_);
     Draw(false);
 }
@@ -408,7 +415,7 @@ int Selector::Run(std::string& name) {
 }  // namespace
 
 int F_SELECT(int page, std::string& name, std::string& mask, const std::string& title,
-             int32_t sizemin, int browse_ok) {
+             int32_t sizemin, int browse_ok, plat::TextForm form) {
     if (!vmem::valid_page(page)) return 0;
     SETVPAGE(page);
     const int mouse_present = M_EXIST();
@@ -418,6 +425,7 @@ int F_SELECT(int page, std::string& name, std::string& mask, const std::string& 
     }
     FS_State& s = FS();
     s.Page = page;
+    s.Form = form;
     s.CurDrvLtr = plat::current_drive();
     s.DrvLtrs.clear();
     for (char d : plat::mapped_drives())

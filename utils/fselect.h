@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unicode_text.h"
+
 namespace dk {
 
 // One entry of the name list. `form` is what is sorted and shown: a directory as
@@ -26,6 +28,7 @@ struct FS_State {
     std::string DrvLtrs;
     char CurDrvLtr = 'C';
     std::string DirMask = "*.*";
+    plat::TextForm Form = plat::TextForm::Cp437;  // how names are shown and edited
 };
 FS_State& FS();
 

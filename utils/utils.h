@@ -139,13 +139,16 @@ int F_TSTNAM(int page, int row, int attr, std::string& name, const std::string& 
 // The details box of F_GETDAT's result (type 1 directory, 2 file) at (row, col); timedate
 // holds the packed time in its low and the packed date in its high 16 bits.
 void F_SHODAT(int page, int row, int col, int attr, int type, const std::string& name,
-              int attrib, uint32_t timedate, int32_t size);
+              int attrib, uint32_t timedate, int32_t size,
+              plat::TextForm form = plat::TextForm::Cp437);
 // The file selector on page: 1 when a file was chosen (name then holds its full path) or
 // when name already names something that exists; 0 for Esc or an invalid page. mask is
 // the file mask (the user may edit it), title ends the header, files not larger than
 // sizemin are hidden, browse_ok enables Alt-B (the text viewer).
+// With UTF-8 the names, the path, the masks and the title are shown and edited as UTF-8
+// (the host's file names), each cell of the list 12 cells wide.
 int F_SELECT(int page, std::string& name, std::string& mask, const std::string& title,
-             int32_t sizemin, int browse_ok);
+             int32_t sizemin, int browse_ok, plat::TextForm form = plat::TextForm::Cp437);
 // Views a text file read-only on page; 0 when it cannot be opened, else 1 after Esc.
 // Alt-S shows return_page for a moment when it differs from page.
 // UTF-8 text (and a UTF-8 path in the header) is shown by cells, 78 to a line.

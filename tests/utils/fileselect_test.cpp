@@ -226,3 +226,26 @@ TEST(FileSelector, CompareAndExistingName) {
     EXPECT_EQ(F_SELECT(1, name, mask, "T", 0, 1), 1);  // exists: the selector does not open
     EXPECT_EQ(F_SELECT(4, name, mask, "T", 0, 1), 0);
 }
+
+TEST(FileSelector, Utf8NamesShownByCells) {
+    dkt::TempDir dir;
+    const std::string moskva = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // Москва
+    const std::string zhongwen = "\xE4\xB8\xAD\xE6\x96\x87";                          // 中文
+    dir.write(moskva + ".set", "x");
+    dir.write(zhongwen + zhongwen + ".SET", "x");
+    dir.write("abcdefghijk" + zhongwen + ".SET", "x");
+    dkt::Script s;
+    s.check([&] {
+        const auto cell = [](int i) { return dkt::shown(1, 4 + i, 2, 12); };
+        EXPECT_EQ(cell(2), "abcdefghijk ");  // 中 would cross the cell's end
+        EXPECT_EQ(cell(3), moskva + "  .set");
+        EXPECT_EQ(cell(4), zhongwen + zhongwen + ".SET");
+        EXPECT_EQ(dkt::attr(1, 4, 13), 0x70);  // the bar covers 12 cells
+    });
+    s.ext(key::Down).ext(key::Down).ext(key::Down).enter();
+    dkt::install_headless(std::move(s));
+    std::string name;
+    std::string mask = "*.SET";
+    EXPECT_EQ(F_SELECT(1, name, mask, "T", 0, 1, plat::TextForm::Utf8), 1);
+    EXPECT_EQ(name, Dos(dir.path()) + "\\" + moskva + ".set");
+}
