@@ -71,15 +71,21 @@ _dk_cfgbase() {
     done
 }
 
+# Directories for the current word after its first $1 characters ("E=", "/P="), each
+# with $2 after it.
+_dk_dirs_after() {
+    local IFS=$'\n' d lead=${_dk_cur:0:$1}
+    compopt -o filenames -o nospace 2>/dev/null || true
+    for d in $(compgen -d -- "${_dk_cur:$1}"); do
+        d="$lead$d$2"
+        COMPREPLY+=("${d#"$_dk_head"}")
+    done
+}
+
 # DRIVE: a letter, or X=DIR with DIR a directory.
 _dk_drive() {
     if [[ $_dk_cur == [A-Za-z]=* ]]; then
-        local IFS=$'\n' d drive=${_dk_cur:0:2}
-        compopt -o filenames -o nospace 2>/dev/null || true
-        for d in $(compgen -d -- "${_dk_cur:2}"); do
-            d="$drive$d/"
-            COMPREPLY+=("${d#"$_dk_head"}")
-        done
+        _dk_dirs_after 2 /
     else
         compopt -o nospace 2>/dev/null || true
         _dk_words_of "E= C= D= F= G="
@@ -114,12 +120,7 @@ _delvekit() {
         1) _dk_drive ;;
         *)
             if [[ $_dk_cur == /P=* || $_dk_cur == /G=* ]]; then
-                local IFS=$'\n' d
-                compopt -o filenames 2>/dev/null || true
-                for d in $(compgen -d -- "${_dk_cur:3}"); do
-                    d="${_dk_cur:0:3}$d"
-                    COMPREPLY+=("${d#"$_dk_head"}")
-                done
+                _dk_dirs_after 3 /
             else
                 compopt -o nospace 2>/dev/null || true
                 _dk_words_of "/B /M= /P= /N= /D= /G= /L="
