@@ -380,9 +380,17 @@ int ListTerms(const Options& opt) {
 int LoadSetFile(const Options& opt) {
     plat::File setfile;
     if (!OpenSetFile(setfile, opt.setfile)) return Fail("cannot open search-set file " + opt.setfile);
-    switch (dk::ReadSetFile(setfile)) {
-        case dk::kSetFileLoaded: return 0;
-        case dk::kSetFileInvalid: return Fail(opt.setfile + ": not a valid search-set file");
+    dk::SetFileOutcome outcome;
+    switch (dk::ReadSetFile(setfile, &outcome)) {
+        case dk::kSetFileLoaded:
+            // Sets left out would change the answer: the file cannot be run as saved.
+            if (outcome.dropped > 0)
+                return Fail(opt.setfile + ": holds " + std::to_string(dk::NumSets + static_cast<int>(outcome.dropped)) +
+                            " sets; a query holds at most 14");
+            return 0;
+        case dk::kSetFileInvalid:
+            return Fail(opt.setfile + ": not a valid search-set file" +
+                        (outcome.problem.empty() ? "" : ": " + outcome.problem));
         case dk::kSetFileMismatch:
             return Fail(opt.setfile + ": made for other database files (database info mismatch)");
         default: return Fail("cannot examine the database files named in " + opt.cfgbase + ".cfg");

@@ -97,11 +97,22 @@ std::optional<std::string> QuotedAfterJunk(Scanner& in, size_t max_len) {
     return std::string(*text);
 }
 
-// Values the program never writes: negative counts, addresses or distances, an operator
-// other than none, AND, OR, NOT.
+// Values the program never writes: negative counts or addresses, an operator other than
+// none, AND, OR, NOT, a search type other than an operator (plus 10 for a range), a
+// distance outside 0 to 9, or fields that belong to no kind of set (a second term exactly
+// for ranges and adjacency pairs, a distance exactly for the pairs, a second count only
+// for them, a second address only for the pairs and ranges).
 bool InRange(const SearchSetData& s) {
-    return s.Count >= 0 && s.Count2 >= 0 && s.MainAddr >= 0 && s.Address2 >= 0 && s.AdjDist >= 0 &&
-           s.Logic >= 0 && s.Logic <= 3;
+    constexpr int kRange = 10, kMaxDistance = 9;
+    const bool values = s.Count >= 0 && s.Count2 >= 0 && s.MainAddr >= 0 && s.Address2 >= 0 && s.Logic >= 0 &&
+                        s.Logic <= 3 && s.SearchType >= 0 && s.SearchType <= kRange + 3 && s.SearchType % kRange <= 3 &&
+                        s.AdjDist >= 0 && s.AdjDist <= kMaxDistance;
+    if (!values) return false;
+    const bool range = s.SearchType >= kRange, pair = s.AdjDist > 0;
+    // A second term read back as none (it began with NULL) may leave a range behind.
+    if (s.Term2.empty()) return !pair && s.Count2 == 0;
+    if (pair) return !range;
+    return range && s.Count2 == 0;
 }
 
 // One set line; nothing when the line cannot be read.
@@ -188,9 +199,14 @@ SetFileText ParseSetFile(std::string_view text, size_t max_sets) {
         auto set = ReadSetLine(in);
         if (!set) {
             out.malformed = true;
-            break;
+            return out;
         }
         out.sets.push_back(std::move(*set));
+    }
+    while (!in.at_end()) {  // the lines for which the query has no room
+        in.line();
+        ++out.dropped;
+        in.skip_space();
     }
     return out;
 }

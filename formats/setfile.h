@@ -69,6 +69,7 @@ struct SetFileText {
     std::vector<SetFileId> ids;
     std::vector<SearchSetData> sets;
     bool malformed = false;
+    size_t dropped = 0;  // set lines after the max_sets read, not read
 };
 SetFileText ParseSetFile(std::string_view text, size_t max_sets);
 

@@ -18,13 +18,23 @@ constexpr int kSetFileNoData = 0;      // a database file could not be examined
 constexpr int kSetFileInvalid = -1;    // not a search-set file (message 15)
 constexpr int kSetFileMismatch = -2;   // made for other database files (message 16)
 
+// What ReadSetFile found beyond its result: why a file is invalid, and how many of its
+// sets found no room in the query.
+struct SetFileOutcome {
+    std::string problem;
+    size_t dropped = 0;
+};
+
 // Reads an open search-set file: the label, the identification lines (compared with the
 // current directory data of DbName[1..4], the path without regard to case) and the set
 // lines, which are appended to SearchSet while the query holds fewer than 14 sets. The
 // first set of a file loaded into a non-empty query is joined by OR. A set line that
-// cannot be read (formats/setfile.h) makes the file invalid. The query is unchanged
-// unless the result is kSetFileLoaded.
-int ReadSetFile(plat::File& file);
+// cannot be read (formats/setfile.h) makes the file invalid, and so does a set that its
+// index does not bear out: every set's terms are looked up in its index as the term
+// browser finds them, and its counts and posting addresses must be those the browser
+// gives them (a set that selects nothing may name a term the index lacks). The query is
+// unchanged unless the result is kSetFileLoaded.
+int ReadSetFile(plat::File& file, SetFileOutcome* outcome = nullptr);
 
 // Writes the label, the identification lines of DbName[1..4] and one line per set of the
 // query to an open file. 0 when a database file cannot be examined (the lines written so

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -242,6 +245,43 @@ TEST_F(BatchToolTest, ADamagedYearTableFailsTheSearch) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("YEARTABLE FILE IS DAMAGED"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+// ---------------------------------------------------------------- set files
+
+TEST_F(BatchToolTest, ASetFileIsBorneOutByTheIndexOrRefused) {
+    ASSERT_EQ(Search("--query 'WORDS=ARC NOT WORDS=BOW' --save Q.SET").status, 0);
+    const std::string saved = ReadFile(Path("Q.SET"));
+    const ToolRun sound = Search("Q.SET");
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    // The first set's count, then its address, changed.
+    const size_t line = saved.find("\"WORDS\"");
+    ASSERT_NE(line, std::string::npos);
+    std::istringstream fields(saved.substr(line, saved.find('\n', line) - line));
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    ASSERT_EQ(f.size(), 13u);  // name, number, field, two terms, type, search type, 6 numbers
+    const auto with = [&](size_t field, long delta) {
+        std::vector<std::string> g = f;
+        g[field] = std::to_string(std::stol(g[field]) + delta);
+        std::string l;
+        for (const auto& w : g) l += w + " ";
+        return saved.substr(0, line) + l + saved.substr(saved.find('\n', line));
+    };
+    for (const auto& [what, text] : {std::pair{"a count of 600", with(7, 600)}, {"an address 8 bytes off", with(9, 8)}}) {
+        WriteFile(Path("BAD.SET"), text);
+        const ToolRun r = Search("BAD.SET");
+        EXPECT_EQ(r.status, 1) << what << ": " << r.out;
+        EXPECT_NE(r.err.find("not a valid search-set file: set 1: "), std::string::npos) << what << ": " << r.err;
+    }
+    // Fifteen sets: the last, a NOT, would be left out.
+    std::string fifteen = saved;
+    const std::string not_line = saved.substr(saved.rfind("\"WORDS\""));
+    for (int i = 0; i < 13; ++i) fifteen += not_line;
+    WriteFile(Path("MANY.SET"), fifteen);
+    const ToolRun many = Search("MANY.SET");
+    EXPECT_EQ(many.status, 1) << many.out;
+    EXPECT_NE(many.err.find("holds 15 sets; a query holds at most 14"), std::string::npos) << many.err;
 }
 
 // ---------------------------------------------------------------- typed queries

@@ -241,8 +241,9 @@ protected:
             case 3: {  // year table
                 const size_t a = Rand(rng) % nt, b = std::min(nt - 1, a + Rand(rng) % 3);
                 SearchSetData s = TermSet(3, a, b, logic);
-                if (a == b) {
+                if (a == b) {  // a range from a year to itself
                     s.Term2 = s.Term1;
+                    s.Address2 = s.MainAddr;
                     s.SearchType = int16_t(logic + 10);
                 }
                 return s;

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "engine_fixture.h"
+#include "query/termwindow.h"
+#include "session/startup.h"
 #include "query/setfile.h"
 #include "sets.h"
 #include "utils/utils.h"
@@ -18,17 +20,45 @@ class SetFileTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        MakeDatabaseFiles();
+        BuildDatabase();
     }
-    void MakeDatabaseFiles() {
-        const char* names[] = {"", "DB.PST", "DB.LV2", "DB.LV3", "DB.REC"};
-        for (int i = 1; i <= 4; ++i) {
-            dir_->write(names[i], std::string(size_t(100 * i), 'x'));
-            dk::DbName[size_t(i)] = plat::to_dos_path((dir_->path() / names[i]).string());
-        }
+    // A database whose index 2, TITLE WORDS, holds every term the tests save, and whose
+    // index 1, YEAR, holds the years 1994 to 2001.
+    void BuildDatabase() {
+        dkbuild::DbDefinition def;
+        def.title = "SET FILE TEST";
+        def.base = "DB";
+        def.fields = {{"ID", 8, 'A', ""}, {"Title", 200, 'A', ""}, {"Year", 4, 'N', ""}};
+        def.indexes = {{"ID", '3', {0}, dkbuild::TermMode::Whole, {}, -2, ""},
+                       {"YEAR", '1', {2}, dkbuild::TermMode::Number, {}, -2, ""},
+                       {"TITLE WORDS", '3', {1}, dkbuild::TermMode::Words, {}, -2, ""}};
+        def.formats = {{"ID", {{1, 1, 8}}}};
+        const std::string words[] = {"APPLE PEAR CORE SEED", "A B C D", "NUL NULL NULLIFY", "X Y Z",
+                                     "OLD NEW KEEP", std::string(23, 'T') + " APPLE CORE", "SEED PEAR B D"};
+        std::vector<dkbuild::Record> recs;
+        for (int i = 0; i < 16; ++i)
+            recs.push_back({{{0, "R" + std::to_string(i)}, {1, words[i % 7]}, {2, std::to_string(1994 + i % 8)}}, ""});
+        ASSERT_TRUE(dkt::build_checked(def, recs, dir_->path().string()).ok);
+        ASSERT_NO_THROW(dk::StartUpBatch({"delvekit-search", "DB", "E=" + dir_->path().string()}));
     }
+    // The set the term browser makes of typed terms of an index, with the search type asked.
     static SearchSetData Set(const std::string& term1, const std::string& term2, int logic, int type,
-                             int adj = 0) {
+                             int adj = 0, int ndx = 2) {
+        SearchSetData s;
+        EXPECT_TRUE(dk::OpenTermWindow(ndx));
+        const auto at = [](const std::string& text) {
+            EXPECT_EQ(dk::LocateTerm(text), dk::Locate::Found) << text;
+            return dk::LV2Info[static_cast<size_t>(dk::TW.termnum)];
+        };
+        const dk::LV2Struct first = at(term1);
+        const dk::LV2Struct second = term2.empty() ? first : at(term2);
+        const dk::SetKind kind = term2.empty() ? dk::SetKind::Single : adj ? dk::SetKind::Adjacency : dk::SetKind::Range;
+        EXPECT_TRUE(dk::MakeSearchSet(kind, second, first, logic, adj, s));
+        s.SearchType = static_cast<int16_t>(type);
+        return s;
+    }
+    // A set with made-up counts and addresses, as no index gives them.
+    static SearchSetData Raw(const std::string& term1, const std::string& term2, int logic, int type, int adj = 0) {
         SearchSetData s;
         s.IndexName = "TITLE WORDS";
         s.IndexNum = 2;
@@ -45,6 +75,7 @@ protected:
         s.AdjDist = static_cast<int16_t>(adj);
         return s;
     }
+    static std::string SizeText(const std::string& name) { return "  " + std::to_string(fs::file_size(name)) + " bytes"; }
     void Save(const std::vector<SearchSetData>& sets, const std::string& name = "Q.SET") {
         SetQuery(sets);
         plat::File f;
@@ -66,8 +97,7 @@ protected:
 
 
 TEST_F(SetFileTest, RoundTripOfEveryKindOfSet) {
-    SearchSetData numeric = Set("    1994", "    2001", 3, 13);
-    numeric.IndexType = '1';
+    const SearchSetData numeric = Set("1994", "2001", 3, 13, 0, 1);
     const std::vector<SearchSetData> sets{Set("APPLE", "", 0, 0), Set("APPLE", "PEAR", 1, 11),
                                           Set("CORE", "SEED", 2, 2, 5), numeric};
     Save(sets);
@@ -87,17 +117,20 @@ TEST_F(SetFileTest, WrittenLayout) {
     uint16_t time, date;
     int32_t size;
     ASSERT_EQ(dk::F_GETDAT(dk::DbName[1], attrib, time, date, size), 2);
-    EXPECT_EQ(size, 100);
+    EXPECT_EQ(static_cast<uintmax_t>(size), fs::file_size("DB.PST"));
     char id[256];
-    std::snprintf(id, sizeof id, "%s  %02d/%02d/%02d  %02d:%02d  100 bytes\n", dk::DbName[1].c_str(),
-                  (date >> 5) & 15, date & 31, (date >> 9) + 80, time >> 11, (time >> 5) & 63);
+    std::snprintf(id, sizeof id, "%s  %02d/%02d/%02d  %02d:%02d  %d bytes\n", dk::DbName[1].c_str(),
+                  (date >> 5) & 15, date & 31, (date >> 9) + 80, time >> 11, (time >> 5) & 63, size);
     EXPECT_EQ(text.substr(0, 25), "DELVEKIT SEARCH SET FILE\n");
     EXPECT_EQ(text.substr(25, std::strlen(id)), id);
-    EXPECT_NE(text.find("\n\"TITLE WORDS\" 2 -1 \"APPLE\" \"NULL\" 3 0 1234 0 800 0 0 0 \n"), std::string::npos);
+    const SearchSetData apple = Set("APPLE", "", 0, 0);
+    EXPECT_NE(text.find("\n\"TITLE WORDS\" 2 1 \"APPLE\" \"NULL\" 3 0 " + std::to_string(apple.Count) + " 0 " +
+                        std::to_string(apple.MainAddr) + " 0 0 0 \n"),
+              std::string::npos);
 }
 
 TEST_F(SetFileTest, SecondTermsBeginningWithNullReadBackEmpty) {
-    Save({Set("A", "Nullify", 0, 10), Set("B", "null", 1, 11), Set("C", "NUL", 1, 11)});
+    Save({Set("A", "NULLIFY", 0, 10), Set("B", "NULL", 1, 11), Set("C", "NUL", 1, 11)});
     dk::NumSets = 0;
     ASSERT_EQ(Load(), dk::kSetFileLoaded);
     EXPECT_EQ(dk::SearchSet[0].Term2, "");
@@ -122,7 +155,7 @@ TEST_F(SetFileTest, LoadAppendsAndJoinsByOr) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Save({Set("X", "", c.first_type >= 10 ? 0 : 1, c.first_type), Set("Y", "", 3, 3), Set("Z", "", 1, 1)});
-        SetQuery(std::vector<SearchSetData>(size_t(c.existing), Set("OLD", "", 0, 0)));
+        SetQuery(std::vector<SearchSetData>(size_t(c.existing), Raw("OLD", "", 0, 0)));
         ASSERT_EQ(Load(), dk::kSetFileLoaded);
         ASSERT_EQ(dk::NumSets, c.existing + 3);
         EXPECT_EQ(dk::SearchSet[size_t(c.existing)].SearchType, c.expected_type);
@@ -133,8 +166,12 @@ TEST_F(SetFileTest, LoadAppendsAndJoinsByOr) {
 
 TEST_F(SetFileTest, LoadStopsAtFourteenSets) {
     Save(std::vector<SearchSetData>(10, Set("NEW", "", 1, 1)));
-    SetQuery(std::vector<SearchSetData>(10, Set("OLD", "", 1, 1)));
-    ASSERT_EQ(Load(), dk::kSetFileLoaded);
+    SetQuery(std::vector<SearchSetData>(10, Raw("OLD", "", 1, 1)));
+    plat::File f;
+    ASSERT_TRUE(f.open("Q.SET", "r"));
+    dk::SetFileOutcome outcome;
+    ASSERT_EQ(dk::ReadSetFile(f, &outcome), dk::kSetFileLoaded);
+    EXPECT_EQ(outcome.dropped, 6u);  // said by the callers
     EXPECT_EQ(dk::NumSets, 14);
     EXPECT_EQ(dk::SearchSet[13].Term1, "NEW");
     EXPECT_EQ(dk::SearchSet[14].Term1, "");
@@ -156,7 +193,8 @@ TEST_F(SetFileTest, RefusedFiles) {
     std::string lower_path = good;
     lower_path.replace(lower_path.find("DB.PST"), 6, "db.pst");
     std::string other_size = good;
-    other_size.replace(other_size.find("  100 bytes"), 11, "  101 bytes");
+    const std::string size = SizeText("DB.PST");
+    other_size.replace(other_size.find(size), size.size(), "  " + std::to_string(fs::file_size("DB.PST") + 1) + " bytes");
     const Case cases[] = {
         {"the saved file", good, dk::kSetFileLoaded},
         {"CR LF line ends", crlf, dk::kSetFileLoaded},
@@ -170,7 +208,7 @@ TEST_F(SetFileTest, RefusedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dir_->write("T.SET", c.text);
-        SetQuery({Set("KEEP", "", 0, 0)});
+        SetQuery({Raw("KEEP", "", 0, 0)});
         EXPECT_EQ(Load("T.SET"), c.expected);
         EXPECT_EQ(dk::NumSets, c.expected == dk::kSetFileLoaded ? 2 : 1);
     }
@@ -198,40 +236,78 @@ TEST_F(SetFileTest, MissingDatabaseFileLoadsNothing) {
     EXPECT_EQ(dk::WriteSetFile(f), 0);
 }
 
+// A set line: its index name, number and field, then the rest as given.
+std::string Line(const std::string& name, int ndx, const std::string& term, const std::string& rest) {
+    return "\"" + name + "\" " + std::to_string(ndx) + " 1 \"" + term + "\" \"NULL\" 3 " + rest + " \n";
+}
+
 TEST_F(SetFileTest, UnreadableSetLineMakesTheFileInvalid) {
     Save({Set("A", "", 0, 0), Set("B", "", 1, 1)});
     const std::string good = Slurp("Q.SET");
     const std::string t23(23, 'T'), t24(24, 'T');
+    const SearchSetData c = Set("C", "", 1, 1), t = Set(t23, "", 1, 1);
+    const std::string cc = std::to_string(c.Count), ca = std::to_string(c.MainAddr);
+    const std::string sound = "1 " + cc + " 0 " + ca + " 0 1 0";
     struct Case {
         const char* name;
         std::string line;
         int expected;
     } cases[] = {
-        {"a sound line", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileLoaded},
-        {"a term of 23 characters", "\"C\" 2 -1 \"" + t23 + "\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileLoaded},
-        {"not a number", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 notanumber 0 8 0 1 0 \n", dk::kSetFileInvalid},
-        {"a term of 24 characters", "\"C\" 2 -1 \"" + t24 + "\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileInvalid},
-        {"an index name of 15", "\"ABCDEFGHIJKLMNO\" 2 -1 \"C\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileInvalid},
+        {"a sound line", Line("TITLE WORDS", 2, "C", sound), dk::kSetFileLoaded},
+        {"a term of 23 characters",
+         Line("TITLE WORDS", 2, t23, "1 " + std::to_string(t.Count) + " 0 " + std::to_string(t.MainAddr) + " 0 1 0"),
+         dk::kSetFileLoaded},
+        {"not a number", Line("TITLE WORDS", 2, "C", "1 notanumber 0 " + ca + " 0 1 0"), dk::kSetFileInvalid},
+        {"a term of 24 characters", Line("TITLE WORDS", 2, t24, sound), dk::kSetFileInvalid},
+        {"an index name of 15", Line("ABCDEFGHIJKLMNO", 2, "C", sound), dk::kSetFileInvalid},
         {"an unterminated term", "\"C\" 2 -1 \"C \n", dk::kSetFileInvalid},
-        {"a 16-bit number out of range", "\"C\" 40000 -1 \"C\" \"NULL\" 3 1 5 0 8 0 1 0 \n", dk::kSetFileInvalid},
-        {"a 32-bit number out of range", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 5000000000 0 8 0 1 0 \n", dk::kSetFileInvalid},
-        {"a negative count", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 -5 0 8 0 1 0 \n", dk::kSetFileInvalid},
-        {"an operator beyond NOT", "\"C\" 2 -1 \"C\" \"NULL\" 3 1 5 0 8 0 7 0 \n", dk::kSetFileInvalid},
+        {"a 16-bit number out of range", Line("TITLE WORDS", 40000, "C", sound), dk::kSetFileInvalid},
+        {"a 32-bit number out of range", Line("TITLE WORDS", 2, "C", "1 5000000000 0 " + ca + " 0 1 0"), dk::kSetFileInvalid},
+        {"a negative count", Line("TITLE WORDS", 2, "C", "1 -5 0 " + ca + " 0 1 0"), dk::kSetFileInvalid},
+        {"an operator beyond NOT", Line("TITLE WORDS", 2, "C", "1 " + cc + " 0 " + ca + " 0 7 0"), dk::kSetFileInvalid},
+        // What the index does not bear out.
+        {"a count the index does not give", Line("TITLE WORDS", 2, "C", "1 600 0 " + ca + " 0 1 0"), dk::kSetFileInvalid},
+        {"an address 8 bytes off",
+         Line("TITLE WORDS", 2, "C", "1 " + cc + " 0 " + std::to_string(c.MainAddr + 8) + " 0 1 0"), dk::kSetFileInvalid},
+        {"an unknown index number", Line("TITLE WORDS", 7, "C", sound), dk::kSetFileInvalid},
+        {"another index's number", Line("TITLE WORDS", 0, "C", sound), dk::kSetFileInvalid},
+        {"a term the index lacks", Line("TITLE WORDS", 2, "QUINCE", sound), dk::kSetFileInvalid},
+        {"a term the index lacks, selecting nothing", Line("TITLE WORDS", 2, "QUINCE", "1 0 0 " + ca + " 0 1 0"),
+         dk::kSetFileLoaded},
+        {"search type 5", Line("TITLE WORDS", 2, "C", "5 " + cc + " 0 " + ca + " 0 1 0"), dk::kSetFileInvalid},
+        {"search type 99", Line("TITLE WORDS", 2, "C", "99 " + cc + " 0 " + ca + " 0 1 0"), dk::kSetFileInvalid},
+        {"a distance on a plain set", Line("TITLE WORDS", 2, "C", "1 " + cc + " 0 " + ca + " 0 1 99"), dk::kSetFileInvalid},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir_->write("T.SET", good + c.line + "\"D\" 2 -1 \"D\" \"NULL\" 3 1 5 0 8 0 1 0 \n");
-        SetQuery({Set("KEEP", "", 0, 0)});
-        EXPECT_EQ(Load("T.SET"), c.expected);
-        EXPECT_EQ(dk::NumSets, c.expected == dk::kSetFileLoaded ? 5 : 1);  // refused: unchanged
+    const SearchSetData d = Set("D", "", 1, 1);
+    const std::string last = Line("TITLE WORDS", 2, "D",
+                                  "1 " + std::to_string(d.Count) + " 0 " + std::to_string(d.MainAddr) + " 0 1 0");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        dir_->write("T.SET", good + k.line + last);
+        SetQuery({Raw("KEEP", "", 0, 0)});
+        plat::File f;
+        ASSERT_TRUE(f.open("T.SET", "r"));
+        dk::SetFileOutcome outcome;
+        EXPECT_EQ(dk::ReadSetFile(f, &outcome), k.expected);
+        EXPECT_EQ(dk::NumSets, k.expected == dk::kSetFileLoaded ? 5 : 1);  // refused: unchanged
+        if (k.expected != dk::kSetFileLoaded) {
+            EXPECT_EQ(outcome.problem.rfind("set 3", 0), 0u) << outcome.problem;
+        }
     }
 }
 
 TEST_F(SetFileTest, WhatCannotBeWritten) {
-    EXPECT_TRUE(dk::fmt::SetLineWritable(Set("A", "B", 1, 1)));
-    EXPECT_FALSE(dk::fmt::SetLineWritable(Set("SAY \"HI\"", "", 1, 1)));
-    EXPECT_FALSE(dk::fmt::SetLineWritable(Set("A", "\"", 1, 1)));
-    EXPECT_FALSE(dk::fmt::SetLineWritable(Set(std::string(24, 'A'), "", 1, 1)));
+    EXPECT_TRUE(dk::fmt::SetLineWritable(Raw("A", "B", 1, 11)));
+    EXPECT_TRUE(dk::fmt::SetLineWritable(Raw("A", "B", 1, 1, 3)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("SAY \"HI\"", "", 1, 1)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("A", "\"", 1, 11)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw(std::string(24, 'A'), "", 1, 1)));
+    // Fields that belong to no kind of set.
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("A", "B", 1, 1)));    // two terms, neither range nor pair
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("A", "", 1, 5)));     // no such search type
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("A", "", 1, 99)));
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("A", "", 1, 1, 3)));  // a distance without a second term
+    EXPECT_FALSE(dk::fmt::SetLineWritable(Raw("A", "B", 1, 11, 99)));
 }
 
 TEST_F(SetFileTest, DirectoryDataOfADirectory) {

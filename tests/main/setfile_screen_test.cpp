@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "main/main.h"
 #include "query/setfile.h"
+#include "session/startup.h"
 #include "platform/pckeys.h"
 #include "utils/utils.h"
 
@@ -38,7 +39,7 @@ protected:
         s.Term1 = term1;
         s.Term2 = term2;
         s.SearchType = 1;
-        s.Count = 5;
+        s.Count = 0;  // selects nothing: loads whether or not the index holds the term
         s.Logic = 1;
         return s;
     }
@@ -72,7 +73,7 @@ TEST_F(SetFileScreenTest, FirstSaveProposesSearchSetInTheCurrentDirectory) {
     EXPECT_EQ(SaveSetFile(), 1);
     const std::string text = Slurp(dir.path() / "SEARCH.SET");
     EXPECT_EQ(text.substr(0, 25), "DELVEKIT SEARCH SET FILE\n");
-    EXPECT_NE(text.find("\"TITLE\" 0 -1 \"T1\" \"NULL\" 3 1 5 0 0 0 1 0 \n"), std::string::npos);
+    EXPECT_NE(text.find("\"TITLE\" 0 -1 \"T1\" \"NULL\" 3 1 0 0 0 0 1 0 \n"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path() / "SEARCH.SET.$$$"));
     EXPECT_EQ(SetName, Dir() + "\\SEARCH.SET");
 
@@ -148,6 +149,15 @@ TEST_F(SetFileScreenTest, RefusalsLeaveNoFile) {
 }
 
 TEST_F(SetFileScreenTest, LoadThroughTheSelector) {
+    // A database whose index TITLE the loaded sets are looked up in.
+    dkbuild::DbDefinition def;
+    def.title = "LOAD TEST";
+    def.base = "DB";
+    def.fields = {{"Title", 80, 'A', ""}};
+    def.indexes = {{"TITLE", '3', {0}, dkbuild::TermMode::Words, {}, -2, ""}};
+    def.formats = {{"Title", {{1, 1, 60}}}};
+    ASSERT_TRUE(dkt::build_checked(def, {{{{0, "APPLE PIE"}}, ""}}, dir.path().string()).ok);
+    ASSERT_NO_THROW(StartUpBatch({"delvekit-search", "DB", "E=" + dir.path().string()}));
     Query(3, "F");
     {
         plat::File f;
