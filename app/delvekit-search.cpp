@@ -433,7 +433,7 @@ int MakeQuery(const Options& opt, const std::vector<dk::QuerySet>& sets) {
 // The layout of --format for the records.
 dk::RecordFormatter Formatter(Format format, std::vector<std::string>& names) {
     names.clear();
-    for (const auto& f : dk::Fields) names.push_back(f.Name);
+    for (const auto& f : dk::Fields) names.push_back(f.FullName.empty() ? f.Name : f.FullName);
     switch (format) {
         case Format::Tsv:
             return [&names](std::string& out, std::span<const uint8_t> r) {

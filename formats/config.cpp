@@ -28,6 +28,15 @@ void CfgReader::skip_line() {
     if (pos_ < data_.size()) ++pos_;
 }
 
+std::string CfgReader::rest_of_line() {
+    const size_t start = pos_;
+    skip_line();
+    std::string_view rest = data_.substr(start, pos_ - start);
+    while (!rest.empty() && IsWhite(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsWhite(rest.back())) rest.remove_suffix(1);
+    return std::string(rest);
+}
+
 std::optional<std::string> CfgReader::raw_text_item_no_skip() {
     const size_t tilde = data_.find('~', pos_);
     if (tilde == std::string_view::npos || tilde == pos_) return std::nullopt;
@@ -260,7 +269,7 @@ void ReadFields(CfgReader& cfg, CfgFile& out) {
         auto type = cfg.character();
         if (!type) Fail("the file ends inside a field line");
         f.type = *type;
-        cfg.skip_line();
+        f.full_name = cfg.rest_of_line();
         out.fields.push_back(std::move(f));
     }
 }
@@ -362,7 +371,8 @@ std::string FormatConfig(const CfgFile& f) {
              std::to_string(ix.top) + " " + std::to_string(ix.end) + " " + std::to_string(ix.lv3) + " " +
              std::to_string(ix.lv2) + " " + std::to_string(ix.main) + " " + std::to_string(ix.data_field));
     for (const auto& fl : f.fields)
-        line(fl.name + "~ " + std::to_string(fl.length) + " " + std::string(1, fl.type));
+        line(fl.name + "~ " + std::to_string(fl.length) + " " + std::string(1, fl.type) +
+             (fl.full_name.empty() ? "" : " " + fl.full_name));
     for (const auto& fm : f.formats) {
         line(fm.heading + "~");
         std::string t;

@@ -6,7 +6,9 @@
 //   3 2 1                                           numbers of fields, indexes, browse formats
 //   TITLE~                                          database title
 //   NAME~ T blocks+1 top end lv3 lv2 main datafield one line per index
-//   Name~ length T (rest of the line ignored)       one line per field
+//   Name~ length T [full name]                      one line per field (the program skips
+//                                                   the rest of the line; a full name there
+//                                                   is the field's name for JSON and TSV keys)
 //   Heading~ a b c  a b c ...                       browse formats: up to 10 number triples
 //   /B /M=250 ...                                   configuration commands to the end
 //
@@ -61,6 +63,8 @@ public:
     std::optional<char> character();
     void skip_white();
     void skip_line();  // up to and including the next line feed
+    // The rest of the line without its blanks at either end, then the line feed.
+    std::string rest_of_line();
     [[nodiscard]] bool at_end() const { return pos_ >= data_.size(); }
     [[nodiscard]] size_t pos() const { return pos_; }
     void set_pos(size_t p) { pos_ = p; }
@@ -117,6 +121,7 @@ struct CfgFieldLine {
     std::string name;  // as written (leading blanks belong to it), not padded
     int16_t length = 0;
     char type = ' ';
+    std::string full_name = {};  // the rest of the line, "" when none: the name outputs use as a key
 };
 struct CfgFormat {
     std::string heading;

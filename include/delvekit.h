@@ -23,6 +23,7 @@ struct FieldData {
     int16_t Length = 0;
     char Type = ' ';
     std::array<char, 2> Selected{0x10, 0x20};  // [0] full display, [1] output; 0x10 chosen
+    std::string FullName;  // the name JSON and TSV output use, from the end of the field line ("" = Name)
 };
 
 struct IndexData {

@@ -138,6 +138,7 @@ void TakeFields(const ConfigTakeOver& cfg, size_t& used) {
         f.Length = lines[i].length;
         f.Type = lines[i].type;
         f.Selected = {0x10, 0x20};
+        f.FullName = lines[i].full_name;
     }
     cfg.FailIfStoppedIn(fmt::CfgStage::Fields);
 }

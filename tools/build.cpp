@@ -843,7 +843,7 @@ bool Builder::write_config() {
     for (size_t n = 0; n < def_.fields.size(); ++n) {
         const FieldDef& f = def_.fields[n];
         const long length = f.length > 0 ? f.length : std::min<long>(std::max<long>(field_max_[n], 1), 32767);
-        cfg.fields.push_back({utf8_to_cp437(f.name), static_cast<int16_t>(length), f.type});
+        cfg.fields.push_back({utf8_to_cp437(f.name), static_cast<int16_t>(length), f.type, utf8_to_cp437(f.full_name)});
     }
     for (const FormatDef& fm : def_.formats) {
         // The program shows a heading from its third character; the first two are a marker

@@ -173,6 +173,7 @@ bool DefinitionParser::field(const Stanza& s) {
             if (v.size() != 1) return error(e.line, "Type must be one character");
             f.type = v[0];
         } else if (key == "SOURCE") f.source = trim(e.lines[0]);
+        else if (key == "FULL-NAME") f.full_name = trim(e.lines[0]);
         else if (key == "LAYOUT") {
             const std::string v = upper(trim(e.lines[0]));
             if (v == "PREFORMATTED") f.preformatted = true;
@@ -369,6 +370,7 @@ std::string format_definition(const DbDefinition& d) {
         if (f.length) out += "Length: " + std::to_string(f.length) + "\n";
         out += std::string("Type: ") + f.type + "\n";
         if (!f.source.empty()) out += "Source: " + f.source + "\n";
+        if (!f.full_name.empty()) out += "Full-Name: " + f.full_name + "\n";
         if (f.preformatted) out += "Layout: preformatted\n";
         if (k < d.help_fields.size()) put_multiline(out, "Help", d.help_fields[k]);
     }

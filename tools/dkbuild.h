@@ -27,6 +27,7 @@ struct FieldDef {
     char type = 'A';   // type character ('N' numeric, 'A' text, ...)
     std::string source;  // name of the input column or tag that fills the field ("" = name)
     bool preformatted = false;  // importers keep its line breaks (zero bytes) instead of filling
+    std::string full_name = {};  // the name JSON and TSV output use as a key ("" = name); at most 200 characters
 };
 
 enum class TermMode {
@@ -86,6 +87,7 @@ struct DbDefinition {
     // TextFormNeeded instead of being transliterated (Auto's first attempt).
     bool strict_cp437 = false;
     char csv_delimiter = 0;    // CSV value separator; 0: found from the header row (, ; tab |)
+    bool lenient = false;      // CSV: a row with fewer values than columns is padded (counted in a warning)
     bool cut_long_fields = false;  // cut the longest fields of a record over 65,535 bytes to fit
     unsigned threads = 0;      // threads that read, prepare and write records (0: chosen from the CPUs)
     size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
@@ -302,9 +304,11 @@ std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&
 // numeric indexes for fields that hold numbers, one browse format.
 // For a dictd dictionary, the fields its importer yields: Headword, Synonyms, Text,
 // Categories, XRefs, Date, Year; Headword indexed whole and by words, Text by words.
-// Names longer than 14 characters are cut (made unique: PUBLICATION_YE, PUBLICATION_Y2)
-// and keep their full name as the field's source.
-DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter = 0);
+// Names longer than 11 characters are cut (made unique: publication, publicatio2) and keep
+// their full name as the field's source and full name; every CSV column is a field of its
+// own, also where two have one name ("Notes", and "Notes2" with the full name "Notes 2").
+DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter = 0,
+                                  bool lenient = false);
 // Writes a definition in the definition-file format.
 std::string format_definition(const DbDefinition& def);
 

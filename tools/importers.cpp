@@ -369,6 +369,34 @@ std::shared_ptr<std::ifstream> open_csv_header(const std::string& path, char& de
     return in;
 }
 
+// The field of each CSV column: the n-th column of a name fills the n-th field whose
+// source (or name) it is, so that two columns of one name fill two fields; -1 for none.
+std::vector<int> csv_columns(const std::vector<std::string>& header, const DbDefinition& def) {
+    std::map<std::string, std::vector<int>> fields_of;
+    for (size_t k = 0; k < def.fields.size(); ++k)
+        fields_of[name_key(def.fields[k].source.empty() ? def.fields[k].name : def.fields[k].source)].push_back(static_cast<int>(k));
+    std::map<std::string, size_t> used;
+    std::vector<int> columns;
+    for (const auto& h : header) {
+        const std::string key = name_key(h);
+        const auto it = fields_of.find(key);
+        const size_t n = used[key]++;
+        if (it == fields_of.end()) columns.push_back(-1);
+        else columns.push_back(it->second[std::min(n, it->second.size() - 1)]);  // more columns than fields: joined into the last
+    }
+    return columns;
+}
+
+// A CSV value's lines: every line break in a quoted value is a paragraph break.
+std::vector<std::string> csv_value_lines(const std::string& value) {
+    std::vector<std::string> lines;
+    for (auto& l : split_newlines(value)) {
+        if (!lines.empty()) lines.emplace_back();
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
 std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
     auto line = std::make_shared<long>(0);
     char delimiter = def.csv_delimiter;
@@ -376,31 +404,37 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
     auto in = open_csv_header(path, delimiter, header, *line, error);
     if (!in) return {};
     auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
-    auto columns = std::make_shared<std::vector<int>>();
-    for (const auto& h : header) {
-        const auto it = common->fields.find(name_key(h));
-        if (it == common->fields.end()) common->unknown_name(h);
-        columns->push_back(it == common->fields.end() ? -1 : it->second);
-    }
-    return [common, in, line, columns, delimiter](Record& rec) {
+    auto columns = std::make_shared<std::vector<int>>(csv_columns(header, def));
+    for (size_t k = 0; k < header.size(); ++k)
+        if ((*columns)[k] < 0) common->unknown_name(header[k]);
+    auto padded = std::make_shared<long>(0);  // short rows padded (lenient)
+    return [common, in, line, columns, delimiter, padded](Record& rec) {
         std::vector<std::string> row;
         for (;;) {
             const long at = *line + 1;
             if (!read_csv_row(*in, row, *line, common->path, delimiter)) {
+                if (*padded && common->warn)
+                    common->warn(common->path + ": " + std::to_string(*padded) + (*padded == 1 ? " row has" : " rows have") +
+                                 " fewer values than the header has columns; the missing values are left empty");
+                *padded = 0;
                 common->finish();
                 return false;
             }
             if (row.size() == 1 && trim(row[0]).empty()) continue;  // blank line
-            if (row.size() > columns->size())
+            if (row.size() != columns->size() && !(row.size() < columns->size() && common->def.lenient))
                 throw InputError(common->path + ":" + std::to_string(at) + ": the row has " + std::to_string(row.size()) +
-                                 " values; the header names " + std::to_string(columns->size()) + " columns");
+                                 (row.size() == 1 ? " value" : " values") + "; the header names " +
+                                 std::to_string(columns->size()) + " columns" +
+                                 (row.size() < columns->size() ? " (--lenient leaves the missing ones empty)" : ""));
+            if (row.size() < columns->size()) ++*padded;
             rec = Record{};
             rec.origin = common->path + ":" + std::to_string(at);
             for (size_t k = 0; k < row.size(); ++k) {
                 const int f = (*columns)[k];
                 if (f < 0) continue;
                 const FieldDef& fd = common->def.fields[static_cast<size_t>(f)];
-                rec.fields.emplace_back(f, common->value(split_newlines(row[k]), fd.preformatted, at));
+                rec.fields.emplace_back(f, common->value(fd.preformatted ? split_newlines(row[k]) : csv_value_lines(row[k]),
+                                                         fd.preformatted, at));
             }
             return true;
         }

@@ -15,8 +15,9 @@ namespace {
 using namespace detail;
 
 struct FieldStats {
-    std::string source;  // the input's name, cleaned (clean_name)
-    std::string name;    // the field name: at most 14 characters, unique
+    std::string source;     // the input's name, cleaned (clean_name)
+    std::string full_name;  // the source, numbered where the input has the name twice
+    std::string name;       // the field name: at most kShownName characters, unique
     size_t max_len = 0, values = 0, numbers = 0, with_years = 0;
     bool multiline = false;
 };
@@ -43,18 +44,23 @@ std::string cut_name(const std::string& s, size_t max) {
     return out;
 }
 
+// Field names are cut shorter than the 12 characters that the output layout and the full
+// record display show, so that a blank always stands between a name and its value.
+constexpr size_t kShownName = 11;
+constexpr size_t kMaxFullName = 200;  // as the definition allows
+
 // A field name for an input name: "~" (which ends text in the configuration) as "-", cut
-// to 14 characters, and different from every name in `taken` (as capitals): a digit
-// replaces the end of a name that is taken ("PUBLICATION_Y2").
+// to kShownName characters, and different from every name in `taken` (as capitals): a
+// digit replaces the end of a name that is taken ("publicatio2").
 std::string field_name(const std::string& source, std::set<std::string>& taken, size_t number) {
     std::string base = source;
     for (char& c : base)
         if (c == '~') c = '-';
     if (base.empty()) base = "Field " + std::to_string(number + 1);
-    std::string name = cut_name(base, 14);
+    std::string name = cut_name(base, kShownName);
     for (int k = 2; name.empty() || taken.count(upper(name)); ++k) {
         const std::string suffix = std::to_string(k);
-        name = cut_name(base, 14 - suffix.size()) + suffix;
+        name = cut_name(base, kShownName - suffix.size()) + suffix;
     }
     taken.insert(upper(name));
     return name;
@@ -101,7 +107,7 @@ void name_database(DbDefinition& d, const std::string& path) {
 
 }  // namespace
 
-DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter) {
+DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter, bool lenient) {
     DefinitionResult r;
     if (format == InputFormat::Dictd) {
         r.def = dictd_definition();
@@ -110,23 +116,29 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         return r;
     }
     std::vector<FieldStats> stats;
-    std::map<std::string, size_t> by_key;
+    std::map<std::string, size_t> by_key;  // the first field of each input name
+    std::map<std::string, int> seen;       // how many fields each input name has
     std::set<std::string> taken;
+    // A new field for an input name; a name seen before gets a field of its own, whose
+    // full name carries its number ("Notes", "Notes 2").
+    auto add_field = [&](const std::string& raw_name) {
+        const std::string key = name_key(raw_name);
+        FieldStats s;
+        s.source = clean_name(raw_name);
+        const int n = ++seen[key];
+        s.full_name = n == 1 ? s.source : s.source + " " + std::to_string(n);
+        s.name = field_name(s.full_name, taken, stats.size());
+        by_key.emplace(key, stats.size());
+        stats.push_back(s);
+        return stats.size() - 1;
+    };
     auto field_of = [&](const std::string& raw_name) -> FieldStats* {
         const std::string key = name_key(raw_name);
         if (key.empty()) return nullptr;
         auto it = by_key.find(key);
-        if (it == by_key.end()) {
-            it = by_key.emplace(key, stats.size()).first;
-            FieldStats s;
-            s.source = clean_name(raw_name);
-            s.name = field_name(s.source, taken, stats.size());
-            stats.push_back(s);
-        }
-        return &stats[it->second];
+        return &stats[it == by_key.end() ? add_field(raw_name) : it->second];
     };
-    auto note = [&](const std::string& raw_name, const std::string& value) {
-        FieldStats* s = field_of(raw_name);
+    auto note = [&](FieldStats* s, const std::string& value) {
         if (!s || trim(value).empty()) return;
         ++s->values;
         s->max_len = std::max(s->max_len, value.size());
@@ -136,7 +148,8 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         if (value.find('\n') != std::string::npos) s->multiline = true;
     };
     if (format == InputFormat::Csv) {
-        // Read through the CSV importer with a definition of the header's columns.
+        // Read through the CSV importer with a definition of the header's columns: every
+        // column a field of its own, also where two columns have one name.
         std::string err;
         const auto header = csv_header(path, csv_delimiter, &err);
         if (!header) {
@@ -146,10 +159,11 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         DbDefinition probe;
         probe.base = "PROBE";
         probe.csv_delimiter = csv_delimiter;
-        std::vector<FieldStats*> column_field;
+        probe.lenient = lenient;
+        std::vector<long> column_field;  // the stats of each column, -1 for a column without a name
         for (size_t k = 0; k < header->size(); ++k) {
             probe.fields.push_back({"C" + std::to_string(k), 0, 'A', (*header)[k], false});
-            field_of((*header)[k]);
+            column_field.push_back(name_key((*header)[k]).empty() ? -1 : static_cast<long>(add_field((*header)[k])));
         }
         auto input = open_input(path, InputFormat::Csv, probe, &err);
         if (!input) {
@@ -163,7 +177,8 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
                     std::string value = v;
                     for (char& c : value)
                         if (c == '\0' || c == '\xFF') c = '\n';
-                    note((*header)[static_cast<size_t>(f)], value);
+                    const long col = column_field[static_cast<size_t>(f)];
+                    note(col < 0 ? nullptr : &stats[static_cast<size_t>(col)], value);
                 }
         } catch (const InputError& e) {
             r.error = e.what();
@@ -182,7 +197,7 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
             for (const auto& e : s.entries) {
                 std::string v;
                 for (const auto& l : e.lines) v += (v.empty() ? "" : "\n") + l;
-                note(e.key, v);
+                note(field_of(e.key), v);
             }
         if (!err.empty()) {
             r.error = err;
@@ -200,9 +215,10 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
     for (size_t k = 0; k < stats.size(); ++k) {
         const FieldStats& s = stats[k];
         const bool numeric = s.values > 0 && s.numbers == s.values;
-        // The source is written only where the name differs from the input's.
+        // The source and the full name are written only where they differ from the name.
         const std::string source = name_key(s.name) == name_key(s.source) ? "" : s.source;
-        d.fields.push_back({s.name, static_cast<int>(std::min<size_t>(s.max_len, 32767)), numeric ? 'N' : 'A', source, false});
+        const std::string full = s.full_name == s.name ? "" : cut_name(s.full_name, kMaxFullName);
+        d.fields.push_back({s.name, static_cast<int>(std::min<size_t>(s.max_len, 32767)), numeric ? 'N' : 'A', source, false, full});
         if (!numeric) text_fields.push_back(static_cast<int>(k));
     }
     if (!text_fields.empty()) {

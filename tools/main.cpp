@@ -27,7 +27,7 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
 
   delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
                        [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
-                       [--threads N] [--cut-long-fields] [--quiet]
+                       [--threads N] [--cut-long-fields] [--lenient] [--quiet]
                        [--encoding auto|cp437|utf-8] [--keep-accents]
       Builds a database into DIR from the inputs: the configuration file
       BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
@@ -41,7 +41,11 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       file name (.csv: CSV with a header row; .index, .dict, .dict.dz: dictd
       dictionary; otherwise tagged text) unless --format is given. A CSV
       file's delimiter (, ; tab |) is found from its header row unless
-      --delimiter gives it ("tab" for a tab). --memory bounds the postings
+      --delimiter gives it ("tab" for a tab). A CSV row with fewer values
+      than the header has columns stops the build, naming its line, unless
+      --lenient leaves the missing values empty (and says how many rows).
+      Every CSV column is a field; names are cut to 11 characters where
+      needed, and JSON and TSV output use the column's full name. --memory bounds the postings
       held in memory before they are sorted on disk (default 256); --threads
       the threads that read, prepare and file records (default: from the
       CPUs, at most 9; the database is the same for any number). A record
@@ -64,7 +68,7 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       configuration with /A=KEEP so that the program folds typed text the
       same way.
 
-  delvekit-build infer INPUT [-o FILE] [--format F] [--delimiter C]
+  delvekit-build infer INPUT [-o FILE] [--format F] [--delimiter C] [--lenient]
       Writes the definition that build would infer, to edit and pass to --def.
 
   delvekit-build check CFGFILE [--root DIR] [--strict]
@@ -212,13 +216,14 @@ int cmd_build(const Args& a) {
     if (!input_format_option(a, forced) || !delimiter_option(a, delimiter)) return 2;
     DefinitionResult dr;
     if (const std::string def = a.get("--def"); !def.empty()) dr = read_definition_file(def);
-    else dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])), delimiter);
+    else dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])), delimiter, a.has("--lenient"));
     if (!dr.ok) {
         std::cerr << "delvekit-build: " << safe_text(dr.error) << "\n";
         return 1;
     }
     DbDefinition def = dr.def;
     def.csv_delimiter = delimiter;
+    def.lenient = a.has("--lenient");
     def.cut_long_fields = a.has("--cut-long-fields");
     if (const std::string b = a.get("--base"); !b.empty()) def.base = b;
     if (const std::string t = a.get("--title"); !t.empty()) def.title = t;
@@ -290,7 +295,7 @@ int cmd_infer(const Args& a) {
     std::optional<InputFormat> forced;
     char delimiter = 0;
     if (!input_format_option(a, forced) || !delimiter_option(a, delimiter)) return 2;
-    const auto dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])), delimiter);
+    const auto dr = infer_definition(a.positional[0], forced.value_or(*input_format_for(a.positional[0])), delimiter, a.has("--lenient"));
     if (!dr.ok) {
         std::cerr << "delvekit-build: " << safe_text(dr.error) << "\n";
         return 1;

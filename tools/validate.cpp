@@ -20,6 +20,9 @@ std::string check_text_item(const std::string& what, const std::string& text, si
     return "";
 }
 
+// The full name stands at the end of a field line of the configuration file.
+constexpr size_t kMaxFullName = 200;
+
 std::string check_name(const std::string& what, const std::string& name) {
     if (std::string e = check_text_item(what, name, 14); !e.empty()) return e;
     if (name[0] == ' ') return what + " \"" + name + "\" begins with a blank";
@@ -40,6 +43,8 @@ std::string validate_definition(const DbDefinition& def) {
     for (const FieldDef& f : def.fields) {
         if (std::string e = check_name("the field name", utf8_to_cp437(f.name)); !e.empty()) return e;
         if (!names.insert(upper(f.name)).second) return "the field name \"" + f.name + "\" is used twice";
+        if (!f.full_name.empty())
+            if (std::string e = check_text_item("the full name of field \"" + f.name + "\"", f.full_name, kMaxFullName); !e.empty()) return e;
         if (f.length < 0 || f.length > 32767) return "the length of field \"" + f.name + "\" must be 0 to 32767";
         if (static_cast<unsigned char>(f.type) <= 0x20 || f.type == '~' || static_cast<unsigned char>(f.type) >= 0x7F)
             return "the type of field \"" + f.name + "\" must be one visible character";

@@ -84,15 +84,16 @@ TEST(Import, CsvQuotingFollowsRfc4180) {
           "plain,\"with, comma\",x,\"say \"\"hi\"\"\"\r\n"
           "\"multi\nline\",\"para one\n\npara two\",,\r\n"
           "\n"
-          "last,row\r\n");
+          "last,row,,\r\n");
     std::string err;
     const auto recs = read_all(dir.file("in.csv"), InputFormat::Csv, three_fields(), &err);
     ASSERT_TRUE(err.empty()) << err;
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0].fields, (Fields{{0, "plain"}, {1, "with, comma"}, {2, "say \"hi\""}}));
-    EXPECT_EQ(recs[1].fields, (Fields{{0, "multi line"}, {1, "para one\xFFpara two"}, {2, ""}}));
+    // A line break inside a quoted value is a paragraph mark.
+    EXPECT_EQ(recs[1].fields, (Fields{{0, "multi\xFFline"}, {1, "para one\xFFpara two"}, {2, ""}}));
     EXPECT_EQ(recs[1].origin, dir.file("in.csv") + ":3");
-    EXPECT_EQ(recs[2].fields, (Fields{{0, "last"}, {1, "row"}}));
+    EXPECT_EQ(recs[2].fields, (Fields{{0, "last"}, {1, "row"}, {2, ""}}));
     EXPECT_EQ(recs[2].origin, dir.file("in.csv") + ":8");
 }
 
@@ -103,6 +104,7 @@ TEST(Import, CsvErrorsNameTheLine) {
     };
     const Case cases[] = {
         {"Title,Body\na,b,c\n", "in.csv:2: the row has 3 values; the header names 2 columns"},
+        {"Title,Body\na,b\n\"x\ny\"\n", "in.csv:3: the row has 1 value; the header names 2 columns (--lenient"},
         {"Title,Body\na,\"open\n", "in.csv:2: a quoted CSV value is not closed"},
         {"Title,Body\n\"a\"b,c\n", "in.csv:2: text after the closing quote"},
     };
@@ -113,6 +115,26 @@ TEST(Import, CsvErrorsNameTheLine) {
         read_all(dir.file("in.csv"), InputFormat::Csv, three_fields(), &err);
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }
+}
+
+TEST(Import, LenientCsvPadsShortRowsAndCountsThem) {
+    TempDir dir;
+    write_file(dir.file("in.csv"), "Title,Body,Remarks\na\nb,c\nd,e,f\n");
+    DbDefinition def = three_fields();
+    def.lenient = true;
+    std::string err;
+    std::vector<std::string> warnings;
+    const auto recs = read_all(dir.file("in.csv"), InputFormat::Csv, def, &err, &warnings);
+    ASSERT_TRUE(err.empty()) << err;
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].fields, (Fields{{0, "a"}}));
+    EXPECT_EQ(recs[2].fields, (Fields{{0, "d"}, {1, "e"}, {2, "f"}}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("in.csv: 2 rows have fewer values than the header has columns"), std::string::npos) << warnings[0];
+    // A long row stays an error.
+    write_file(dir.file("long.csv"), "Title,Body\na,b,c\n");
+    read_all(dir.file("long.csv"), InputFormat::Csv, def, &err);
+    EXPECT_NE(err.find("long.csv:2: the row has 3 values"), std::string::npos) << err;
 }
 
 TEST(Import, DictdEntriesBecomeRecordsWithTheirParts) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "formats/config.h"
 
 using namespace dkbuild;
 using buildertest::TempDir;
@@ -82,24 +83,62 @@ TEST(Infer, LongColumnNamesKeepEveryValueUnderUniqueCutNames) {
     const DefinitionResult dr = infer_definition(dir.file("books.csv"), InputFormat::Csv);
     ASSERT_TRUE(dr.ok) << dr.error;
     ASSERT_EQ(dr.def.fields.size(), 3u);
-    EXPECT_EQ(dr.def.fields[0].name, "book title tex");
+    // Cut to 11 characters, so that a blank follows the name in the 12 the output shows.
+    EXPECT_EQ(dr.def.fields[0].name, "book title");
     EXPECT_EQ(dr.def.fields[0].source, "book title text here");
-    EXPECT_EQ(dr.def.fields[1].name, "publication_ye");
+    EXPECT_EQ(dr.def.fields[0].full_name, "book title text here");
+    EXPECT_EQ(dr.def.fields[1].name, "publication");
     EXPECT_EQ(dr.def.fields[1].source, "publication_year");
-    EXPECT_EQ(dr.def.fields[2].name, "publication_y2");
+    EXPECT_EQ(dr.def.fields[2].name, "publicatio2");
     EXPECT_EQ(dr.def.fields[2].source, "publication_ye");
+    EXPECT_EQ(dr.def.fields[2].full_name, "publication_ye");
     const std::string text = format_definition(dr.def);
-    EXPECT_NE(text.find("Field: book title tex\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Field: book title\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Source: book title text here\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Full-Name: book title text here\n"), std::string::npos) << text;
 
     const Built b = build_file(dir.file("books.csv"), dir.file("db"));
     ASSERT_TRUE(b.result.ok) << b.result.error;
     EXPECT_TRUE(b.warnings.empty()) << b.warnings.front();
     const auto terms = all_terms(b.result.cfg_path, dir.file("db"));
-    for (const char* t : {"ALL WORDS:BRIGHTON", "ALL WORDS:DARKNESS", "ALL WORDS:X", "BOOK TITLE TEX:HEART OF DARKNESS",
-                          "PUBLICATION_YE:   1899", "PUBLICATION_YE:   1938"})
+    for (const char* t : {"ALL WORDS:BRIGHTON", "ALL WORDS:DARKNESS", "ALL WORDS:X", "BOOK TITLE:HEART OF DARKNESS",
+                          "PUBLICATION:   1899", "PUBLICATION:   1938"})
         EXPECT_TRUE(has(terms, t)) << t;
+    // The full names stand at the end of the field lines, where the program skips them.
+    DbReader r;
+    std::string err;
+    ASSERT_TRUE(r.open(b.result.cfg_path, dir.file("db"), &err)) << err;
+    const auto cfg = dk::fmt::ParseConfig(read_file(b.result.cfg_path));
+    ASSERT_TRUE(cfg.ok());
+    ASSERT_EQ(cfg.file.fields.size(), 3u);
+    EXPECT_EQ(cfg.file.fields[0].name, "book title");
+    EXPECT_EQ(cfg.file.fields[0].full_name, "book title text here");
+    EXPECT_EQ(cfg.file.fields[1].full_name, "publication_year");
     expect_definition_round_trip(dir.file("books.csv"), dir);
+}
+
+TEST(Infer, ColumnsOfOneNameStayApart) {
+    TempDir dir;
+    write_file(dir.file("notes.csv"), "Title,Notes,Notes,notes\nA,first,second,third\n");
+    const DefinitionResult dr = infer_definition(dir.file("notes.csv"), InputFormat::Csv);
+    ASSERT_TRUE(dr.ok) << dr.error;
+    ASSERT_EQ(dr.def.fields.size(), 4u);
+    EXPECT_EQ(dr.def.fields[1].name, "Notes");
+    EXPECT_EQ(dr.def.fields[2].name, "Notes 2");
+    EXPECT_EQ(dr.def.fields[3].name, "notes 3");
+    const Built b = build_file(dir.file("notes.csv"), dir.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    DbReader r;
+    std::string err;
+    ASSERT_TRUE(r.open(b.result.cfg_path, dir.file("db"), &err)) << err;
+    const auto terms = r.terms(0);
+    ASSERT_TRUE(terms && !terms->empty());
+    const auto posts = r.postings(0, terms->front());
+    ASSERT_TRUE(posts && !posts->empty());
+    const auto rec = r.record(posts->front().record_addr, posts->front().record_len);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(*rec, (std::vector<std::pair<int, std::string>>{{0, "A"}, {1, "first"}, {2, "second"}, {3, "third"}}));
+    expect_definition_round_trip(dir.file("notes.csv"), dir);
 }
 
 TEST(Infer, TheDelimiterIsFoundFromTheHeaderOrGiven) {
