@@ -19,6 +19,13 @@
 # (postings over wall seconds), and how many times longer FTS5 takes (wall). The load
 # average is printed before and after: other work on the machine slows a build that runs
 # on several threads more than one that runs on one.
+#
+# Then the text forms: for each size, a multi-script corpus (generate --multi-script: words
+# in Latin, Polish, Greek, Cyrillic and Japanese, every record mixing them) and the ASCII
+# corpus above are each built twice from the same input, --encoding utf-8 and --encoding
+# cp437 (the code page 437 form transliterates, "?" where nothing fits). Reported: wall and
+# CPU seconds of both, the postings of both, and utf8/cp437, the wall time of the UTF-8
+# form over that of the code page 437 form (the goal: at most 1.5).
 set -eu
 
 BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [MEMORY_MB] [SIZES]}" && pwd)
@@ -104,6 +111,33 @@ SQL
     awk -v n="$N" -v p="$POSTINGS" -v ds="$DK_S" -v dc="$DK_CPU" -v dm="$DK_MB" -v fs="$FTS_S" -v fc="$FTS_CPU" -v fm="$FTS_MB" 'BEGIN {
         printf "%-9d %11d | %7.2f %7.2f %7.1f %11.0f | %7.2f %7.2f %7.1f | %6.1f\n", n, p, ds, dc, dm, (ds > 0 ? p / ds : 0), fs, fc, fm, (ds > 0 ? fs / ds : 0) }'
     rm -rf "$D/corpus.txt" "$D/corpus.tsv" "$D/db" "$D/fts.db"
+done
+
+echo
+echo "text forms: the same input built as UTF-8 and as code page 437"
+printf '%-9s %-7s | %7s %7s %11s | %7s %7s %11s | %10s\n' records corpus utf8_s utf8_cpu utf8_post cp437_s cp437_cpu cp437_post utf8/cp437
+for N in $SIZES; do
+    for KIND in scripts ascii; do
+        D="$WORK/t$N$KIND"
+        rm -rf "$D"
+        mkdir -p "$D"
+        FLAG=
+        [ "$KIND" = scripts ] && FLAG=--multi-script
+        "$TOOL" generate --records "$N" --seed 1 --no-year-table $FLAG --base BENCH -o "$D/corpus.txt" --definition "$D/corpus.def"
+        sync
+        measure utf8 "$TOOL" build --quiet --memory "$MEMORY" --encoding utf-8 --def "$D/corpus.def" "$D/corpus.txt" -o "$D/u8"
+        U_S=$SECS
+        U_CPU=$CPU
+        U_P=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/err.utf8")
+        rm -rf "$D/u8"
+        measure cp437 "$TOOL" build --quiet --memory "$MEMORY" --encoding cp437 --def "$D/corpus.def" "$D/corpus.txt" -o "$D/cp"
+        C_S=$SECS
+        C_CPU=$CPU
+        C_P=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/err.cp437")
+        awk -v n="$N" -v k="$KIND" -v us="$U_S" -v uc="$U_CPU" -v up="$U_P" -v cs="$C_S" -v cc="$C_CPU" -v cp="$C_P" 'BEGIN {
+            printf "%-9d %-7s | %7.2f %7.2f %11d | %7.2f %7.2f %11d | %10.2f\n", n, k, us, uc, up, cs, cc, cp, (cs > 0 ? us / cs : 0) }'
+        rm -rf "$D"
+    done
 done
 echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 [ -n "$CLEAN" ] && rm -rf "$CLEAN"

@@ -1,6 +1,6 @@
 // The importers: an input file read as the builder reads it, first to infer a definition,
 // then as records under that definition; a database built from the records (when there
-// are few) must pass the checker.
+// are few) must pass the checker, in either text form.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +10,11 @@
 
 namespace dkfuzz {
 
-inline void ImportAndBuild(const std::string& path, dkbuild::InputFormat format) {
+// One text form: code page 437 or UTF-8.
+inline void ImportAndBuildAs(const std::string& path, dkbuild::InputFormat format, dk::words::TextForm form) {
     auto inferred = dkbuild::infer_definition(path, format);
     if (!inferred.ok) return;
+    inferred.def.word_rule.form = form;
     std::string error;
     auto next = dkbuild::open_input(path, format, inferred.def, &error, [](const std::string&) {});
     if (!next) {
@@ -44,6 +46,11 @@ inline void ImportAndBuild(const std::string& path, dkbuild::InputFormat format)
     if (built.postings == 0) return;
     const auto report = dkbuild::check_database(built.cfg_path, out);
     DKFUZZ_CHECK(report.ok(), "a database the builder wrote has problems: " + report.problems.front());
+}
+
+inline void ImportAndBuild(const std::string& path, dkbuild::InputFormat format) {
+    ImportAndBuildAs(path, format, dk::words::TextForm::Cp437);
+    ImportAndBuildAs(path, format, dk::words::TextForm::Utf8);
 }
 
 }  // namespace dkfuzz

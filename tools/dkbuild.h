@@ -318,6 +318,10 @@ struct CorpusOptions {
     long long records = 1000;
     int vocabulary = 20000;
     bool year_table = true;
+    // Words in five scripts instead of ASCII alone: Latin, Polish Latin with its diacritics,
+    // Greek, Cyrillic and Japanese (kanji and kana), by word number, so that every record
+    // mixes them; the text is UTF-8 (NFC) and, built, takes the UTF-8 form.
+    bool multi_script = false;
 };
 // Writes `records` records of tagged text; deterministic for a seed.
 void generate_corpus(const CorpusOptions& opt, const std::function<void(const std::string&)>& out);

@@ -6,6 +6,7 @@
 
 #include "dkbuild.h"
 #include "internal.h"
+#include "platform/cp437.h"
 
 namespace dkbuild {
 namespace {
@@ -39,6 +40,56 @@ std::string make_word(size_t k) {
     if (k % 3 == 0) w += "n";
     return w;
 }
+
+// Word k in script s (multi-script corpora): the same syllable scheme in the script's own
+// letters; Japanese words are one to three kanji followed by kana.
+std::string make_script_word(size_t k, size_t script) {
+    static const char* const polish_onsets[] = {"b", "c", "d", "g", "k", "\xC5\x82", "m", "n", "p", "r", "s", "\xC5\x9B",
+                                                "t", "w", "z", "\xC5\xBA", "\xC5\xBC", "cz", "sz", "dz", "rz", "ch"};
+    static const char* const polish_nuclei[] = {"a", "e", "i", "o", "u", "y", "\xC4\x85", "\xC4\x99", "\xC3\xB3", "ie"};
+    static const char* const greek_onsets[] = {"\xCE\xB2", "\xCE\xB3", "\xCE\xB4", "\xCE\xB6", "\xCE\xB8", "\xCE\xBA",
+                                               "\xCE\xBB", "\xCE\xBC", "\xCE\xBD", "\xCE\xBE", "\xCF\x80", "\xCF\x81",
+                                               "\xCF\x83", "\xCF\x84", "\xCF\x86", "\xCF\x87", "\xCF\x88"};
+    static const char* const greek_nuclei[] = {"\xCE\xB1", "\xCE\xB5", "\xCE\xB7", "\xCE\xB9", "\xCE\xBF", "\xCF\x85",
+                                               "\xCF\x89", "\xCE\xAC", "\xCE\xAD", "\xCF\x8C"};
+    static const char* const cyrillic_onsets[] = {"\xD0\xB1", "\xD0\xB2", "\xD0\xB3", "\xD0\xB4", "\xD0\xB6", "\xD0\xB7",
+                                                  "\xD0\xBA", "\xD0\xBB", "\xD0\xBC", "\xD0\xBD", "\xD0\xBF", "\xD1\x80",
+                                                  "\xD1\x81", "\xD1\x82", "\xD1\x84", "\xD1\x85", "\xD1\x86", "\xD1\x87",
+                                                  "\xD1\x88"};
+    static const char* const cyrillic_nuclei[] = {"\xD0\xB0", "\xD0\xB5", "\xD0\xB8", "\xD0\xBE", "\xD1\x83", "\xD1\x8B",
+                                                  "\xD1\x8F", "\xD1\x8E", "\xD1\x91", "\xD1\x8D"};
+    static const char* const kana[] = {"\xE3\x81\xAE", "\xE3\x81\xAB", "\xE3\x81\xAF", "\xE3\x82\x92", "\xE3\x81\x8C",
+                                       "\xE3\x81\xA8", "\xE3\x81\xA7", "\xE3\x81\x99", "\xE3\x82\x8B", "\xE3\x81\x9F"};
+    auto syllables = [k](const char* const* onsets, size_t no, const char* const* nuclei, size_t nn) {
+        std::string w;
+        size_t v = k;
+        do {
+            w += onsets[v % no];
+            v /= no;
+            w += nuclei[v % nn];
+            v /= nn;
+        } while (v > 0);
+        return w;
+    };
+    switch (script) {
+        case 1: return syllables(polish_onsets, std::size(polish_onsets), polish_nuclei, std::size(polish_nuclei));
+        case 2: return syllables(greek_onsets, std::size(greek_onsets), greek_nuclei, std::size(greek_nuclei));
+        case 3: return syllables(cyrillic_onsets, std::size(cyrillic_onsets), cyrillic_nuclei, std::size(cyrillic_nuclei));
+        case 4: {
+            // Kanji of the common block U+4E00-U+6FFF, by the digits of k, then one kana.
+            std::string w;
+            size_t v = k;
+            do {
+                plat::append_utf8(w, static_cast<char32_t>(0x4E00 + v % 8192));
+                v /= 8192;
+            } while (v > 0);
+            return w + kana[k % std::size(kana)];
+        }
+        default: return make_word(k);
+    }
+}
+
+constexpr size_t kScripts = 5;
 
 class Zipf {
 public:
@@ -104,16 +155,18 @@ void generate_corpus(const CorpusOptions& opt, const std::function<void(const st
     const Zipf words(vocab, 1.05);
     const Zipf authors(std::max<size_t>(vocab / 10, 50), 0.9);
     const Zipf categories(std::size(kCategories), 0.8);
+    // Word k of the vocabulary, in its script in a multi-script corpus.
+    auto word = [&](size_t k) { return opt.multi_script ? make_script_word(k, k % kScripts) : make_word(k); };
     auto sentence = [&](size_t n) {
         std::string s;
-        for (size_t k = 0; k < n; ++k) s += (k ? " " : "") + make_word(words.draw(rng));
+        for (size_t k = 0; k < n; ++k) s += (k ? " " : "") + word(words.draw(rng));
         return s;
     };
     for (long long r = 0; r < opt.records; ++r) {
         std::string rec = "Id: " + std::to_string(r + 1) + "\n";
         std::string title;
         const size_t tl = 2 + rng.below(6);
-        for (size_t k = 0; k < tl; ++k) title += (k ? " " : "") + capitalised(make_word(words.draw(rng)));
+        for (size_t k = 0; k < tl; ++k) title += (k ? " " : "") + capitalised(word(words.draw(rng)));
         rec += "Title: " + title + "\n";
         const size_t na = 1 + (rng.chance(0.3) ? rng.below(3) : 0);
         std::string auth;

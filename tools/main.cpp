@@ -104,9 +104,12 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
 
   delvekit-build generate --records N [--seed S] [--vocabulary V] -o FILE
                           [--definition DEF] [--base NAME] [--no-year-table]
+                          [--multi-script]
       Writes a synthetic corpus of N records as tagged text (deterministic
       for a seed) and, with --definition, a definition file for it. The year
       table is included when N <= 32767 unless --no-year-table is given.
+      --multi-script draws the words from five scripts (Latin, Polish,
+      Greek, Cyrillic, Japanese), every record mixing them, as UTF-8.
 
   Tagged text: records separated by blank lines, lines "Field: value", lines
   beginning with white space continue the value, a line " ." is an empty line
@@ -128,7 +131,7 @@ struct Args {
 bool parse_args(int argc, char** argv, int from, Args& a, std::string& err) {
     static const char* with_value[] = {"-o", "--def", "--format", "--base", "--title", "--memory", "--root",
                                        "--records", "--seed", "--vocabulary", "--definition", "--delimiter", "--threads",
-                                       "--encoding", "--scripts"};
+                                       "--encoding"};
     for (int i = from; i < argc; ++i) {
         const std::string s = argv[i];
         if (std::find(std::begin(with_value), std::end(with_value), s) != std::end(with_value)) {
@@ -417,6 +420,7 @@ int cmd_generate(const Args& a) {
         opt.vocabulary = static_cast<int>(voc);
     }
     opt.year_table = !a.has("--no-year-table") && n <= 32767;
+    opt.multi_script = a.has("--multi-script");
     FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) {
         std::cerr << "delvekit-build: cannot write " << safe_text(out) << "\n";

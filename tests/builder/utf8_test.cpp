@@ -223,6 +223,18 @@ TEST(Utf8Database, BuildAndSearchWriteTheTextExactly) {
               "\"\xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0\"}\n"
               "{\"id\": \"4\", \"headword\": \"\xE6\x9D\xB1\xE4\xBA\xAC\", \"text\": \"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\xA6\x96\xE9\x83\xBD\"}\n"
               "{\"id\": \"5\", \"headword\": \"caf\xC3\xA9\", \"text\": \"two\\nparagraphs\"}\n");
+    // Typed text in any script finds its records; the checker finds the database sound.
+    const std::string search = "cd " + dir.str() + "/db && " + bin("delvekit-search") + " WORDS E=. ";
+    for (const char* query : {"'\"ALL WORDS\"=\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0'",  // москва
+                              "'\"ALL WORDS\"=\xC5\x82\xC3\xB3" "d\xC5\xBA'",                     // łódź
+                              "'\"ALL WORDS\"=\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1'",         // αθηνα
+                              "'HEADWORD=\xE6\x9D\xB1\xE4\xBA\xAC'", "'HEADWORD=CAFE'"}) {
+        const CommandRun hits = run(search + "--query " + query + " 2>&1");
+        EXPECT_EQ(hits.status, 0) << query << ": " << hits.out;
+        EXPECT_EQ(hits.out, "1\n") << query;
+    }
+    const CommandRun check = run(bin("delvekit-build") + " check " + dir.str() + "/db/WORDS.cfg --strict 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
     // The text layout is UTF-8 too, for a UTF-8 database.
     const CommandRun text = run("cd " + dir.str() + "/db && " + bin("delvekit-search") + " WORDS E=. --query 'ID=4' --output - 2>/dev/null");
     ASSERT_EQ(text.status, 0) << text.out;
