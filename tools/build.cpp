@@ -143,6 +143,7 @@ struct IndexState {
     int top = 0, end = 0, blocks = 0;
     long long postings = 0;
     std::string first_term, last_term;
+    bool left_out = false;  // not written: the year table's index when the table is not made
 };
 
 class Builder {
@@ -168,6 +169,7 @@ private:
     bool close_index(size_t ix);
     bool open_index(size_t ix);
     bool write_year_table();
+    void leave_out_year_table_of_single_years();
     bool write_help();
     bool write_config();
     bool write_skips();
@@ -187,6 +189,7 @@ private:
     FilePtr rec_, pst_, lv2_, lv3_;
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
     std::vector<YearRecord> years_;
+    bool make_year_table_ = true;  // false: the year field holds no span of years
     std::vector<std::string> created_;
     std::vector<std::string> made_dirs_;  // directories the build created, outermost first
     std::chrono::steady_clock::time_point last_progress_{};
@@ -659,6 +662,7 @@ bool Builder::open_index(size_t ix) {
 bool Builder::close_index(size_t ix) {
     IndexState& st = state_[ix];
     const IndexDef& d = indexes_[ix];
+    if (st.left_out) return true;
     if (st.terms == 0) {
         st.main = st.lv2 = st.lv3 = 0;
         result_.warnings.push_back("index \"" + d.name + "\" has no terms; the program will not offer it");
@@ -701,6 +705,7 @@ bool Builder::close_index(size_t ix) {
 }
 
 bool Builder::consume(const TermPostings& group) {
+    if (state_[group.index].left_out) return true;
     if (static_cast<long>(group.index) != cur_index_) {
         if (!close_term()) return false;
         if (cur_index_ >= 0 && !close_index(static_cast<size_t>(cur_index_))) return false;
@@ -743,8 +748,32 @@ bool Builder::write_indexes() {
     return true;
 }
 
+// A year table answers a range only with the records marked for every year of it, so it
+// is made only from a field that holds spans of years; from single years it would find
+// nothing for any range, and the numeric index of the years answers ranges instead.
+void Builder::leave_out_year_table_of_single_years() {
+    if (!def_.year_table) return;
+    const bool spans = std::any_of(years_.begin(), years_.end(), [](const YearRecord& yr) {
+        return yr.ranges.size() > 1 || (!yr.ranges.empty() && yr.ranges[0].first != yr.ranges[0].second);
+    });
+    if (spans) return;
+    make_year_table_ = false;
+    const int field = def_.year_table->field;
+    std::string numeric;
+    for (size_t ix = 0; ix < indexes_.size(); ++ix) {
+        const IndexDef& d = indexes_[ix];
+        if (upper(d.name.substr(0, 10)) == "YEAR_TABLE") state_[ix].left_out = true;
+        else if (numeric.empty() && d.type == '1' && d.fields == std::vector<int>{field}) numeric = d.name;
+    }
+    result_.warnings.push_back(
+        "field \"" + def_.fields[static_cast<size_t>(field)].name + "\" holds single years, no spans of years, so no year table is made "
+        "(a range of a year table finds only the records marked for every year of it); " +
+        (numeric.empty() ? std::string("a numeric index of the years (Terms: years) answers ranges")
+                         : "the numeric index " + numeric + " answers ranges"));
+}
+
 bool Builder::write_year_table() {
-    if (!def_.year_table) return true;
+    if (!def_.year_table || !make_year_table_) return true;
     int lo = 0, hi = -1;
     for (const auto& yr : years_)
         for (const auto& [a, b] : yr.ranges) {
@@ -792,7 +821,8 @@ bool Builder::write_help() {
         general = "{" + help_escape(def_.title.substr(0, 70)) + "}\n\n";
         general += help_escape(std::to_string(result_.records) + " records.") + "\n\nIndexes:\n";
         for (size_t ix = 0; ix < indexes_.size(); ++ix)
-            general += "  " + help_escape(indexes_[ix].name) + "  (" + std::to_string(state_[ix].terms) + " terms)\n";
+            if (!state_[ix].left_out)
+                general += "  " + help_escape(indexes_[ix].name) + "  (" + std::to_string(state_[ix].terms) + " terms)\n";
         general += "\nFields:\n";
         for (const auto& f : def_.fields) general += "  " + help_escape(f.name) + "\n";
     }
@@ -821,12 +851,13 @@ bool Builder::write_config() {
     cfg.help_path = "\\" + names_.help;
     cfg.other_path = "\\";
     cfg.declared_fields = static_cast<int>(def_.fields.size());
-    cfg.declared_indexes = static_cast<int>(indexes_.size());
+    cfg.declared_indexes = static_cast<int>(std::count_if(state_.begin(), state_.end(), [](const IndexState& st) { return !st.left_out; }));
     cfg.declared_formats = static_cast<int>(def_.formats.size());
     cfg.title = utf8_to_cp437(def_.title);
     for (size_t ix = 0; ix < indexes_.size(); ++ix) {
         const IndexDef& d = indexes_[ix];
         const IndexState& st = state_[ix];
+        if (st.left_out) continue;
         dk::fmt::CfgIndexLine line;
         line.name = utf8_to_cp437(d.name);
         line.type = d.type;
@@ -926,6 +957,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
 
     preparer_ = std::make_unique<RecordPreparer>(def_, indexes_, stop_);
     bool ok = open_outputs() && (workers == 0 ? read_records_here(next) : read_records_threaded(next, workers));
+    if (ok) leave_out_year_table_of_single_years();
     ok = ok && write_indexes();
     if (ok && std::all_of(state_.begin(), state_.end(), [](const IndexState& st) { return st.terms == 0; }))
         ok = fail(result_.records == 0 ? "the input holds no records, so no index has a term (the program refuses such a database)"

@@ -19,6 +19,8 @@ struct FieldStats {
     std::string full_name;  // the source, numbered where the input has the name twice
     std::string name;       // the field name: at most kShownName characters, unique
     size_t max_len = 0, values = 0, numbers = 0, with_years = 0;
+    size_t spans = 0;                  // values holding a span of years or several years
+    int first_year = 9999, last_year = 0;
     bool multiline = false;
 };
 
@@ -48,6 +50,8 @@ std::string cut_name(const std::string& s, size_t max) {
 // record display show, so that a blank always stands between a name and its value.
 constexpr size_t kShownName = 11;
 constexpr size_t kMaxFullName = 200;  // as the definition allows
+constexpr size_t kMaxYearRecords = 32767;  // the limits of a year table
+constexpr int kMaxYearSpan = 492;
 
 // A field name for an input name: "~" (which ends text in the configuration) as "-", cut
 // to kShownName characters, and different from every name in `taken` (as capitals): a
@@ -144,7 +148,14 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         s->max_len = std::max(s->max_len, value.size());
         const auto num = canonical_number(value);
         if (num && trim(value).find_first_not_of("0123456789.-+") == std::string::npos && num->size() <= 20) ++s->numbers;
-        if (!find_years(value).empty()) ++s->with_years;
+        if (const auto years = find_years(value); !years.empty()) {
+            ++s->with_years;
+            if (years.size() > 1 || years[0].first != years[0].second) ++s->spans;
+            for (const auto& [a, b] : years) {
+                s->first_year = std::min(s->first_year, a);
+                s->last_year = std::max(s->last_year, b);
+            }
+        }
         if (value.find('\n') != std::string::npos) s->multiline = true;
     };
     if (format == InputFormat::Csv) {
@@ -235,18 +246,30 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         if (first.name != words.name) d.indexes.push_back(first);
     }
     for (size_t k = 0; k < stats.size() && d.indexes.size() < 512; ++k)
-        if (d.fields[k].type == 'N') {
+        // A field of years and spans of years ("1990-1995", "1999 and 2003"): every year of a
+        // span is a term of a numeric index.
+        if (const bool years = stats[k].spans > 0 && stats[k].with_years == stats[k].values; d.fields[k].type == 'N' || years) {
             IndexDef num;
             num.name = index_name(stats[k].name);
             num.type = '1';
             num.fields = {static_cast<int>(k)};
-            num.mode = TermMode::Number;
+            num.mode = years ? TermMode::Years : TermMode::Number;
             if (std::none_of(d.indexes.begin(), d.indexes.end(), [&](const IndexDef& x) { return x.name == num.name; }))
                 d.indexes.push_back(num);
         }
     if (d.indexes.empty()) {
         r.error = path + ": no field holds values to index";
         return r;
+    }
+    // A year table from the first field whose every value holds years and some a span of
+    // years (from single years a table would answer no range); within its limits.
+    for (size_t k = 0; k < stats.size(); ++k) {
+        const FieldStats& s = stats[k];
+        if (s.spans > 0 && s.with_years == s.values && s.values <= kMaxYearRecords &&
+            s.last_year - s.first_year < kMaxYearSpan && d.indexes.size() < 512) {
+            d.year_table = YearTableDef{static_cast<int>(k)};
+            break;
+        }
     }
     // One browse format: the first fields side by side.
     FormatDef fm;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "fixture.h"
@@ -15,7 +16,7 @@ std::vector<Record> sample_records() {
     return {
         buildertest::make_record({{0, "The Heart of the Matter"}, {1, "Greene"}, {2, "1948"}, {3, "A story of the heart."}}),
         buildertest::make_record({{0, "Brighton Rock"}, {1, "Greene"}, {2, "1938"}, {3, "Pinkie and the rock."}}),
-        buildertest::make_record({{0, "Heart of Darkness"}, {1, "Conrad"}, {2, "1899"}, {3, "Up the river."}}),
+        buildertest::make_record({{0, "Heart of Darkness"}, {1, "Conrad"}, {2, "1899-1902"}, {3, "Up the river."}}),
     };
 }
 
@@ -86,4 +87,35 @@ TEST(Build, NumericTermsAreRightAlignedAndInNumericOrder) {
     auto b = build(buildertest::small_definition(), sample_records());
     ASSERT_TRUE(b->result.ok) << b->result.error;
     EXPECT_EQ(term_texts(b->reader, 2), (std::vector<std::string>{"   1899", "   1938", "   1948"}));
+}
+
+TEST(Build, AYearTableMarksEveryYearOfEachSpanAndIsLeftOutForSingleYears) {
+    // Spans: every year of each span marked, single years of other records too.
+    auto spans = build(buildertest::small_definition(), sample_records());
+    ASSERT_TRUE(spans->result.ok) << spans->result.error;
+    const auto yt = spans->reader.year_table();
+    ASSERT_TRUE(yt);
+    ASSERT_EQ(yt->start_year, 1899);
+    ASSERT_EQ(yt->entries.size(), 3u);
+    std::vector<std::string> marked;
+    for (const auto& flags : yt->flags) {
+        std::string years;
+        for (size_t k = 0; k < flags.size(); ++k)
+            if (flags[k] == '*') years += (years.empty() ? "" : " ") + std::to_string(1899 + static_cast<int>(k));
+        marked.push_back(years);
+    }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<std::string>{"1899 1900 1901 1902", "1938", "1948"}));
+
+    // Single years only: no table, no year-table index, and a warning that says why.
+    auto single = build(buildertest::small_definition(),
+                        {buildertest::make_record({{0, "A"}, {2, "1948"}}), buildertest::make_record({{0, "B"}, {2, "1938"}})});
+    ASSERT_TRUE(single->result.ok) << single->result.error;
+    EXPECT_FALSE(std::filesystem::exists(single->dir.file(database_file_names("TESTDB").years)));
+    for (const auto& ix : single->reader.config().indexes) EXPECT_NE(ix.name, "YEAR_TABLE");
+    EXPECT_EQ(single->reader.config().indexes.size(), 3u);
+    ASSERT_EQ(single->result.warnings.size(), 1u);
+    EXPECT_NE(single->result.warnings[0].find("field \"Year\" holds single years"), std::string::npos) << single->result.warnings[0];
+    EXPECT_NE(single->result.warnings[0].find("the numeric index YEAR answers ranges"), std::string::npos);
+    EXPECT_TRUE(check_database(single->result.cfg_path, single->dir.str()).ok(true));
 }

@@ -39,7 +39,7 @@ std::unique_ptr<Db> make_db() {
     for (int i = 0; i < 60; ++i)
         recs.push_back(buildertest::make_record({{0, "Title number " + std::to_string(i) + " of word" + std::to_string(i % 17)},
                                                  {1, "Author " + std::to_string(i % 7)},
-                                                 {2, std::to_string(1900 + i)},
+                                                 {2, std::to_string(1900 + i) + (i % 5 ? "" : "-" + std::to_string(1902 + i))},
                                                  {3, "Some text about word" + std::to_string(i * 3 % 29) + " and more."}}));
     return buildertest::build_db(def, recs);
 }

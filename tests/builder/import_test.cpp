@@ -184,7 +184,7 @@ TEST(Limits, UnrepresentableInputIsRefusedNamingInputAndLimit) {
          "record 1: field number 9 does not exist"},
         {"years over more than 492 years",
          [](DbDefinition&, std::vector<Record>& r) {
-             r.push_back(buildertest::make_record({{2, "1000"}}));
+             r.push_back(buildertest::make_record({{2, "1000-1001"}}));
              r.push_back(buildertest::make_record({{2, "1600"}}));
          },
          "the year table holds at most 492"},

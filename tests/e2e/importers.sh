@@ -40,4 +40,15 @@ grep -q 'short.csv:3: the row has 2 values; the header names 3 columns' "$WORK/s
 "$BIN/delvekit-build" build --quiet --lenient "$WORK/csv/short.csv" -o "$WORK/csv/short" >/dev/null 2>"$WORK/short.err" || fail "--lenient failed"
 grep -q '1 row has fewer values' "$WORK/short.err" || fail "--lenient did not say how many rows"
 
+# ---- Year spans make a year table whose ranges find records; single years make none.
+mkdir "$WORK/years"
+printf 'Title,Years\nA,1990-1995\nB,2001\nC,1999 and 2003\n' >"$WORK/years/spans.csv"
+build "$WORK/years/spans.csv" -o "$WORK/years/spans"
+[ "$(search "$WORK/years/spans" SPANS E=. --query 'YEAR_TABLE=1991..1994')" = 1 ] || fail "a year-table range finds nothing"
+[ "$(search "$WORK/years/spans" SPANS E=. --query 'YEARS=1993')" = 1 ] || fail "a year inside a span is not indexed"
+printf 'Title,Year\nA,1990\nB,2001\n' >"$WORK/years/single.csv"
+build "$WORK/years/single.csv" -o "$WORK/years/single"
+[ ! -e "$WORK/years/single/SINGLE.YRS" ] || fail "single years made a year table"
+search "$WORK/years/single" SINGLE E=. --list-indexes | grep -qi year_table && fail "single years made a year-table index"
+
 echo "importers: all passed"
