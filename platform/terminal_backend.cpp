@@ -227,10 +227,12 @@ term::TerminalGlyph TerminalBackend::glyph(const ShownCell& shown) {
 
 std::string TerminalBackend::substitution_notice() const {
     const char* codeset = nl_langinfo(CODESET);
-    return "delvekit: " + std::to_string(substituted_.size()) +
-           " different characters could not be drawn in this terminal's character set (" +
-           (codeset != nullptr ? codeset : "?") +
-           ") and were shown by their nearest form or \"?\"; a UTF-8 locale shows them all.\n";
+    const std::string name = codeset != nullptr ? codeset : "?";
+    std::string notice = "delvekit: " + std::to_string(substituted_.size()) +
+                         " different characters could not be drawn in this terminal's character set (" +
+                         name + ") and were shown as their nearest form or \"?\".";
+    if (name != "UTF-8") notice += " A UTF-8 locale (LANG=C.UTF-8) shows them.";
+    return notice + "\n";
 }
 
 // Sends one row: runs of single cells in one call, each double-width character by itself
