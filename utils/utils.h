@@ -134,8 +134,9 @@ int F_GETDAT(const std::string& path, int& attrib, uint16_t& time, uint16_t& dat
 // ---------------------------------------------------------------- file dialogs
 // The save-file dialog on rows row..row+3: 1 write anew (no such file, or overwrite
 // chosen), 2 append (only when append_ok), 0 skipped, -1 for an invalid page.
+// With UTF-8 the name (the host's file names) and `what` are shown and edited as UTF-8.
 int F_TSTNAM(int page, int row, int attr, std::string& name, const std::string& what, int cursor,
-             int append_ok, int maxlen);
+             int append_ok, int maxlen, plat::TextForm form = plat::TextForm::Cp437);
 // The details box of F_GETDAT's result (type 1 directory, 2 file) at (row, col); timedate
 // holds the packed time in its low and the packed date in its high 16 bits.
 void F_SHODAT(int page, int row, int col, int attr, int type, const std::string& name,

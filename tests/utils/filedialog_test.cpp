@@ -256,3 +256,22 @@ TEST(TextViewer, Utf8TextByCellsWideCharactersNeverOverTheFrame) {
     dkt::install_headless(std::move(s));
     EXPECT_EQ(F_VIEW(1, "C:" + dir.path().string() + "/U.TXT", 0, plat::TextForm::Utf8), 1);
 }
+
+TEST(SaveDialog, Utf8NamesEditedByCharacter) {
+    dkt::TempDir dir;
+    const std::string d = "C:" + dir.path().string();
+    const std::string theta = "\xCE\xB8";  // θ
+    dir.write(theta + theta + ".ASC", "x");
+    std::string name = d + "\\" + theta + theta + "X.ASC";
+    dkt::Script s;
+    // The cursor starts on X; Del takes it whole, leaving the existing file's name.
+    const int x_at = static_cast<int>(d.size()) + 3;
+    s.ext(key::Del).enter().check([&] {
+        EXPECT_EQ(dkt::shown(0, 21, 0, static_cast<int>(d.size()) + 23),
+                  d + "\\" + theta + theta + ".ASC ALREADY EXISTS.");
+    });
+    s.esc();
+    dkt::install_headless(std::move(s));
+    EXPECT_EQ(F_TSTNAM(0, 21, 0x4F, name, "record data", x_at, 1, 80, plat::TextForm::Utf8), 0);
+    EXPECT_EQ(name, d + "\\" + theta + theta + ".ASC");
+}
