@@ -109,26 +109,18 @@ cat "$DB"/* "$WORK/fts.db" >/dev/null
 [ -z "$XAPIAN" ] || cat "$WORK"/xapian/* >/dev/null
 
 POSTINGS=$(stat -c %s "$DB/BENCH.PST")
-echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the posting file"
-printf '%-4s %-44s %9s | %8s %6s | %8s %6s | %8s %6s | %8s %6s %4s | %7s %7s\n' \
-    "" query hits dk_s dk_MB fts_s fts_MB xap_s xap_MB low_s low_MB read dk/peer dk/low
+echo "== $(wc -l <"$Q/words.tsv") records, $((POSTINGS / 8)) postings in the posting file; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-4s %-44s %9s | %8s %6s | %8s %6s | %8s %6s | %8s %6s | %7s %7s\n' \
+    "" query hits dk_s dk_MB fts_s fts_MB xap_s xap_MB low_s low_MB dk/peer dk/low
 while IFS="$(printf '\t')" read -r id name desc; do
     # Five rounds, each system once a round, so that a slow spell of the machine falls on
     # all of them alike; the best time of each counts.
-    unset best_dk best_fts best_xap best_low peak_dk peak_fts peak_xap peak_low best_map best_copy peak_map peak_copy
-    # The bound reads its lists either mapped or copied a chunk at a time (as delvekit-search
-    # reads them): the faster way of three runs each is the one timed, so that every system
-    # has the same number of runs below.
-    for i in 1 2 3; do
-        keep map $(once low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
-        keep copy $(once low /dev/null "$BUILD/bench/search_lower" --copy "$DB/BENCH.PST" "$Q/$id.low")
-    done
-    if awk "BEGIN { exit !($best_copy < $best_map) }"; then LOW_READ=--copy; else LOW_READ=--map; fi
+    unset best_dk best_fts best_xap best_low peak_dk peak_fts peak_xap peak_low
     for i in 1 2 3 4 5; do
         keep dk $(cd "$DB" && once dk /dev/null "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET")
         keep fts $(once fts "$Q/$id.sql" sqlite3 "$WORK/fts.db")
         [ -z "$XAPIAN" ] || keep xap $(once xap /dev/null "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq")
-        keep low $(once low /dev/null "$BUILD/bench/search_lower" "$LOW_READ" "$DB/BENCH.PST" "$Q/$id.low")
+        keep low $(once low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low")
     done
     dk_t=$best_dk dk_m=$peak_dk dk_n=$(head -1 "$WORK/out.dk")
     fts_t=$best_fts fts_m=$peak_fts fts_n=$(head -1 "$WORK/out.fts")
@@ -149,15 +141,15 @@ while IFS="$(printf '\t')" read -r id name desc; do
         echo "     scan: $best_scan s"
     fi
     awk -v id="$id" -v name="$name" -v n="$dk_n" -v dt="$dk_t" -v dm="$dk_m" -v ft="$fts_t" -v fm="$fts_m" \
-        -v xt="$xap_t" -v xm="$xap_m" -v lt="$low_t" -v lm="$low_m" -v lr="${LOW_READ#--}" 'BEGIN {
+        -v xt="$xap_t" -v xm="$xap_m" -v lt="$low_t" -v lm="$low_m" 'BEGIN {
             peer = ft
             if (xt != "-" && xt < peer) peer = xt
             xs = xt == "-" ? "       -" : sprintf("%8.4f", xt)
-            printf "%-4s %-44s %9d | %8.4f %6.1f | %8.4f %6.1f | %s %6.1f | %8.4f %6.1f %4s | %7.2f %7.2f\n",
-                id, substr(name, 1, 44), n, dt, dm / 1024, ft, fm / 1024, xs, xm / 1024, lt, lm / 1024, lr,
+            printf "%-4s %-44s %9d | %8.4f %6.1f | %8.4f %6.1f | %s %6.1f | %8.4f %6.1f | %7.2f %7.2f\n",
+                id, substr(name, 1, 44), n, dt, dm / 1024, ft, fm / 1024, xs, xm / 1024, lt, lm / 1024,
                 dt / (peer > 0 ? peer : 0.0005), dt / (lt > 0 ? lt : 0.0005)
         }'
 done <"$Q/queries.tsv"
 echo "(times in seconds, best of five, warm cache; MB = peak resident set; dk/peer: delvekit-search"
-echo " time over the faster of FTS5 and Xapian; dk/low: over the in-memory lower bound; read: how"
-echo " the bound read its lists, the faster of mapped and copied in three runs of each)"
+echo " time over the faster of FTS5 and Xapian; dk/low: over the in-memory lower bound)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,429 +1,413 @@
-// In-memory lower bound for the search benchmark: the same query computed as directly as
-// memory allows. Each set's postings are read once, in place (the posting file is mapped)
-// or (--copy) copied into a buffer of the thread, in cache-sized chunks, and reduced to
-// record addresses (4 bytes) as they arrive, keeping the first entry of a record; a list
-// already in order is never sorted (a range's ordered stretches are merged pairwise); the
-// sets are combined as they come (AND and NOT galloping when one side is much shorter,
-// a run of ORs merged pairwise in one tree); nothing is written but the count.
-// As in delvekit-search, a long list (and a long adjacency pair) is read in parts on up to
-// twelve threads, and a list
-// that the database's skip file promises to be in order, beside a far shorter list of an
-// AND or NOT, is not read but searched (binary search of the mapped list per record).
+// In-memory lower bound for the search benchmark: the count of a query computed as directly
+// as this machine allows, as a yardstick for delvekit-search.
 //
-// usage: search_lower [--map|--copy] POSTING_FILE QUERY.low   (--map, the default: lists read mapped)
-//   each line of QUERY.low: LOGIC P OFFSET COUNT  |  LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST
+// The posting file is mapped. The record-address space is cut into ranges (at quantiles of
+// the query's longest list), and up to twelve threads, started once, take ranges from a
+// shared counter. Every list's cuts at the range bounds are found first (by the same
+// threads, a list at a time, each cut by galloping on from the one before), so that a
+// thread finds the piece of every list of the query in its range and reads only that piece,
+// where it lies. It combines each piece with the range's result so far as it reads it:
+// AND and NOT in place, OR merged into one second buffer, a range of a few terms as an OR
+// of their pieces, adjacency by walking the word positions of the records both pieces
+// hold. Of every record the first entry counts, and no list in order is sorted. A list 512
+// times longer than the result it is combined with is not read: each record is looked up
+// in the one block of the list that can hold it (found from the skip file's block starts).
+// A range of many terms (hundreds of short lists, whose pieces would cost a cache miss or
+// two each) is read list by list, a chunk at a time, its records put into buckets of the
+// thread by range and, per range, radix sorted. At the end the ranges' counts are added.
+//
+// The answer does not rest on an order nobody promised: a list that the skip file does not
+// name is checked wherever it is read (every piece in order and inside its range, which
+// together prove the whole list in order); one found out of order makes the query run
+// again by sorting, on one thread. A list the skip file names is trusted to be in order,
+// as delvekit-search trusts it when it probes.
+//
+// usage: search_lower POSTING_FILE QUERY.low
+//   each line of QUERY.low, one per search set (LOGIC 0 first, 1 AND, 2 OR, 3 NOT):
+//     LOGIC P OFFSET COUNT                          the postings of one term
+//     LOGIC R K OFFSET1 COUNT1 ... OFFSETK COUNTK   a range: the postings of K terms
+//     LOGIC A OFFSET1 COUNT1 OFFSET2 COUNT2 DIST    adjacency of two terms
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
+#include <barrier>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <sstream>
+#include <memory>
 #include <optional>
-#include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "formats/entries.h"
 #include "formats/skipfile.h"
-#include "srch/srch_internal.h"
 
 namespace {
 
-struct Entry {
-    uint32_t addr;
-    uint16_t pos;
-    uint16_t len;
+using Entry = dk::HitEntry;
+
+constexpr unsigned kMaxThreads = 12;
+constexpr size_t kRangePostings = size_t{1} << 15;  // postings of the query per range, about
+constexpr size_t kMaxRanges = 256;
+constexpr size_t kSearchRatio = 512;   // a list this many times the result is searched, not read
+constexpr size_t kGatherTerms = 8;       // a range of more terms is gathered by range ...
+constexpr size_t kGatherChunk = 1 << 16;  // ... this many postings at a time
+
+
+// One term's postings where they lie in the mapped file, and where each range's piece starts.
+struct List {
+    const Entry* e = nullptr;
+    size_t n = 0;
+    bool promised = false;    // the skip file promises the list in order ...
+    dk::fmt::SkipList skip;   // ... and gives the record of every block's first posting
+    std::vector<size_t> cut;  // cut[r] .. cut[r + 1] is range r's piece (none when gathered)
+    int gathered = -1;        // the gathered set it belongs to
 };
-static_assert(sizeof(Entry) == 8);
-// Grown without being cleared first: every slot is written before it is read.
-template <class T>
-struct Uninitialized : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = Uninitialized<U>;
-    };
-    Uninitialized() = default;
-    template <class U>
-    Uninitialized(const Uninitialized<U>&) {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+
+struct Set {
+    int logic = 0;
+    char kind = 'P';
+    std::vector<size_t> lists;  // indexes into the query's lists
+    int dist = 0;
+    size_t postings = 0;
+    int gathered = -1;  // a range of many terms: its number among those gathered by range
+};
+
+std::vector<List> lists;
+std::vector<Set> sets;
+std::vector<uint64_t> bounds;  // range r holds the records in [bounds[r], bounds[r + 1])
+std::atomic<bool> disorder{false};
+
+// A growing buffer of records, never cleared: every slot is written before it is read.
+struct Buffer {
+    std::unique_ptr<uint32_t[]> p;
+    size_t cap = 0;
+    uint32_t* room(size_t n) {
+        if (n > cap) {
+            cap = std::max(n, cap * 2);
+            p = std::make_unique_for_overwrite<uint32_t[]>(cap);
+        }
+        return p.get();
     }
 };
-using Records = std::vector<uint32_t, Uninitialized<uint32_t>>;
-using Span = std::span<const uint32_t>;
 
-unsigned Threads() { return std::min(12u, std::max(1u, std::thread::hardware_concurrency())); }
+// A thread's working memory, kept from range to range.
+struct Work {
+    Buffer a, b, x, y;
+};
 
-// f(i) for every i below n on up to twelve threads, all done on return: the search's own
-// pool of threads kept from call to call (the thread handling, not the search, is shared).
-void ParallelFor(size_t n, const std::function<void(size_t)>& f) {
-    dk::srch::RunParallel(n, [&f](size_t i, const std::atomic<bool>&) { f(i); });
+// The piece of list l in range r: checked to lie in the range.
+struct Piece {
+    const Entry* e;
+    size_t n;
+};
+int posting_fd = -1;
+
+Piece PieceOf(const List& l, size_t r) {
+    const Piece p{l.e + l.cut[r], l.cut[r + 1] - l.cut[r]};
+    if (p.n != 0 && (p.e[0].RecordAddr < bounds[r] || p.e[p.n - 1].RecordAddr >= bounds[r + 1])) disorder = true;
+    return p;
 }
 
-int fd = -1;
-const char* mapped = nullptr;  // the whole posting file, read in place
-size_t mapped_size = 0;
-constexpr size_t kChunk = size_t{1} << 15;
-
-// n entries at a byte offset of the posting file, where they lie.
-const Entry* At(long long offset, size_t n) {
-    if (offset < 0 || static_cast<size_t>(offset) + n * sizeof(Entry) > mapped_size) {
-        std::cerr << "short read of the posting file\n";
-        std::exit(1);
+// The records of a piece, the first entry of each, into out; the number written.
+[[gnu::noinline]] size_t Reduce(Piece p, uint32_t* out) {
+    if (p.n == 0) return 0;
+    size_t k = 1;
+    uint32_t prev = p.e[0].RecordAddr, bad = 0;
+    out[0] = prev;
+    for (size_t i = 1; i < p.n; ++i) {
+        const uint32_t a = p.e[i].RecordAddr;
+        bad |= a < prev;
+        out[k] = a;
+        k += a != prev;
+        prev = a;
     }
-    return reinterpret_cast<const Entry*>(mapped + offset);
+    if (bad) disorder = true;
+    return k;
 }
 
-void ReadAt(long long offset, Entry* dst, size_t n) {
-    const size_t bytes = n * sizeof(Entry);
-    if (static_cast<size_t>(pread(fd, dst, bytes, offset)) != bytes) {
-        std::cerr << "short read of the posting file\n";
-        std::exit(1);
+// Postings of a piece from i on checked for order (those that a combination did not read).
+void CheckRest(Piece p, size_t i) {
+    uint32_t bad = 0;
+    for (i = std::max<size_t>(i, 1); i < p.n; ++i) bad |= p.e[i].RecordAddr < p.e[i - 1].RecordAddr;
+    if (bad) disorder = true;
+}
+
+// The records of a[0..n) that list l has (keep true) or lacks, in place, each looked up in
+// the one block that can hold it (found from the skip file's block starts), read alone.
+size_t Probe(uint32_t* a, size_t n, const List& l, bool keep) {
+    thread_local std::vector<Entry> block;
+    const dk::fmt::SkipList& sk = l.skip;
+    block.resize(sk.block);
+    size_t k = 0, from = 0;
+    const size_t blocks = sk.blocks();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t x = a[i];
+        size_t lo = from, hi = blocks;  // the last block that starts below x (or the first)
+        while (hi - lo > 1) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (sk.start(mid) < x) lo = mid;
+            else hi = mid;
+        }
+        from = lo;
+        const size_t first = lo * sk.block, m = std::min<size_t>(sk.block, sk.count - first);
+        const auto bytes = static_cast<ssize_t>(m * sizeof(Entry));
+        if (pread(posting_fd, block.data(), static_cast<size_t>(bytes), static_cast<off_t>(sk.offset + first * sizeof(Entry))) != bytes) {
+            std::cerr << "search_lower: short read of the posting file\n";
+            std::exit(1);
+        }
+        bool has = lo + 1 < blocks && sk.start(lo + 1) == x;
+        for (size_t j = 0; j < m; ++j) has |= block[j].RecordAddr == x;
+        a[k] = x;
+        k += has == keep;
     }
+    return k;
 }
 
-// Lists read where they lie in the mapped file, or (--copy) a chunk at a time into buffers
-// of each thread, as delvekit-search reads them (the walk of an adjacency pair in parts
-// too): which is faster depends on the machine (the cost of a mapped page's first touch
-// against that of copying it), and the benchmark runs both.
-bool copy_chunks = false;
-
-// n (at most a chunk of) entries at a byte offset of the posting file: where they lie, or
-// copied into the thread's buffer b (of two: a pair's lists have one each).
-const Entry* ChunkAt(long long offset, size_t n, size_t b = 0) {
-    if (!copy_chunks) return At(offset, n);
-    thread_local std::vector<Entry> chunks[2] = {std::vector<Entry>(kChunk), std::vector<Entry>(kChunk)};
-    ReadAt(offset, chunks[b].data(), n);
-    return chunks[b].data();
+// The records of a[0..n) that the piece of list l has (keep true) or lacks, in place; the
+// number kept. A piece far longer than the records is not read: they are looked up in it.
+[[gnu::noinline]] size_t Filter(uint32_t* a, size_t n, Piece p, const List& l, bool keep) {
+    const bool promised = l.promised;
+    if (promised && p.n > kSearchRatio * n) return Probe(a, n, l, keep);
+    size_t k = 0;
+    size_t i = 0, j = 0;
+    uint32_t prev = 0, bad = 0;
+    if (keep) {
+        while (i < n && j < p.n) {
+            const uint32_t x = a[i], y = p.e[j].RecordAddr;
+            bad |= y < prev;
+            prev = y;
+            a[k] = x;
+            k += x == y;
+            i += x <= y;
+            j += y <= x;
+        }
+    } else {
+        while (i < n && j < p.n) {
+            const uint32_t x = a[i], y = p.e[j].RecordAddr;
+            bad |= y < prev;
+            prev = y;
+            a[k] = x;
+            k += x < y;
+            i += x <= y;
+            j += y <= x;
+        }
+        while (i < n) a[k++] = a[i++];
+    }
+    if (bad) disorder = true;
+    if (!promised) CheckRest(p, j);
+    return k;
 }
 
-Records Union(Span a, Span b) {
-    Records r(a.size() + b.size());
+// The records of two sorted record lists a and b that a has (keep) or lacks of b, in place.
+[[gnu::noinline]] size_t FilterRecords(uint32_t* a, size_t n, const uint32_t* b, size_t m, bool keep) {
     size_t i = 0, j = 0, k = 0;
-    while (i < a.size() && j < b.size()) {
+    while (i < n && j < m) {
         const uint32_t x = a[i], y = b[j];
-        r[k++] = x < y ? x : y;
+        a[k] = x;
+        k += keep ? x == y : x < y;
         i += x <= y;
         j += y <= x;
     }
-    while (i < a.size()) r[k++] = a[i++];
-    while (j < b.size()) r[k++] = b[j++];
-    r.resize(k);
-    return r;
+    if (!keep)
+        while (i < n) a[k++] = a[i++];
+    return k;
 }
 
-// Lists merged pairwise in one tree.
-Records UnionAll(const std::vector<Span>& lists) {
-    if (lists.empty()) return {};
-    if (lists.size() == 1) return Records(lists[0].begin(), lists[0].end());
-    std::vector<Records> level;
-    for (size_t i = 0; i + 1 < lists.size(); i += 2) level.push_back(Union(lists[i], lists[i + 1]));
-    if (lists.size() % 2) level.emplace_back(lists.back().begin(), lists.back().end());
-    while (level.size() > 1) {
-        std::vector<Records> next;
-        for (size_t i = 0; i + 1 < level.size(); i += 2) next.push_back(Union(level[i], level[i + 1]));
-        if (level.size() % 2) next.push_back(std::move(level.back()));
-        level = std::move(next);
-    }
-    return std::move(level[0]);
-}
-
-std::vector<Span> SpansOf(const std::vector<Records>& lists) { return {lists.begin(), lists.end()}; }
-
-// Pieces put side by side (on several threads when long), a value that ends one piece and
-// starts the next kept once.
-Records Join(const std::vector<Records>& pieces) {
-    std::vector<size_t> from(pieces.size(), 0), at(pieces.size() + 1, 0);
+// The union of the records a[0..n) and a piece's records into out; the number written.
+[[gnu::noinline]] size_t MergePiece(const uint32_t* a, size_t n, Piece p, uint32_t* out) {
+    size_t i = 0, j = 0, k = 0;
+    uint32_t last = UINT32_MAX, prev = 0, bad = 0;
     bool any = false;
-    uint32_t last = 0;
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        if (!pieces[p].empty()) {
-            from[p] = any && pieces[p].front() == last ? 1 : 0;
-            last = pieces[p].back();
-            any = true;
+    while (i < n && j < p.n) {
+        const uint32_t x = a[i], y = p.e[j].RecordAddr;
+        bad |= y < prev;
+        prev = y;
+        const uint32_t v = x < y ? x : y;
+        out[k] = v;
+        k += !any || v != last;
+        any = true;
+        last = v;
+        i += x <= y;
+        j += y <= x;
+    }
+    while (i < n) {
+        out[k] = a[i];
+        k += !any || a[i] != last;
+        any = true;
+        last = a[i++];
+    }
+    for (; j < p.n; ++j) {
+        const uint32_t y = p.e[j].RecordAddr;
+        bad |= y < prev;
+        prev = y;
+        out[k] = y;
+        k += !any || y != last;
+        any = true;
+        last = y;
+    }
+    if (bad) disorder = true;
+    return k;
+}
+
+// The union of two sorted record lists into out.
+size_t MergeRecords(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* out) {
+    size_t i = 0, j = 0, k = 0;
+    while (i < n && j < m) {
+        const uint32_t x = a[i], y = b[j];
+        out[k++] = x < y ? x : y;
+        i += x <= y;
+        j += y <= x;
+    }
+    while (i < n) out[k++] = a[i++];
+    while (j < m) out[k++] = b[j++];
+    return k;
+}
+
+// ---- Ranges of many terms, gathered: each term's list is read whole, a chunk at a time by
+// each thread, and the records are put into buckets of the thread by range (the pieces of
+// hundreds of short lists would each cost a cache miss or two per range).
+
+size_t ranges = 1;
+std::vector<std::vector<std::vector<uint32_t>>> buckets;  // [thread][gathered set * ranges + range]
+
+size_t RangeOf(uint32_t a) {
+    return static_cast<size_t>(std::upper_bound(bounds.begin(), bounds.end(), uint64_t{a}) - bounds.begin()) - 1;
+}
+
+// Postings [from, to) of list l into the thread's buckets.
+[[gnu::noinline]] void Gather(const List& l, size_t from, size_t to, unsigned thread) {
+    std::vector<std::vector<uint32_t>>& mine = buckets[thread];
+    const size_t base = static_cast<size_t>(l.gathered) * ranges;
+    size_t r = RangeOf(l.e[from].RecordAddr);
+    std::vector<uint32_t>* bucket = &mine[base + r];
+    uint32_t prev = l.e[from].RecordAddr + 1;
+    for (size_t i = from; i < to; ++i) {
+        const uint32_t a = l.e[i].RecordAddr;
+        if (a == prev) continue;  // the first entry of a record in a row
+        prev = a;
+        if (a < bounds[r] || a >= bounds[r + 1]) [[unlikely]] {
+            r = RangeOf(a);
+            bucket = &mine[base + r];
         }
-        at[p + 1] = at[p] + pieces[p].size() - from[p];
+        bucket->push_back(a);
     }
-    Records r(at.back());
-    const auto copy = [&](size_t p) {
-        std::copy(pieces[p].begin() + long(from[p]), pieces[p].end(), r.begin() + long(at[p]));
-    };
-    if (r.size() < (size_t{1} << 16)) {
-        for (size_t p = 0; p < pieces.size(); ++p) copy(p);
-    } else {
-        ParallelFor(pieces.size(), copy);
+}
+
+// The gathered records of set s in range r, sorted (a radix sort of their offsets in the
+// range, 11 bits a pass), into out.
+size_t GatheredRecords(const Set& s, size_t r, uint32_t* out, Work& w) {
+    size_t n = 0;
+    const size_t at = static_cast<size_t>(s.gathered) * ranges + r;
+    for (const auto& mine : buckets) n = static_cast<size_t>(std::copy(mine[at].begin(), mine[at].end(), out + n) - out);
+    if (n < 2) return n;
+    const uint32_t lo = static_cast<uint32_t>(bounds[r]);
+    const auto bits = static_cast<int>(std::bit_width(static_cast<uint64_t>(bounds[r + 1] - bounds[r] - 1)));
+    uint32_t* from = out;
+    uint32_t* to = w.y.room(n);
+    for (int shift = 0; shift < bits; shift += 11) {
+        size_t count[2049] = {};
+        for (size_t i = 0; i < n; ++i) ++count[((from[i] - lo) >> shift & 2047) + 1];
+        for (size_t d = 1; d <= 2048; ++d) count[d] += count[d - 1];
+        for (size_t i = 0; i < n; ++i) to[count[(from[i] - lo) >> shift & 2047]++] = from[i];
+        std::swap(from, to);
     }
-    return r;
-}
-
-// An operation on sorted lists done in bands of record addresses on several threads when
-// the lists are long: each band takes its piece of every list, and the bands' results are
-// put side by side.
-template <class Op>
-Records InBands(const std::vector<Span>& lists, Op op) {
-    size_t total = 0;
-    uint64_t lo = UINT32_MAX, hi = 0;
-    for (const Span l : lists) {
-        total += l.size();
-        if (!l.empty()) {
-            lo = std::min<uint64_t>(lo, l.front());
-            hi = std::max<uint64_t>(hi, l.back());
-        }
+    size_t k = 1;
+    out[0] = from[0];
+    for (size_t i = 1; i < n; ++i) {
+        out[k] = from[i];
+        k += from[i] != out[k - 1];
     }
-    const size_t parts = std::min<size_t>(Threads(), total / (size_t{1} << 16));
-    if (parts < 2 || hi <= lo) return op(lists);
-    std::vector<Records> got(parts);
-    ParallelFor(parts, [&](size_t p) {
-        const uint64_t from = lo + (hi + 1 - lo) * p / parts, to = lo + (hi + 1 - lo) * (p + 1) / parts;
-        std::vector<Span> mine;
-        for (const Span l : lists) {
-            const auto b = std::lower_bound(l.begin(), l.end(), from);
-            const auto e = std::lower_bound(b, l.end(), to);
-            mine.push_back(l.subspan(static_cast<size_t>(b - l.begin()), static_cast<size_t>(e - b)));
-        }
-        got[p] = op(mine);
-    });
-    return Join(got);
+    return k;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// For each mask of the addresses kept of eight, the lanes that move them to the front.
-struct CompressTable {
-    alignas(32) uint32_t lanes[256][8];
-};
-constexpr CompressTable MakeCompressTable() {
-    CompressTable t{};
-    for (uint32_t m = 0; m < 256; ++m)
-        for (uint32_t j = 0, to = 0; j < 8; ++j)
-            if (m >> j & 1) t.lanes[m][to++] = j;
-    return t;
-}
-constexpr CompressTable kCompress = MakeCompressTable();
-
-// Eight postings at a time while no record is below the one before: their records, the
-// first of each stretch kept. Returns where it stopped (at a descent, or fewer than eight
-// from the end).
-__attribute__((target("avx2,popcnt"))) size_t ReduceWideAvx2(const Entry* buf, size_t i, size_t n, uint32_t* out,
-                                                               size_t& k, uint32_t& prev) {
-    __m256i last = _mm256_set1_epi32(static_cast<int>(prev));
-    const __m256i back_one = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-    for (; i + 8 <= n; i += 8) {
-        __builtin_prefetch(buf + i + 512);
-        const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(buf + i));
-        const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(buf + i + 4));
-        const __m256i a = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8);
-        const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, back_one), last, 1);
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_max_epu32(a, before), a))) != 0xFF) break;
-        const auto keep = static_cast<uint32_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, before))) & 0xFF);
-        const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[keep]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(a, lanes));
-        k += static_cast<size_t>(__builtin_popcount(keep));
-        last = _mm256_permutevar8x32_epi32(a, _mm256_set1_epi32(7));
+// The records of a range set of few terms in range r, into out.
+size_t RangeRecords(const Set& s, size_t r, uint32_t* out, Work& w) {
+    size_t postings = 0;
+    for (const size_t li : s.lists) postings += lists[li].cut[r + 1] - lists[li].cut[r];
+    // Each term's records, then merged pairwise, between out and a second buffer.
+    uint32_t* y = w.y.room(postings);
+    std::vector<std::pair<size_t, size_t>> runs;  // start, length in y
+    size_t at = 0;
+    for (const size_t li : s.lists) {
+        const size_t n = Reduce(PieceOf(lists[li], r), y + at);
+        if (n) runs.emplace_back(at, n);
+        at += n;
     }
-    prev = static_cast<uint32_t>(_mm256_extract_epi32(last, 0));
-    return i;
-}
-#endif
-
-// As many postings as the wide form takes (none without one).
-size_t ReduceWide(const Entry* buf, size_t i, size_t n, uint32_t* out, size_t& k, uint32_t& prev) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2) return ReduceWideAvx2(buf, i, n, out, k, prev);
-#endif
-    (void)buf, (void)n, (void)out, (void)k, (void)prev;
-    return i;
-}
-
-// A run of postings as sorted record addresses: reduced as read; ordered stretches merged.
-Records ReadRecordsHere(long long offset, long long count) {
-    std::vector<Records> stretches(1);
-    uint32_t prev = 0;
-    bool any = false;
-    for (long long left = count; left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<long long>(left, kChunk));
-        const Entry* buf = ChunkAt(offset, n);
-        Records* cur = &stretches.back();
-        size_t i = 0;
-        while (i < n) {
-            // One ordered stretch of the chunk, reduced without branches on the data.
-            size_t k = cur->size();
-            cur->resize(k + (n - i));
-            uint32_t* out = cur->data();
-            if (!any) {
-                out[k++] = buf[i].addr;
-                prev = buf[i++].addr;
-                any = true;
+    if (runs.empty()) return 0;
+    uint32_t* from = y;
+    uint32_t* to = out;
+    while (runs.size() > 1) {
+        std::vector<std::pair<size_t, size_t>> next;
+        size_t put = 0;
+        for (size_t i = 0; i < runs.size(); i += 2) {
+            if (i + 1 == runs.size()) {
+                std::copy_n(from + runs[i].first, runs[i].second, to + put);
+                next.emplace_back(put, runs[i].second);
+                put += runs[i].second;
+                break;
             }
-            while (i < n) {
-                i = ReduceWide(buf, i, n, out, k, prev);
-                if (i == n) break;
-                __builtin_prefetch(buf + i + 512);  // a page ahead, as delvekit-search reads
-                const uint32_t a = buf[i].addr;
-                if (a < prev) break;  // a new ordered stretch (the next term of a range)
-                out[k] = a;
-                k += a != prev;
-                prev = a;
-                ++i;
-            }
-            cur->resize(k);
-            if (i < n) {
-                stretches.emplace_back();
-                cur = &stretches.back();
-                cur->push_back(buf[i].addr);
-                prev = buf[i++].addr;
-            }
+            const size_t n = MergeRecords(from + runs[i].first, runs[i].second, from + runs[i + 1].first,
+                                          runs[i + 1].second, to + put);
+            next.emplace_back(put, n);
+            put += n;
         }
-        offset += static_cast<long long>(n * sizeof(Entry));
-        left -= static_cast<long long>(n);
+        runs = std::move(next);
+        std::swap(from, to);
     }
-    if (stretches.size() == 1) return std::move(stretches[0]);
-    return UnionAll(SpansOf(stretches));
+    if (from != out) std::copy_n(from + runs[0].first, runs[0].second, out);
+    return runs[0].second;
 }
 
-constexpr long long kMinPart = 1 << 16;
-
-// The list in parts on several threads; parts in order are put side by side, else merged.
-Records ReadRecords(long long offset, long long count) {
-    const long long parts = std::min<long long>(std::min(12u, std::max(1u, std::thread::hardware_concurrency())),
-                                                count / kMinPart);
-    if (parts < 2) return ReadRecordsHere(offset, count);
-    std::vector<Records> got(static_cast<size_t>(parts));
-    std::vector<long long> from(static_cast<size_t>(parts) + 1, 0);
-    for (long long p = 0; p < parts; ++p) from[size_t(p) + 1] = from[size_t(p)] + count / parts + (p < count % parts ? 1 : 0);
-    ParallelFor(static_cast<size_t>(parts), [&](size_t p) {
-        got[p] = ReadRecordsHere(offset + from[p] * 8, from[p + 1] - from[p]);
-    });
-    bool side_by_side = true;
-    for (size_t p = 1; p < got.size() && side_by_side; ++p)
-        side_by_side = got[p - 1].empty() || got[p].empty() || got[p - 1].back() <= got[p].front();
-    if (!side_by_side) return InBands(SpansOf(got), UnionAll);
-    return Join(got);
-}
-
-std::vector<Entry> ReadEntries(long long offset, long long count) {
-    std::vector<Entry> v(static_cast<size_t>(count));
-    if (count > 0) ReadAt(offset, v.data(), v.size());
-    auto before = [](const Entry& a, const Entry& b) { return a.addr != b.addr ? a.addr < b.addr : a.pos < b.pos; };
-    if (!std::is_sorted(v.begin(), v.end(), before)) std::sort(v.begin(), v.end(), before);
-    return v;
-}
-
-// A posting list read in chunks as it is walked; `ordered` turns false on an entry out of
-// order (the walk is then done again on the whole lists, sorted).
-class Stream {
-public:
-    // With copy_chunks, `buffer` (0 or 1) names the thread's buffer that the chunks are read
-    // into (a pair's two lists have one each).
-    Stream(long long offset, long long count, size_t buffer) : offset_(offset), left_(count), buffer_(buffer) {
-        refill();
-    }
-    bool done() const { return i_ == n_; }
-    const Entry& cur() const { return buf_[i_]; }
-    void next() {
-        if (++i_ == n_) refill();
-    }
-    bool ordered = true;
-
-private:
-    void refill() {
-        i_ = 0;
-        n_ = static_cast<size_t>(std::min<long long>(left_, kChunk));
-        if (n_ == 0) return;
-        buf_ = ChunkAt(offset_, n_, buffer_);
-        for (size_t k = 0; k < n_; ++k) {
-            const uint64_t key = uint64_t{buf_[k].addr} << 16 | buf_[k].pos;
-            ordered &= key >= last_;
-            last_ = key;
-        }
-        offset_ += static_cast<long long>(n_ * sizeof(Entry));
-        left_ -= static_cast<long long>(n_);
-    }
-    long long offset_, left_;
-    size_t buffer_;
-    const Entry* buf_ = nullptr;
-    size_t i_ = 0, n_ = 0;
-    uint64_t last_ = 0;
-};
-
-template <class A, class B>
-void WalkInto(A& a, B& b, int dist, Records& r) {
-    while (!a.done() && !b.done()) {
-        if (a.cur().addr < b.cur().addr) { a.next(); continue; }
-        if (a.cur().addr > b.cur().addr) { b.next(); continue; }
-        const uint32_t rec = a.cur().addr;
-        bool hit = false;
-        for (; !a.done() && a.cur().addr == rec; a.next()) {
-            if (hit) continue;
-            while (!b.done() && b.cur().addr == rec && b.cur().pos + dist < a.cur().pos) b.next();
-            if (!b.done() && b.cur().addr == rec && b.cur().pos <= a.cur().pos + dist) hit = true;
-        }
-        while (!b.done() && b.cur().addr == rec) b.next();
-        if (hit) r.push_back(rec);
-    }
-}
-
-template <class A, class B>
-Records Walk(A& a, B& b, int dist) {
-    Records r;
-    WalkInto(a, b, dist, r);
-    return r;
-}
-
-// Entries of a sorted vector as a stream.
-struct VectorStream {
-    const std::vector<Entry>& v;
-    size_t i = 0;
-    bool done() const { return i == v.size(); }
-    const Entry& cur() const { return v[i]; }
-    void next() { ++i; }
-};
-
-// Entries of a span in order as a stream.
-struct SpanStream {
-    const Entry* at;
-    const Entry* end;
-    bool done() const { return at == end; }
-    const Entry& cur() const { return *at; }
-    void next() { ++at; }
-};
-
-bool InOrder(const Entry* e, size_t n) {
-    uint32_t disorder = 0;
-    for (size_t i = 1; i < n; ++i)
-        disorder |= static_cast<uint32_t>((uint64_t{e[i].addr} << 16 | e[i].pos) < (uint64_t{e[i - 1].addr} << 16 | e[i - 1].pos));
-    return disorder == 0;
-}
-
-// The pairs of two lists in order, in place: the records both have are found without
-// branches on the data, and only those are walked.
-Records WalkShared(const Entry* a, size_t na, const Entry* b, size_t nb, int dist) {
-    Records r;
+// Whether two entries of one record lie within dist words; a and b are the record's entries
+// of the two terms, in order of word position (the closest pair is met by merging them).
+bool Near(const Entry* a, size_t na, const Entry* b, size_t nb, int dist) {
     size_t i = 0, j = 0;
     while (i < na && j < nb) {
-        const uint32_t x = a[i].addr, y = b[j].addr;
+        const int pa = a[i].WordPos, pb = b[j].WordPos;
+        if (pa - pb <= dist && pb - pa <= dist) return true;
+        i += pa < pb;
+        j += pb <= pa;
+    }
+    return false;
+}
+
+bool InOrder(Piece p) {
+    uint32_t bad = 0;
+    for (size_t i = 1; i < p.n; ++i) {
+        const uint64_t k0 = uint64_t{p.e[i - 1].RecordAddr} << 16 | p.e[i - 1].WordPos;
+        const uint64_t k1 = uint64_t{p.e[i].RecordAddr} << 16 | p.e[i].WordPos;
+        bad |= k1 < k0;
+    }
+    return bad == 0;
+}
+
+// The records of an adjacency pair in range r, into out: the records both pieces have are
+// found without branches on the data, and only those are walked.
+[[gnu::noinline]] size_t AdjacentRecords(const Set& s, size_t r, uint32_t* out) {
+    const Piece a = PieceOf(lists[s.lists[0]], r), b = PieceOf(lists[s.lists[1]], r);
+    if ((!lists[s.lists[0]].promised && !InOrder(a)) || (!lists[s.lists[1]].promised && !InOrder(b))) {
+        disorder = true;
+        return 0;
+    }
+    size_t i = 0, j = 0, k = 0;
+    while (i < a.n && j < b.n) {
+        const uint32_t x = a.e[i].RecordAddr, y = b.e[j].RecordAddr;
         if (x == y) [[unlikely]] {
             size_t ie = i + 1, je = j + 1;
-            while (ie < na && a[ie].addr == x) ++ie;
-            while (je < nb && b[je].addr == x) ++je;
-            SpanStream sa{a + i, a + ie}, sb{b + j, b + je};
-            WalkInto(sa, sb, dist, r);
+            while (ie < a.n && a.e[ie].RecordAddr == x) ++ie;
+            while (je < b.n && b.e[je].RecordAddr == x) ++je;
+            out[k] = x;
+            k += Near(a.e + i, ie - i, b.e + j, je - j, s.dist);
             i = ie;
             j = je;
             continue;
@@ -431,273 +415,315 @@ Records WalkShared(const Entry* a, size_t na, const Entry* b, size_t nb, int dis
         i += x < y;
         j += y < x;
     }
-    return r;
+    return k;
 }
 
-// Long lists in order cut at the same records and walked in parts on up to twelve threads,
-// as delvekit-search does; nothing when a part is out of order.
-std::optional<Records> AdjacentInParts(long long off1, long long count1, long long off2, long long count2, int dist) {
-    const long long parts = std::min<long long>(std::min(12u, std::max(1u, std::thread::hardware_concurrency())),
-                                                (count1 + count2) / kMinPart);
-    if (parts < 2) return std::nullopt;
-    const Entry* a = At(off1, static_cast<size_t>(count1));
-    const Entry* b = At(off2, static_cast<size_t>(count2));
-    auto first_at_or_above = [](const Entry* e, size_t n, uint32_t x) {
-        return static_cast<size_t>(std::lower_bound(e, e + n, x, [](const Entry& v, uint32_t k) { return v.addr < k; }) - e);
-    };
-    std::vector<size_t> cut1(size_t(parts) + 1, 0), cut2(size_t(parts) + 1, 0);
-    cut1.back() = size_t(count1);
-    cut2.back() = size_t(count2);
-    for (size_t p = 1; p < size_t(parts); ++p) {
-        const uint32_t rec = a[p * size_t(count1) / size_t(parts)].addr;
-        cut1[p] = first_at_or_above(a, size_t(count1), rec);
-        cut2[p] = first_at_or_above(b, size_t(count2), rec);
-        if (cut1[p] < cut1[p - 1] || cut2[p] < cut2[p - 1]) return std::nullopt;
+// The records of set s in range r, into out.
+size_t SetRecords(const Set& s, size_t r, uint32_t* out, Work& w) {
+    if (s.kind == 'A') return AdjacentRecords(s, r, out);
+    if (s.lists.size() == 1) return Reduce(PieceOf(lists[s.lists[0]], r), out);
+    if (s.gathered >= 0) return GatheredRecords(s, r, out, w);
+    return RangeRecords(s, r, out, w);
+}
+
+size_t PiecePostings(const Set& s, size_t r) {
+    size_t n = 0;
+    if (s.gathered >= 0) {
+        for (const auto& mine : buckets) n += mine[static_cast<size_t>(s.gathered) * ranges + r].size();
+        return n;
     }
-    std::vector<Records> got(static_cast<size_t>(parts));
-    std::vector<char> ordered(static_cast<size_t>(parts), 0);
-    ParallelFor(static_cast<size_t>(parts), [&](size_t p) {
-        const size_t na = cut1[p + 1] - cut1[p], nb = cut2[p + 1] - cut2[p];
-        if (copy_chunks) {  // the parts' lists read a chunk at a time, as delvekit-search reads them
-            Stream sa(off1 + static_cast<long long>(cut1[p] * sizeof(Entry)), static_cast<long long>(na), 0);
-            Stream sb(off2 + static_cast<long long>(cut2[p] * sizeof(Entry)), static_cast<long long>(nb), 1);
-            got[p] = Walk(sa, sb, dist);
-            while (!sa.done()) sa.next();  // the rest checked for order too
-            while (!sb.done()) sb.next();
-            ordered[p] = sa.ordered && sb.ordered;
-            return;
-        }
-        const Entry* pa = a + cut1[p];
-        const Entry* pb = b + cut2[p];
-        ordered[p] = InOrder(pa, na) && InOrder(pb, nb);
-        if (ordered[p]) got[p] = WalkShared(pa, na, pb, nb, dist);
-    });
-    if (std::find(ordered.begin(), ordered.end(), 0) != ordered.end()) return std::nullopt;
-    return Join(got);  // parts of records apart: nothing is shared at their edges
+    for (const size_t li : s.lists) n += lists[li].cut[r + 1] - lists[li].cut[r];
+    return n;
 }
 
-Records Adjacent(long long off1, long long count1, long long off2, long long count2, int dist) {
-    if (auto r = AdjacentInParts(off1, count1, off2, count2, dist)) return std::move(*r);
-    {
-        Stream a(off1, count1, 0), b(off2, count2, 1);
-        Records r = Walk(a, b, dist);
-        if (a.ordered && b.ordered) return r;
-    }
-    const auto va = ReadEntries(off1, count1), vb = ReadEntries(off2, count2);
-    VectorStream a{va}, b{vb};
-    return Walk(a, b, dist);
+// Whether the skip file promises every list of s in order (else every piece is read, to
+// check it).
+bool AllPromised(const Set& s) {
+    return std::all_of(s.lists.begin(), s.lists.end(), [](size_t li) { return lists[li].promised; });
 }
 
-size_t Gallop(Span l, size_t from, uint32_t x) {
-    size_t step = 1, lo = from, hi = from;
-    while (hi < l.size() && l[hi] < x) {
-        lo = hi + 1;
-        hi += step;
-        step *= 2;
-    }
-    return static_cast<size_t>(std::lower_bound(l.begin() + long(lo), l.begin() + long(std::min(hi, l.size())), x) - l.begin());
-}
-
-Records AndHere(Span a, Span b) {
-    const Span small = a.size() < b.size() ? a : b;
-    const Span large = a.size() < b.size() ? b : a;
-    Records r;
-    if (large.size() > 16 * small.size()) {
-        r.reserve(small.size());
-        size_t j = 0;
-        for (uint32_t x : small) {
-            j = Gallop(large, j, x);
-            if (j < large.size() && large[j] == x) r.push_back(x);
-        }
-        return r;
-    }
-    r.resize(small.size());
-    size_t i = 0, j = 0, k = 0;
-    while (i < a.size() && j < b.size()) {
-        const uint32_t x = a[i], y = b[j];
-        r[k] = x;
-        k += x == y;
-        i += x <= y;
-        j += y <= x;
-    }
-    r.resize(k);
-    return r;
-}
-
-Records NotHere(Span a, Span b) {
-    Records r;
-    if (a.size() > 16 * b.size()) {
-        r.reserve(a.size());
-        size_t i = 0;
-        for (uint32_t y : b) {
-            const size_t at = Gallop(a, i, y);
-            r.insert(r.end(), a.begin() + long(i), a.begin() + long(at));
-            i = at < a.size() && a[at] == y ? at + 1 : at;
-        }
-        r.insert(r.end(), a.begin() + long(i), a.end());
-        return r;
-    }
-    r.resize(a.size());
-    size_t i = 0, j = 0, k = 0;
-    while (i < a.size() && j < b.size()) {
-        const uint32_t x = a[i], y = b[j];
-        r[k] = x;
-        k += x < y;
-        i += x <= y;
-        j += y <= x;
-    }
-    while (i < a.size()) r[k++] = a[i++];
-    r.resize(k);
-    return r;
-}
-
-Records And(const Records& a, const Records& b) {
-    return InBands({a, b}, [](const std::vector<Span>& l) { return AndHere(l[0], l[1]); });
-}
-Records Not(const Records& a, const Records& b) {
-    return InBands({a, b}, [](const std::vector<Span>& l) { return NotHere(l[0], l[1]); });
-}
-
-// The skip file of the posting file, if there is one that fits it.
-// The skip file of the posting file, mapped when a query first may use it.
-std::string skip_name;
-const uint8_t* skip_map = nullptr;
-std::optional<dk::fmt::SkipFile> skips;
-bool skips_tried = false;
-
-const dk::fmt::SkipFile* Skips() {
-    if (!skips_tried) {
-        skips_tried = true;
-        const int sfd = open(skip_name.c_str(), O_RDONLY);
-        struct stat st {};
-        if (sfd >= 0 && fstat(sfd, &st) == 0 && st.st_size > 0) {
-            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, sfd, 0);
-            if (m != MAP_FAILED) {
-                skip_map = static_cast<const uint8_t*>(m);
-                skips = dk::fmt::SkipFile::Parse({skip_map, static_cast<size_t>(st.st_size)}, mapped_size);
+// The query's count of records in range r.
+[[gnu::noinline]] size_t CountRange(size_t r, Work& w) {
+    size_t room = 1;
+    for (const Set& s : sets) room += PiecePostings(s, r);
+    uint32_t* a = w.a.room(room);
+    uint32_t* b = w.b.room(room);
+    size_t n = SetRecords(sets[0], r, a, w);
+    for (size_t i = 1; i < sets.size(); ++i) {
+        const Set& s = sets[i];
+        if (s.logic != 1 && s.logic != 2 && s.logic != 3) continue;  // no operator: nothing combined
+        if (s.logic == 1 && n == 0 && AllPromised(s)) continue;  // nothing left to keep
+        const bool one_list = s.kind == 'P' && s.lists.size() == 1;
+        if (s.logic == 2) {
+            if (one_list) {
+                n = MergePiece(a, n, PieceOf(lists[s.lists[0]], r), b);
+            } else {
+                uint32_t* x = w.x.room(room);
+                n = MergeRecords(a, n, x, SetRecords(s, r, x, w), b);
             }
+            std::swap(a, b);
+        } else if (one_list) {
+            const List& l = lists[s.lists[0]];
+            n = Filter(a, n, PieceOf(l, r), l, s.logic == 1);
+        } else if (n != 0 || !AllPromised(s)) {
+            uint32_t* x = w.x.room(room);
+            n = FilterRecords(a, n, x, SetRecords(s, r, x, w), s.logic == 1);
         }
-        if (sfd >= 0) close(sfd);
     }
-    return skips ? &*skips : nullptr;
+    return n;
 }
 
-// The list's block starts when it is in order (the skip file says so) and far longer than
-// `records`.
-std::optional<dk::fmt::SkipList> Searchable(long long offset, long long count, size_t records) {
-    if (count < 512 * static_cast<long long>(std::max<size_t>(records, 1)) || !Skips()) return std::nullopt;
-    return skips->find(static_cast<uint64_t>(offset), static_cast<uint32_t>(count));
-}
-
-// The records of `of` that the ordered list has (keep_present) or lacks: the block that can
-// hold each is found from the block starts and read alone.
-Records Search(const Records& of, const dk::fmt::SkipList& list, bool keep_present) {
-    Records r;
-    std::vector<Entry> block(list.block);
-    size_t lo_from = 0;
-    for (const uint32_t x : of) {
-        size_t lo = lo_from, hi = list.blocks();  // the last block that starts below x
-        while (hi - lo > 1) {
+// The cuts of list l at every range bound, each found by galloping on from the cut before,
+// so that the search touches only the piece between them (which is read anyway).
+[[gnu::noinline]] void FindCuts(List& l) {
+    l.cut.assign(ranges + 1, 0);
+    l.cut[ranges] = l.n;
+    size_t from = 0;
+    for (size_t r = 1; r < ranges; ++r) {
+        const uint64_t x = bounds[r];
+        size_t lo = from, hi = from, step = 1;
+        while (hi < l.n && l.e[hi].RecordAddr < x) {
+            lo = hi + 1;
+            hi += step;
+            step *= 2;
+        }
+        hi = std::min(hi, l.n);
+        while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
-            if (list.start(mid) < x) lo = mid;
+            if (l.e[mid].RecordAddr < x) lo = mid + 1;
             else hi = mid;
         }
-        lo_from = lo;
-        const size_t first = lo * list.block;
-        const size_t n = std::min<size_t>(list.block, list.count - first);
-        ReadAt(static_cast<long long>(list.offset + first * sizeof(Entry)), block.data(), n);
-        bool found = std::any_of(block.begin(), block.begin() + long(n), [x](const Entry& e) { return e.addr == x; });
-        if (!found && lo + 1 < list.blocks()) found = list.start(lo + 1) == x;
-        if (found == keep_present) r.push_back(x);
+        l.cut[r] = from = lo;
     }
+}
+
+// ---- The same query by sorting, on one thread: for lists out of order.
+
+std::vector<Entry> Sorted(const List& l) {
+    std::vector<Entry> v(l.e, l.e + l.n);
+    std::sort(v.begin(), v.end(), [](const Entry& x, const Entry& y) {
+        return x.RecordAddr != y.RecordAddr ? x.RecordAddr < y.RecordAddr : x.WordPos < y.WordPos;
+    });
+    return v;
+}
+
+std::vector<uint32_t> SortedSetRecords(const Set& s) {
+    std::vector<uint32_t> r;
+    if (s.kind == 'A') {
+        const auto a = Sorted(lists[s.lists[0]]), b = Sorted(lists[s.lists[1]]);
+        size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            const uint32_t x = a[i].RecordAddr, y = b[j].RecordAddr;
+            if (x != y) {
+                i += x < y;
+                j += y < x;
+                continue;
+            }
+            size_t ie = i, je = j;
+            while (ie < a.size() && a[ie].RecordAddr == x) ++ie;
+            while (je < b.size() && b[je].RecordAddr == x) ++je;
+            if (Near(a.data() + i, ie - i, b.data() + j, je - j, s.dist)) r.push_back(x);
+            i = ie;
+            j = je;
+        }
+        return r;
+    }
+    for (const size_t li : s.lists)
+        for (size_t i = 0; i < lists[li].n; ++i) r.push_back(lists[li].e[i].RecordAddr);
+    std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
     return r;
 }
 
-struct Line {
-    int logic = 0;
-    char kind = 0;
-    long long off = 0, count = 0, off2 = 0, count2 = 0;
-    int dist = 0;
-};
+size_t CountBySorting() {
+    std::vector<uint32_t> result = SortedSetRecords(sets[0]), next;
+    for (size_t i = 1; i < sets.size(); ++i) {
+        const Set& s = sets[i];
+        if (s.logic < 1 || s.logic > 3) continue;
+        const auto set = SortedSetRecords(s);
+        next.clear();
+        if (s.logic == 1) std::set_intersection(result.begin(), result.end(), set.begin(), set.end(), std::back_inserter(next));
+        if (s.logic == 2) std::set_union(result.begin(), result.end(), set.begin(), set.end(), std::back_inserter(next));
+        if (s.logic == 3) std::set_difference(result.begin(), result.end(), set.begin(), set.end(), std::back_inserter(next));
+        result.swap(next);
+    }
+    return result.size();
+}
 
-Records SetOf(const Line& l) {
-    return l.kind == 'A' ? Adjacent(l.off, l.count, l.off2, l.count2, l.dist) : ReadRecords(l.off, l.count);
+// ---- Input
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::cerr << "search_lower: " << why << "\n";
+    std::exit(1);
+}
+
+size_t AddList(const char* base, size_t size, long long offset, long long count) {
+    if (offset < 0 || count < 0 || static_cast<unsigned long long>(offset) + static_cast<unsigned long long>(count) * 8 > size)
+        Fail("a list lies outside the posting file");
+    List l;
+    l.e = reinterpret_cast<const Entry*>(base + offset);
+    l.n = static_cast<size_t>(count);
+    lists.push_back(std::move(l));
+    return lists.size() - 1;
+}
+
+void ReadQuery(const char* path, const char* base, size_t size) {
+    std::ifstream q(path);
+    if (!q) Fail(std::string("cannot read ") + path);
+    for (std::string text; std::getline(q, text);) {
+        if (text.empty()) continue;
+        std::istringstream in(text);
+        Set s;
+        long long off = 0, count = 0, off2 = 0, count2 = 0;
+        if (!(in >> s.logic >> s.kind)) Fail("a query line without logic and kind");
+        if (s.kind == 'P') {
+            if (!(in >> off >> count)) Fail("a P line without offset and count");
+            s.lists.push_back(AddList(base, size, off, count));
+        } else if (s.kind == 'R') {
+            long long k = 0;
+            if (!(in >> k) || k < 1) Fail("an R line without its terms");
+            for (long long t = 0; t < k; ++t) {
+                if (!(in >> off >> count)) Fail("an R line with fewer terms than it says");
+                s.lists.push_back(AddList(base, size, off, count));
+            }
+        } else if (s.kind == 'A') {
+            if (!(in >> off >> count >> off2 >> count2 >> s.dist)) Fail("an A line without its two terms");
+            s.lists.push_back(AddList(base, size, off, count));
+            s.lists.push_back(AddList(base, size, off2, count2));
+        } else {
+            Fail("a query line of unknown kind");
+        }
+        for (const size_t li : s.lists) s.postings += lists[li].n;
+        sets.push_back(std::move(s));
+    }
+    if (sets.empty()) Fail("an empty query");
+    // An AND of two terms starts from the shorter, so that the longer can be searched.
+    if (sets.size() >= 2 && sets[1].logic == 1 && sets[0].kind == 'P' && sets[1].kind == 'P' &&
+        sets[1].postings < sets[0].postings) {
+        std::swap(sets[0], sets[1]);
+        std::swap(sets[0].logic, sets[1].logic);
+    }
+}
+
+// About how many postings the query reads: a list searched beside a far shorter result is
+// hardly read.
+size_t QueryWork() {
+    size_t work = 0, result = 0;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const Set& s = sets[k];
+        if (k == 0) {
+            work = result = s.postings;
+        } else if (s.logic == 1 || s.logic == 3) {
+            const bool searched = s.kind == 'P' && AllPromised(s) && s.postings > kSearchRatio * result;
+            work += searched ? result : s.postings;
+            if (s.logic == 1) result = std::min(result, s.postings);
+        } else if (s.logic == 2) {
+            work += s.postings;
+            result += s.postings;
+        }
+    }
+    return work;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && (std::string(argv[1]) == "--copy" || std::string(argv[1]) == "--map")) {
-        copy_chunks = std::string(argv[1]) == "--copy";
-        ++argv;
-        --argc;
-    }
     if (argc != 3) {
-        std::cerr << "usage: search_lower [--map|--copy] POSTING_FILE QUERY.low\n";
+        std::cerr << "usage: search_lower POSTING_FILE QUERY.low\n";
         return 2;
     }
-    // Freed blocks kept for the next set's lists, as delvekit-search keeps them.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    fd = open(argv[1], O_RDONLY);
-    std::ifstream q(argv[2]);
+    // Freed blocks kept for the next use, not given back to the system and faulted in again.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const int fd = open(argv[1], O_RDONLY);
     struct stat st {};
-    if (fd < 0 || !q || fstat(fd, &st) != 0) {
-        std::cerr << "cannot open the inputs\n";
-        return 1;
-    }
-    mapped_size = static_cast<size_t>(st.st_size);
-    void* m = mmap(nullptr, mapped_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m == MAP_FAILED) {
-        std::cerr << "cannot map the posting file\n";
-        return 1;
-    }
-    mapped = static_cast<const char*>(m);
-    skip_name = dk::fmt::SkipFileName(argv[1]);
-    std::vector<Line> lines;
-    for (std::string text; std::getline(q, text);) {
-        std::istringstream in(text);
-        Line l;
-        in >> l.logic >> l.kind >> l.off >> l.count;
-        if (l.kind == 'A') in >> l.off2 >> l.count2 >> l.dist;
-        lines.push_back(l);
-    }
-    Records result;
-    std::vector<Records> ors;  // a run of OR sets, merged when it ends
-    auto flush_ors = [&] {
-        if (ors.empty()) return;
-        ors.insert(ors.begin(), std::move(result));
-        result = InBands(SpansOf(ors), UnionAll);
-        ors.clear();
-    };
-    size_t next = 1;
-    std::optional<dk::fmt::SkipList> first_list;
-    if (lines.size() >= 2 && lines[0].kind == 'P' && lines[1].kind == 'P' && lines[1].logic == 1)
-        first_list = Searchable(lines[0].off, lines[0].count, static_cast<size_t>(lines[1].count));
-    if (first_list) {
-        result = Search(ReadRecords(lines[1].off, lines[1].count), *first_list, true);
-        next = 2;
-    } else if (!lines.empty()) {
-        result = SetOf(lines[0]);
-    }
-    for (size_t i = next; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        if (l.logic == 2) {
-            ors.push_back(SetOf(l));
-            continue;
-        }
-        flush_ors();
-        if (l.logic == 1 || l.logic == 3) {
-            if (const auto list = l.kind == 'P' ? Searchable(l.off, l.count, result.size()) : std::nullopt) {
-                result = Search(result, *list, l.logic == 1);
-                continue;
+    if (fd < 0 || fstat(fd, &st) != 0) Fail(std::string("cannot open ") + argv[1]);
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* m = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    if (m == MAP_FAILED) Fail("cannot map the posting file");
+    const char* base = static_cast<const char*>(m);
+    posting_fd = fd;
+    ReadQuery(argv[2], base, size);
+    {
+        // Lists the skip file promises in order may be searched.
+        const int sfd = open(dk::fmt::SkipFileName(argv[1]).c_str(), O_RDONLY);
+        struct stat sst {};
+        if (sfd >= 0 && fstat(sfd, &sst) == 0 && sst.st_size > 0) {
+            void* sm = mmap(nullptr, static_cast<size_t>(sst.st_size), PROT_READ, MAP_PRIVATE, sfd, 0);
+            if (sm != MAP_FAILED) {
+                const auto skips = dk::fmt::SkipFile::Parse(
+                    {static_cast<const uint8_t*>(sm), static_cast<size_t>(sst.st_size)}, size);
+                if (skips)
+                    for (List& l : lists)
+                        if (auto sk = skips->find(static_cast<uint64_t>(reinterpret_cast<const char*>(l.e) - base),
+                                                  static_cast<uint32_t>(l.n))) {
+                            l.promised = true;
+                            l.skip = *sk;
+                        }
             }
         }
-        const Records set = SetOf(l);
-        if (l.logic == 1) result = And(result, set);
-        else if (l.logic == 3) result = Not(result, set);
+        if (sfd >= 0) close(sfd);
     }
-    flush_ors();
-    std::printf("%zu\n", result.size());
+
+    // Ranges at quantiles of the longest list.
+    size_t longest = 0;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].n > lists[longest].n) longest = i;
+    }
+    ranges = std::clamp<size_t>(std::min(QueryWork() / kRangePostings, lists[longest].n), 1, kMaxRanges);
+    bounds.assign(ranges + 1, 0);
+    bounds[ranges] = uint64_t{1} << 32;
+    for (size_t r = 1; r < ranges; ++r) bounds[r] = lists[longest].e[r * lists[longest].n / ranges].RecordAddr;
+    std::sort(bounds.begin() + 1, bounds.end() - 1);  // in order whatever the list's order
+
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()), ranges}));
+    // The lists to cut, and the chunks of the gathered sets' lists.
+    int gathers = 0;
+    for (Set& s : sets)
+        if (s.kind == 'R' && s.lists.size() > kGatherTerms) {
+            s.gathered = gathers++;
+            for (const size_t li : s.lists) lists[li].gathered = s.gathered;
+        }
+    std::vector<size_t> to_cut;
+    std::vector<std::pair<size_t, size_t>> chunks;  // list, first posting
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].gathered < 0) to_cut.push_back(i);
+        else
+            for (size_t at = 0; at < lists[i].n; at += kGatherChunk) chunks.emplace_back(i, at);
+    }
+    buckets.assign(threads, std::vector<std::vector<uint32_t>>(static_cast<size_t>(gathers) * ranges));
+    for (const Set& s : sets)
+        if (s.gathered >= 0)
+            for (auto& mine : buckets)
+                for (size_t r = 0; r < ranges; ++r)
+                    mine[static_cast<size_t>(s.gathered) * ranges + r].reserve(2 * s.postings / (ranges * threads) + 16);
+    std::atomic<size_t> next_item{0}, next_range{0}, count{0};
+    std::barrier cuts_found(static_cast<std::ptrdiff_t>(threads));
+    const auto work = [&](unsigned thread) {
+        for (size_t i; (i = next_item++) < to_cut.size() + chunks.size();) {
+            if (i < to_cut.size()) {
+                FindCuts(lists[to_cut[i]]);
+            } else {
+                const auto [li, at] = chunks[i - to_cut.size()];
+                Gather(lists[li], at, std::min(lists[li].n, at + kGatherChunk), thread);
+            }
+        }
+        cuts_found.arrive_and_wait();
+        Work w;
+        size_t mine = 0;
+        for (size_t r; (r = next_range++) < ranges;) mine += CountRange(r, w);
+        count += mine;
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& t : pool) t.join();
+    size_t result = count;
+    if (disorder) {
+        std::cerr << "search_lower: a list is out of order; counted by sorting\n";
+        result = CountBySorting();
+    }
+    std::printf("%zu\n", result);
     return 0;
 }

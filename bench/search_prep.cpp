@@ -67,7 +67,13 @@ Set TermSet(size_t ix, size_t lo, size_t hi, int logic) {
         s.data.Count = static_cast<int32_t>((t[hi].addr - t[lo].addr) / 8 + t[hi].count);
         s.data.SearchType = static_cast<int16_t>(logic + 10);
     }
-    s.lower = "P " + std::to_string(s.data.MainAddr) + " " + std::to_string(s.data.Count);
+    if (lo == hi) {
+        s.lower = "P " + std::to_string(s.data.MainAddr) + " " + std::to_string(s.data.Count);
+    } else {  // a range: each term's list, as the index gives it
+        s.lower = "R " + std::to_string(hi - lo + 1);
+        for (size_t k = lo; k <= hi; ++k)
+            s.lower += " " + std::to_string(index.MainOffset + t[k].addr) + " " + std::to_string(t[k].count);
+    }
     s.xapian = index.Type == '1' ? "Y" : "T";
     for (size_t k = lo; k <= hi; ++k) s.xapian += " " + Lower(Trim(t[k].term));
     if (index.Type == '1') {
