@@ -83,11 +83,15 @@ struct TextMaker {
         if (dk::fmt::FirstInvalidUtf8(text) == std::string_view::npos) append_nfc(scratch, text);
         else scratch.assign(text);
         append_cp437(out, scratch, &lost, Cp437Use::Text, &changed);
-        if (strict && (changed.size() > before || lost.size() > lost_before)) {
-            const char32_t cp = changed.size() > before ? changed[before] : lost[lost_before];
-            throw TextFormNeeded(path + ":" + std::to_string(line) + ": " + describe_character(cp) +
+        // A byte that is not UTF-8 is lost in either form, so only a real character that
+        // code page 437 lacks asks for UTF-8.
+        if (!strict) return;
+        const auto real = std::find_if(lost.begin() + static_cast<long>(lost_before), lost.end(),
+                                       [](char32_t cp) { return cp != 0xFFFD; });
+        if (changed.size() > before || real != lost.end())
+            throw TextFormNeeded(path + ":" + std::to_string(line) + ": " +
+                                 describe_character(changed.size() > before ? changed[before] : *real) +
                                  " has no code page 437 form");
-        }
     }
 };
 

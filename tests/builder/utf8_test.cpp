@@ -130,6 +130,19 @@ TEST(Utf8Database, AutoWritesCodePage437WhenEveryCharacterHasAForm) {
             << f;
 }
 
+// Bytes that are not UTF-8 (a Latin-1 file, say) are lost in either form: they do not make
+// the database UTF-8.
+TEST(Utf8Database, AutoIsNotSwayedByBytesThatAreNotUtf8) {
+    TempDir dir;
+    buildertest::write_file(dir.file("latin1.csv"), "id,headword\n1,caf\xE9\n2,na\xEFve\n");
+    const Built b = build_csv(dir.file("latin1.csv"), Encoding::Auto, dir.file("db"));
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    EXPECT_TRUE(b.result.text_form_note.empty()) << b.result.text_form_note;
+    EXPECT_EQ(dk::fmt::TextFormOf(commands_of(b.result)), dk::words::WordRule{});
+    ASSERT_EQ(b.warnings.size(), 1u);
+    EXPECT_NE(b.warnings[0].find("2 characters have no code page 437 form and became \"?\""), std::string::npos) << b.warnings[0];
+}
+
 TEST(Utf8Database, ChosenFormsAndTheirWarnings) {
     TempDir dir;
     // "ø" and "ã" have no code page 437 form; "e" with a combining acute is "é" in NFC (in
