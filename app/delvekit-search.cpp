@@ -221,11 +221,19 @@ int Usage(const std::string& message) {
 
 // A usage error inside the expression: the message, the expression and a mark under the
 // character it is about.
-int QueryUsage(const std::string& expr, const dk::QueryProblem& problem) {
+// utf8_positions: the position counts the bytes of the UTF-8 expression (as a UTF-8
+// database's query is parsed), not its characters.
+int QueryUsage(const std::string& expr, const dk::QueryProblem& problem, bool utf8_positions = false) {
     if (problem.pos == 0) return Usage("--query: " + problem.message);
-    std::fprintf(stderr, "delvekit-search: --query: at character %zu: %s\n  %s\n  %*s^\n", problem.pos,
+    size_t pos = problem.pos;
+    if (utf8_positions) {
+        pos = 1;
+        for (size_t i = 0; i + 1 < problem.pos && i < expr.size(); ++i)
+            if ((static_cast<unsigned char>(expr[i]) & 0xC0) != 0x80) ++pos;
+    }
+    std::fprintf(stderr, "delvekit-search: --query: at character %zu: %s\n  %s\n  %*s^\n", pos,
                  plat::safe_text(problem.message).c_str(), plat::safe_text(expr).c_str(),
-                 static_cast<int>(problem.pos - 1), "");
+                 static_cast<int>(pos - 1), "");
     return 2;
 }
 
@@ -404,8 +412,9 @@ int ParseInDatabaseForm(const Options& opt, std::vector<dk::QuerySet>& sets) {
     if (!ToDatabaseText(opt.query, expr)) return Usage("--query: " + UntypableText());
     dk::QueryProblem problem;
     sets.clear();
-    if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem);
-    if (dk::DbTextBytes() == plat::TextForm::Cp437) return 0;
+    const bool utf8 = dk::DbTextBytes() == plat::TextForm::Utf8;
+    if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem, utf8);
+    if (!utf8) return 0;
     for (dk::QuerySet& q : sets)
         if (std::string name; ToCp437(q.index, name)) q.index = name;
     return 0;
@@ -417,7 +426,7 @@ int MakeQuery(const Options& opt, const std::vector<dk::QuerySet>& sets) {
     dk::QueryProblem problem;
     switch (dk::ResolveQuery(sets, notes, problem)) {
         case dk::ResolveResult::Resolved: break;
-        case dk::ResolveResult::Usage: return QueryUsage(opt.query, problem);
+        case dk::ResolveResult::Usage: return QueryUsage(opt.query, problem, dk::DbTextBytes() == plat::TextForm::Utf8);
         case dk::ResolveResult::Damaged: return Fail(problem.message);
     }
     for (const auto& n : notes) Note(n);
@@ -561,9 +570,10 @@ int Run(const Options& opt) {
     std::vector<dk::QuerySet> sets;
     if (opt.mode == Mode::Query) {  // a wrong expression needs no database
         std::string expr;
-        if (!ToCp437(opt.query, expr)) expr = opt.query;  // the database's form decides below
+        const bool convertible = ToCp437(opt.query, expr);
+        if (!convertible) expr = opt.query;  // the database's form decides below
         dk::QueryProblem problem;
-        if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem);
+        if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem, !convertible);
     }
     dk::ResetSession();
     dk::ExitMessages().clear();

@@ -246,6 +246,10 @@ TEST(Utf8Database, BuildAndSearchWriteTheTextExactly) {
         EXPECT_EQ(hits.status, 0) << query << ": " << hits.out;
         EXPECT_EQ(hits.out, "1\n") << query;
     }
+    // A usage error points at the character, counted in characters.
+    const CommandRun bad = run(search + "--query '\"ALL WORDS\"=\xD0\xBC\xD0\xBE\xD1\x81 ADJ0 X' 2>&1");
+    EXPECT_EQ(bad.status, 2) << bad.out;
+    EXPECT_NE(bad.out.find("at character 17:"), std::string::npos) << bad.out;  // ADJ0, after 16 characters
     const CommandRun check = run(bin("delvekit-build") + " check " + dir.str() + "/db/WORDS.cfg --strict 2>&1");
     EXPECT_EQ(check.status, 0) << check.out;
     // The text layout is UTF-8 too, for a UTF-8 database.
