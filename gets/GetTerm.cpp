@@ -8,6 +8,7 @@
 #include "query/termwindow.h"
 #include "help/help.h"
 #include "messages.h"
+#include "platform/cp437.h"
 #include "querypanel.h"
 #include "utils/utils.h"
 #include "words/words.h"
@@ -53,7 +54,10 @@ private:
                  TW.tot_terms, TW.cur_term, row_ - kFirstRow, thumb_);
     }
     void TypeChar(int key);
+    void TypeCharacter(char32_t ch);
+    void ShowTyped(int old_cells) const;
     void Backspace();
+    bool Utf8() const { return DbTextBytes() == plat::TextForm::Utf8; }
     void ClearForPairKey() const;
     void StartPair(int kind);
     void ChooseRelational(bool at_or_below);
@@ -78,7 +82,8 @@ private:
     const IndexData& ix_;
 
     std::string term_;       // typed text, in term form
-    int curcol_ = 0;
+    std::string typed_;      // UTF-8 database: the typed characters as typed (term_ folds them)
+    int curcol_ = 0;         // cells of typed text
     int textcol_ = kField1;
     int range_ = 0;          // 1 range, 2 adjacency pair: the second term is being chosen
     bool less_ = false, more_ = false;
@@ -178,6 +183,7 @@ bool TermBrowser::DownStep() {
 void TermBrowser::DiscardTyped() {
     SHOWSTR(0, 5, textcol_, Attr(Role::ListText), kBlankField);
     term_.clear();
+    typed_.clear();
     curcol_ = 0;
 }
 
@@ -217,6 +223,11 @@ void TermBrowser::Movement(int key) {
 }
 
 void TermBrowser::TypeChar(int key) {
+    if (Utf8()) {
+        // A key byte above ASCII is the code page 437 character the keyboard gave.
+        TypeCharacter(key < 0x80 ? static_cast<char32_t>(key) : plat::cp437_to_unicode(static_cast<uint8_t>(key)));
+        return;
+    }
     if (curcol_ >= kFieldWidth) return;
     if (ix_.Type == '1' && !(std::isdigit(key) || key == '.')) {
         ShowErrorMessage(msg::InvalidEntry, 0);
@@ -230,8 +241,44 @@ void TermBrowser::TypeChar(int key) {
     Reposition(term_);
 }
 
+// A character typed on a UTF-8 database: kept as typed (the field counts cells, a
+// combining mark joins the character before it), the whole typed text folded anew by the
+// word rule, so that typing a word without its accents finds the accented term.
+void TermBrowser::TypeCharacter(char32_t ch) {
+    if (ix_.Type == '1' && !(ch < 0x80 && (std::isdigit(static_cast<int>(ch)) || ch == '.'))) {
+        ShowErrorMessage(msg::InvalidEntry, 0);
+        return;
+    }
+    std::string next = typed_;
+    plat::append_utf8(next, ch);
+    if (plat::display_width(next, plat::TextForm::Utf8) > kFieldWidth) return;
+    typed_ = std::move(next);
+    const int old = curcol_;
+    curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
+    ShowTyped(old);
+    term_ = words::FoldTerm(DbWords, typed_);
+    Reposition(term_);
+}
+
+// The typed UTF-8 text in the entry field; cells it no longer covers (up to old_cells)
+// are blanked.
+void TermBrowser::ShowTyped(int old_cells) const {
+    const int cells = plat::display_width(typed_, plat::TextForm::Utf8);
+    if (old_cells > cells)
+        W_CLEAR(0, 5, textcol_ + cells, 5, textcol_ + old_cells - 1, Attr(Role::ListText));
+    SHOWSTRI(0, 5, textcol_, Attr(Role::EntryField), typed_, kFieldWidth, plat::TextForm::Utf8);
+}
+
 void TermBrowser::Backspace() {
-    if (curcol_ > 0) {
+    if (Utf8() && curcol_ > 0) {
+        const int clusters = plat::cluster_count(typed_, plat::TextForm::Utf8);
+        typed_.resize(plat::cluster_offset(typed_, plat::TextForm::Utf8, std::max(0, clusters - 1)));
+        const int old = curcol_;
+        curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
+        ShowTyped(old);
+        term_ = words::FoldTerm(DbWords, typed_);
+        Reposition(term_);
+    } else if (curcol_ > 0) {
         --curcol_;
         term_.resize(static_cast<size_t>(curcol_));
         SHOWCHAR(0, 5, textcol_ + curcol_, Attr(Role::ListText), ' ');
@@ -257,9 +304,10 @@ void TermBrowser::StartPair(int kind) {
     W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Attr(Role::EntryField));
     const std::string text = EntryTerm(pending_);
     const std::string shown = ix_.Type == '3' ? text : text.size() > 3 ? text.substr(3) : "";
-    SHOWSTRI(0, 5, kField1, Attr(Role::EntryField), shown, kFieldWidth);
+    SHOWSTRI(0, 5, kField1, Attr(Role::EntryField), shown, kFieldWidth, DbTextBytes());
     SHOWSTR(0, 5, 55, Attr(Role::ListText), kind == 1 ? ToStr : AdjStr);
     term_.clear();
+    typed_.clear();
     curcol_ = 0;
     textcol_ = kField2;
     W_CLEAR(0, 5, kField2, 5, kField2 + kFieldWidth - 1, Attr(Role::EntryField));
@@ -272,6 +320,7 @@ void TermBrowser::ChooseRelational(bool at_or_below) {
     W_CLEAR(0, 5, kField1, 5, kField1 + kFieldWidth - 1, Attr(Role::EntryField));
     SHOWCHAR(0, 5, 35, Attr(Role::ListMarker), at_or_below ? 243 : 242);
     term_.clear();
+    typed_.clear();
     curcol_ = 0;
 }
 
@@ -286,6 +335,10 @@ void TermBrowser::BackToFirst() {
     term_ = EntryTerm(pending_);
     const size_t blank = term_.find(' ');
     curcol_ = static_cast<int>(blank == std::string::npos ? term_.size() : blank);
+    if (Utf8()) {
+        typed_ = term_.substr(0, static_cast<size_t>(curcol_));
+        curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
+    }
     if (curcol_ < kFieldWidth)
         L_ATTRIB(0, 5, kField1 + curcol_, kFieldWidth - curcol_, Attr(Role::ListText));
     Reposition(term_);
@@ -314,8 +367,13 @@ Result TermBrowser::Accept() {
     const LV2Struct x = LV2Info[static_cast<size_t>(TW.termnum)];
     const std::string text = EntryTerm(x);
     std::string shown = ix_.Type == '1' ? (text.size() > 3 ? text.substr(3) : "") : text;
-    shown.resize(kFieldWidth, ' ');
-    SHOWSTRI(0, 5, textcol_, Attr(Role::EntryField), shown, kFieldWidth);
+    if (Utf8()) {
+        W_CLEAR(0, 5, textcol_, 5, textcol_ + kFieldWidth - 1, Attr(Role::EntryField));
+        SHOWSTRI(0, 5, textcol_, Attr(Role::EntryField), shown, kFieldWidth, plat::TextForm::Utf8);
+    } else {
+        shown.resize(kFieldWidth, ' ');
+        SHOWSTRI(0, 5, textcol_, Attr(Role::EntryField), shown, kFieldWidth);
+    }
     if (Mouse) M_CURSHO(0);
     if (range_ == 2) {
         const int offered = search_term_.empty() ? 1 : SearchSet[static_cast<size_t>(querynum_)].AdjDist;
@@ -392,6 +450,9 @@ Result TermBrowser::Handle(int extent, int key) {
         case key::AltComma:
         case key::AltPeriod:
             if (range_ == 0) ChooseRelational(key == key::AltComma);
+            break;
+        case key::TypedUnicode:
+            if (Utf8()) TypeCharacter(plat::typed_character());
             break;
         case key::Up: case key::Down: case key::PgUp: case key::CtrlUp:
         case key::PgDn: case key::CtrlDown: case key::Home: case key::End:

@@ -12,6 +12,17 @@ std::string PanelTerm(const std::string& term, char type) {
     if (type == '3' || type == '8') return term.substr(0, 23);
     return term.size() > 2 ? term.substr(2, 21) : std::string();
 }
+
+constexpr int kIndexCells = 12;
+constexpr int kTermCells = 23;
+constexpr int kTerm2Cells = 21;
+
+// A UTF-8 database's index name and first term, cut by the cells they take (never inside
+// a character).
+void ShowUtf8Terms(int page, int row, int color, const SearchSetData& s) {
+    SHOWSTRI(page, row, 8, color, s.IndexName, kIndexCells, plat::TextForm::Utf8);
+    SHOWSTRI(page, row, 23, color, PanelTerm(s.Term1, s.IndexType), kTermCells, plat::TextForm::Utf8);
+}
 }  // namespace
 
 // One line of the query panel: operator, index, term(s) and count on row numset + 5.
@@ -21,12 +32,19 @@ void ShowSearchSet(int page, int numset, int color) {
     const int row = numset + 5;
     const int logic = (s.Logic >= 0 && s.Logic <= 3) ? s.Logic : 0;
     SHOWSTR(page, row, 2, color, LogicTxt[static_cast<size_t>(logic)]);
-    SHOWSTR(page, row, 8, color, s.IndexName.substr(0, 12));
-    SHOWSTR(page, row, 23, color, PanelTerm(s.Term1, s.IndexType));
+    if (DbTextBytes() == plat::TextForm::Utf8) {
+        ShowUtf8Terms(page, row, color, s);
+    } else {
+        SHOWSTR(page, row, 8, color, s.IndexName.substr(0, 12));
+        SHOWSTR(page, row, 23, color, PanelTerm(s.Term1, s.IndexType));
+    }
     if (!s.Term2.empty()) {
         const char* connector = s.AdjDist != 0 ? AdjStr : ToStr;
         SHOWSTR(page, row, s.AdjDist != 0 ? 42 : 43, color, connector);
-        SHOWSTR(page, row, 47, color, PanelTerm(s.Term2, s.IndexType).substr(0, 21));
+        if (DbTextBytes() == plat::TextForm::Utf8)
+            SHOWSTRI(page, row, 47, color, PanelTerm(s.Term2, s.IndexType), kTerm2Cells, plat::TextForm::Utf8);
+        else
+            SHOWSTR(page, row, 47, color, PanelTerm(s.Term2, s.IndexType).substr(0, 21));
     }
     char count[16];
     std::snprintf(count, sizeof count, "%7ld", static_cast<long>(s.Count));

@@ -1,0 +1,96 @@
+// The screens on a UTF-8 database made by the builder: terms typed in any script position
+// the term browser on their folded form, terms and browse lines are laid out by the cells
+// their characters take, the record display wraps by cells and marks folded matches.
+#include <gtest/gtest.h>
+
+#include "colours.h"
+#include "dkbuild.h"
+#include "harness.h"
+#include "platform/pckeys.h"
+#include "show/show.h"
+#include "words/words.h"
+
+using namespace dk;
+
+namespace {
+
+const char* const kSpiti = "\xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9";       // σπίτι
+const char* const kSpitiBare = "\xCF\x83\xCF\x80\xCE\xB9\xCF\x84\xCE\xB9";   // σπιτι
+const char* const kSpitiTerm = "\xCE\xA3\xCE\xA0\xCE\x99\xCE\xA4\xCE\x99";   // ΣΠΙΤΙ
+const char* const kMoskva = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // Москва
+const char* const kMoskvaLower = "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // москва
+const char* const kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";                          // 東京
+
+class Utf8ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dkbuild::DbDefinition d;
+        d.title = "Scripts";
+        d.base = "SCR";
+        d.encoding = dkbuild::Encoding::Utf8;
+        d.word_rule.form = words::TextForm::Utf8;
+        d.fields = {{"Title", 60, 'A', ""}, {"Text", 400, 'A', ""}};
+        dkbuild::IndexDef words;
+        words.name = "WORDS";
+        words.fields = {0, 1};
+        d.indexes = {words};
+        d.formats = {{"  TITLE         TEXT", {{{1, 0, 14}, {2, 14, 40}}}}};
+        const std::vector<dkbuild::Record> records = {
+            {{{0, std::string(kSpiti)}, {1, std::string("\xCF\x84\xCE\xBF ") + kSpiti + " \xCE\xBC\xCE\xB1\xCF\x82"}}, ""},  // το σπίτι μας
+            {{{0, std::string(kTokyo) + "\xE3\x81\xAE\xE8\xA9\xB1"}, {1, std::string(kTokyo) + " is far"}}, ""},  // 東京の話
+            {{{0, std::string(kMoskva)}, {1, std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0"}}, ""},  // Москва столица
+        };
+        const auto result = dkt::build_checked(d, records, dir.path().string());
+        ASSERT_TRUE(result.ok) << result.error;
+    }
+    dkt::RunResult Run(dkt::Script s) { return dkt::run_program({"SCR", dkt::drive_arg(dir)}, std::move(s)); }
+    dkt::TempDir dir;
+};
+
+// The row of the term browser's list that holds the current term (its bar).
+int CurrentTermRow() {
+    for (int row = 7; row <= 19; ++row)
+        if (dkt::attr(0, row, 40) == Attr(Role::ListBar)) return row;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Utf8ScreensTest, TypedGreekWithoutAccentsPositionsOnTheFoldedTerm) {
+    dkt::Script s;
+    s.key('a').enter().typed(kSpitiBare).check([] {
+        EXPECT_EQ(dkt::shown(0, 5, 36, 6), std::string(kSpitiBare) + " ");  // as typed
+        EXPECT_EQ(dkt::cursor(0).col, 41);  // after five characters
+        const int row = CurrentTermRow();
+        ASSERT_GE(row, 7);
+        // Right-aligned in 23 cells: five characters end at column 58.
+        EXPECT_EQ(dkt::shown(0, row, 36, 23), std::string(18, ' ') + kSpitiTerm);
+    });
+    // Backspace takes one character (two bytes), and the term is found again by the rest.
+    s.key(key::Backspace).check([] {
+        EXPECT_EQ(dkt::shown(0, 5, 36, 5), "\xCF\x83\xCF\x80\xCE\xB9\xCF\x84 ");
+        EXPECT_EQ(dkt::cursor(0).col, 40);
+    });
+    s.typed("\xCE\xAF").enter().check([] {  // ί: the accented form finds the same term
+        EXPECT_EQ(SearchSet[0].Term1.substr(0, 10), kSpitiTerm);
+        EXPECT_EQ(SearchSet[0].Count, 2);  // in the title and the text
+        EXPECT_EQ(dkt::shown(0, 5, 23, 6), std::string(kSpitiTerm) + " ");  // the query panel
+    });
+    s.esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+TEST_F(Utf8ScreensTest, WideTermsAreRightAlignedByCells) {
+    dkt::Script s;
+    s.key('a').enter().typed(kTokyo).check([] {
+        const int row = CurrentTermRow();
+        ASSERT_GE(row, 7);
+        // 東京 takes four cells: it starts at column 36 + 23 - 4.
+        EXPECT_EQ(dkt::shown(0, row, 36, 23), std::string(19, ' ') + kTokyo);
+        EXPECT_EQ(dkt::shown(0, row, 55, 4), kTokyo);
+        EXPECT_EQ(dkt::shown(0, row, 59, 19), "                  2");  // its occurrences
+        EXPECT_EQ(dkt::cursor(0).col, 40);  // typed field counted in cells
+    });
+    s.esc().esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
