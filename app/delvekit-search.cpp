@@ -387,7 +387,9 @@ int ListTerms(const Options& opt) {
 // The query from a search-set file, as File/Load reads it.
 int LoadSetFile(const Options& opt) {
     plat::File setfile;
-    if (!OpenSetFile(setfile, opt.setfile)) return Fail("cannot open search-set file " + opt.setfile);
+    if (!OpenSetFile(setfile, opt.setfile))
+        return Fail("cannot open search-set file " + opt.setfile +
+                    (plat::is_other_than_file(opt.setfile) ? ": it is not a regular file" : ""));
     dk::SetFileOutcome outcome;
     switch (dk::ReadSetFile(setfile, &outcome)) {
         case dk::kSetFileLoaded:

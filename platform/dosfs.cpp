@@ -283,16 +283,48 @@ bool File::open(const std::string& dos_path, const char* mode) {
     return open_host(*host, mode);
 }
 
+namespace {
+
+// The open(2) flags of an fopen mode ("r", "r+", "w", "w+", "a", "a+", "b" anywhere).
+int open_flags(const std::string& mode) {
+    const bool update = mode.find('+') != std::string::npos;
+    switch (mode.empty() ? 'r' : mode[0]) {
+        case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default: return update ? O_RDWR : O_RDONLY;
+    }
+}
+
+}  // namespace
+
 bool File::open_host(const std::string& host_path, const char* mode) {
     close();
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't') m += *p;
-    fp_ = std::fopen(host_path.c_str(), m.c_str());
-    // A directory opens for reading on this system; it is not a file here.
+    // Opened without waiting (a FIFO would block until a writer came) and then taken only
+    // when it is a file: read from a regular file alone, written also to a device such
+    // as /dev/null. A directory, a FIFO or a socket is not a file here.
+    const int flags = open_flags(m);
+    const int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
     struct stat st {};
-    if (fp_ && (::fstat(::fileno(fp_), &st) != 0 || S_ISDIR(st.st_mode))) close();
+    const bool reading_only = (flags & O_ACCMODE) == O_RDONLY;
+    const bool usable = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (!reading_only && S_ISCHR(st.st_mode)));
+    const int status = usable ? ::fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = usable ? errno : EINVAL;
+        return false;
+    }
+    fp_ = ::fdopen(fd, m.c_str());
+    if (!fp_) ::close(fd);
     return fp_ != nullptr;
+}
+
+bool is_other_than_file(const std::string& host_path) {
+    struct stat st {};
+    return ::stat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 void File::close() {

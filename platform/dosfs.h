@@ -194,6 +194,10 @@ private:
     size_t length_ = 0;
 };
 
+// Whether a host path names something that exists but is not a regular file (a
+// directory, a FIFO, a device): such a thing is never read as a file.
+bool is_other_than_file(const std::string& host_path);
+
 bool file_exists(const std::string& dos_path);
 bool remove_file(const std::string& dos_path);
 bool rename_file(const std::string& from_dos, const std::string& to_dos);

@@ -22,6 +22,7 @@ std::string WhereTried(const std::string& file_name) {
     const bool has_drive = file_name.size() >= 2 && file_name[1] == ':';
     const auto host = plat::to_host_path(file_name);
     if (!host) return " (drive " + file_name.substr(0, 2) + " is not mapped to a directory)";
+    if (plat::is_other_than_file(*host)) return " (" + *host + " is not a regular file)";
     const bool relative = !(has_drive ? file_name.size() > 2 && file_name[2] == '\\'
                                       : !file_name.empty() && file_name[0] == '\\');
     if (relative) return " (looked for in the current directory: " + *host + ")";

@@ -35,7 +35,9 @@ inline uint32_t get32(const unsigned char* p) {
     return static_cast<uint32_t>(get16(p)) | (static_cast<uint32_t>(get16(p + 2)) << 16);
 }
 
-std::optional<std::string> read_whole_file(const std::string& path);
+// The bytes of a regular file, at most max_bytes of them (a FIFO or a device is not read:
+// it could block or never end); nothing when it cannot be read.
+std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes = SIZE_MAX);
 
 // A database file open for reading; every read is checked against its size.
 class InputFile {

@@ -9,6 +9,7 @@
 #include "formats/record.h"
 #include "formats/yeartable.h"
 #include "internal.h"
+#include "platform/dosfs.h"
 
 namespace dkbuild {
 using namespace detail;
@@ -18,8 +19,9 @@ std::optional<DbConfig> read_config(const std::string& cfg_path, std::string* er
         if (error) *error = cfg_path + ": " + m;
         return std::nullopt;
     };
-    const auto bytes = read_whole_file(cfg_path);
-    if (!bytes) return err("cannot be read");
+    // One byte more than the format allows is enough to refuse it, as the program does.
+    const auto bytes = read_whole_file(cfg_path, dk::fmt::kCfgMaxBytes + 1);
+    if (!bytes) return err(plat::is_other_than_file(cfg_path) ? "is not a regular file" : "cannot be read");
     const dk::fmt::CfgParse parse = dk::fmt::ParseConfig(*bytes);
     if (!parse.ok()) return err(parse.error->text);
     const dk::fmt::CfgFile& f = parse.file;

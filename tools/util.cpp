@@ -8,19 +8,26 @@
 #include "formats/config.h"
 #include "internal.h"
 #include "platform/cp437.h"
+#include "platform/dosfs.h"
 
 namespace dkbuild::detail {
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes) {
+    plat::File in;
+    if (!in.open_host(path, "rb")) return std::nullopt;
+    std::string bytes;
+    char buf[1 << 16];
+    while (bytes.size() < max_bytes) {
+        const size_t n = in.read(buf, std::min(sizeof buf, max_bytes - bytes.size()));
+        if (n == 0) break;
+        bytes.append(buf, n);
+    }
+    if (std::ferror(in.stream())) return std::nullopt;
+    return bytes;
 }
 
 bool InputFile::open(const std::string& path) {
+    if (plat::is_other_than_file(path)) return false;  // a FIFO would block, a device never end
     f_ = open_file(path, "rb");
     if (!f_) return false;
     std::error_code ec;

@@ -10,12 +10,14 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,6 +247,49 @@ TEST_F(BatchToolTest, ADamagedYearTableFailsTheSearch) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("YEARTABLE FILE IS DAMAGED"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+// ---------------------------------------------------------------- what is not a file
+
+// A FIFO or a device where a file is wanted is refused at once, never waited on or read
+// without end (a guard of 20 s stands for "forever").
+TEST_F(BatchToolTest, AFifoOrADeviceIsNoFile) {
+    ASSERT_EQ(::mkfifo(Path("FIFO").c_str(), 0600), 0);
+    ASSERT_EQ(Search("--query WORDS=ARC --save Q.SET").status, 0);
+    const char* bin = std::getenv("DELVEKIT_BIN");
+    const std::string tools = bin ? bin : "bin";
+    const auto run = [&](const std::string& setup, const std::string& command) {
+        const std::string cmd = "cd '" + dir_.path().string() + "' && " + setup + " timeout 20 " + command +
+                                " >ERR 2>&1; echo $?";
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        char buf[64] = {};
+        const size_t n = p ? std::fread(buf, 1, sizeof buf - 1, p) : 0;
+        if (p) ::pclose(p);
+        return std::make_pair(std::atoi(std::string(buf, n).c_str()), ReadFile(Path("ERR")));
+    };
+    for (const char* thing : {"FIFO", "/dev/zero"}) {
+        SCOPED_TRACE(thing);
+        const std::string link = "ln -sf " + std::string(thing) + " ";
+        // As the configuration file.
+        auto [status, err] = run(link + "X.cfg &&", "'" + tools + "/delvekit-search' X E=. --list-indexes");
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find("is not a regular file"), std::string::npos) << err;
+        std::tie(status, err) = run(link + "X.cfg &&", "'" + tools + "/delvekit-build' check X.cfg");
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+        // As the search-set file.
+        std::tie(status, err) = run(link + "S.SET &&", "'" + tools + "/delvekit-search' DB E=. S.SET");
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find("is not a regular file"), std::string::npos) << err;
+    }
+    // As a database file: the record file replaced by a FIFO.
+    fs::rename(Path("DB.REC"), Path("REC.KEPT"));
+    ASSERT_EQ(::mkfifo(Path("DB.REC").c_str(), 0600), 0);
+    auto [status, err] = run("", "'" + tools + "/delvekit-search' DB E=. --list-indexes");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("is not a regular file"), std::string::npos) << err;
+    std::tie(status, err) = run("", "'" + tools + "/delvekit-build' check DB.cfg");
+    EXPECT_EQ(status, 1) << err;
 }
 
 // ---------------------------------------------------------------- set files
