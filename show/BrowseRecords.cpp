@@ -17,6 +17,7 @@ namespace dk {
 
 namespace {
 
+constexpr int kBrowseCells = 78;  // the list's width between its frames
 constexpr uint32_t kBrowseDoubleClick = 200;  // hundredths of a second
 constexpr const char* kNoData = "--- NO DISPLAYABLE DATA FOR THIS BROWSE FORMAT ---";
 constexpr const char* kDamagedMark = "\xAE""DAMAGED RECORD\xAF";  // «DAMAGED RECORD»
@@ -105,15 +106,19 @@ void BrowseList::DrawHeader() {
     W_CLEAR(0, 5, 1, 19, 78, Attr(Role::ListText));
     const std::string& hdr = BFHdrs[static_cast<size_t>(BFNum)];
     if (hdr.size() > 2)
-        SHOWSTRI(0, 4, 1, Attr(Role::BannerText), std::string_view(hdr).substr(2), 78);
+        SHOWSTRI(0, 4, 1, Attr(Role::BannerText), std::string_view(hdr).substr(2), kBrowseCells, DbTextBytes());
 }
 
 void BrowseList::DrawLine(int slot) {
     const int r = kRowT + slot - MinRec;
     const RecordCopy& copy = RecAddr[static_cast<size_t>(slot)];
     std::array<uint8_t, 80> line{};
-    const bool something = BuildBrowseLine(copy.bytes, BFNum, line);
-    if (something) {
+    std::string text;
+    const bool utf8 = DbTextBytes() == plat::TextForm::Utf8;
+    const bool something = utf8 ? BuildBrowseText(copy.bytes, BFNum, text) : BuildBrowseLine(copy.bytes, BFNum, line);
+    if (something && utf8) {
+        SHOWSTRI(0, r, 1, Attr(Role::ListText), text, kBrowseCells, plat::TextForm::Utf8);
+    } else if (something) {
         WriteStringHilite(r, 1, 78, Attr(Role::ListText), Attr(Role::ListText), line);
     } else {
         const std::string_view msg(kNoData);

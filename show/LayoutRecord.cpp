@@ -2,6 +2,7 @@
 // field's name on the first, long text wrapped at the panel's width.
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "show/show.h"
 
@@ -32,7 +33,9 @@ private:
             cut_ = true;
             return false;
         }
-        const size_t shown = std::min<size_t>(static_cast<size_t>(FD_NameLen), name.size());
+        const size_t shown = DbTextBytes() == plat::TextForm::Utf8
+                                 ? plat::prefix_fitting(name, plat::TextForm::Utf8, FD_NameLen)
+                                 : std::min<size_t>(static_cast<size_t>(FD_NameLen), name.size());
         RecLine[static_cast<size_t>(n_)][0] = {Bytes(name), static_cast<uint16_t>(shown)};
         RecLine[static_cast<size_t>(n_)][1] = {txt, static_cast<uint16_t>(len)};
         ++n_;
@@ -47,6 +50,7 @@ private:
     bool Field(const fmt::RecordField& f);
     bool Preformatted(const std::string* name, const uint8_t* d, size_t len);
     bool Wrapped(const std::string* name, const uint8_t* d, size_t len);
+    bool WrappedUtf8(const std::string* name, const uint8_t* d, size_t len);
 
     const RecordCopy& rec_;
     int n_ = 0;
@@ -95,6 +99,50 @@ bool Layout::Wrapped(const std::string* name, const uint8_t* d, size_t len) {
     return start >= len || Add(*name, d + start, len - start);
 }
 
+// UTF-8 text wrapped as Wrapped does by bytes, by cells and characters: a line takes at
+// most w cells; the blank is looked for over the 31 characters back from the first one
+// past them, and without one the line takes w - 29 cells.
+bool Layout::WrappedUtf8(const std::string* name, const uint8_t* d, size_t len) {
+    constexpr auto kUtf8 = plat::TextForm::Utf8;
+    const int w = ChPerPnl;
+    const size_t text_end = static_cast<size_t>(std::find(d, d + len, 0) - d);  // a final zero byte
+    const auto rest = [&](size_t from) { return std::string_view(reinterpret_cast<const char*>(d) + from, text_end - from); };
+    const auto wider = [&](size_t from) { return plat::prefix_fitting(rest(from), kUtf8, w) < text_end - from; };
+    size_t start = 0;
+    std::vector<size_t> at;  // where the characters of the line start, and the one after
+    while (start < text_end && wider(start)) {
+        const size_t fit = plat::prefix_fitting(rest(start), kUtf8, w);
+        const uint8_t* ff = std::find(d + start, d + start + fit, kParagraph);
+        if (ff != d + start + fit) {
+            const size_t dist = static_cast<size_t>(ff - (d + start));
+            if (!Add(*name, d + start, dist)) return false;
+            name = &BlankName();
+            if (!Add(*name, Bytes(Blank), 0)) return false;
+            start += dist + 1;
+        }
+        if (start >= text_end || !wider(start)) break;
+        at.clear();
+        plat::ClusterReader reader(rest(start), kUtf8);
+        plat::Cluster c;
+        for (int cells = 0; cells <= w && reader.next(c); cells += c.width) at.push_back(start + reader.offset());
+        // at[k - 1] ends the w cells; at[k - 1] .. at[k] is the character past them.
+        const size_t k = at.size() - 1;
+        size_t end = start + std::max<size_t>(1, plat::prefix_fitting(rest(start), kUtf8, w - 29));
+        for (size_t back = 0; back < kLookBack && back <= k; ++back) {
+            const size_t i = k - back;  // the character from at[i - 1] (or start) to at[i]
+            const size_t from = i == 0 ? start : at[i - 1];
+            if (d[from] == ' ' && at[i] - from == 1) {
+                end = at[i];
+                break;
+            }
+        }
+        if (!Add(*name, d + start, end - start)) return false;
+        name = &BlankName();
+        start = end;
+    }
+    return start >= len || Add(*name, d + start, len - start);
+}
+
 bool Layout::Field(const fmt::RecordField& f) {
     const std::string* name = &Fields[f.number].Name;
     const uint8_t* d = rec_.bytes.data() + f.offset;
@@ -102,6 +150,7 @@ bool Layout::Field(const fmt::RecordField& f) {
     const bool preformatted = len > 0 && std::find(d, d + len - 1, 0) != d + len - 1;
     bool ok = true;
     if (preformatted) ok = Preformatted(name, d, len);
+    else if (DbTextBytes() == plat::TextForm::Utf8) ok = WrappedUtf8(name, d, len);
     else if (len <= static_cast<size_t>(ChPerPnl)) ok = Add(*name, d, len);
     else ok = Wrapped(name, d, len);
     if (ok && Options().dbl_sp == 1) ok = Add(BlankName(), Bytes(Blank), 20);

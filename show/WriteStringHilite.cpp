@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "show/show.h"
 #include "utils/vmem.h"
 
@@ -31,6 +34,40 @@ void WriteStringHilite(int x, int y, int count, int attrib, int hilite,
         }
         vmem::put_linear(0, pos++, ch, attr);
         --span_left;
+    }
+}
+
+TextHighlights Utf8Hilites;
+
+bool TextHighlights::covers(const uint8_t* p) const {
+    // Addresses outside the copy (another record, or a copy that has moved) never match.
+    if (base == nullptr || std::less<const uint8_t*>()(p, base) || !std::less<const uint8_t*>()(p, base + size))
+        return false;
+    const size_t at = static_cast<size_t>(p - base);
+    const auto after = std::upper_bound(spans.begin(), spans.end(), at,
+                                        [](size_t v, const words::Span& s) { return v < s.offset; });
+    return std::any_of(spans.begin(), after, [at](const words::Span& s) { return at < s.offset + s.length; });
+}
+
+void WriteTextHilite(int row, int col, int first, int cells, int attrib, int hilite,
+                     std::span<const uint8_t> str) {
+    const int start = row * plat::kCols + col;
+    const std::string_view text(reinterpret_cast<const char*>(str.data()), str.size());
+    plat::ClusterReader reader(text, plat::TextForm::Utf8);
+    plat::Cluster c;
+    int column = 0;  // display column of the text where the next character starts
+    for (int used = 0; used < cells;) {
+        const size_t at = reader.offset();
+        if (!reader.next(c)) break;
+        const int attr = Utf8Hilites.covers(str.data() + at) ? hilite : attrib;
+        const int left = column;
+        column += c.width;
+        if (column <= first) continue;
+        if (left < first) {  // a double-width character cut by the left edge
+            used = vmem::put_within(0, start, used, cells, plat::Cluster{}, attr);
+            continue;
+        }
+        used = vmem::put_within(0, start, used, cells, c, attr);
     }
 }
 

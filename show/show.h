@@ -10,6 +10,7 @@
 
 #include "delvekit.h"
 #include "formats/record.h"
+#include "words/words.h"
 
 namespace dk {
 
@@ -66,6 +67,10 @@ void TagRecords(int color, int symbol);
 // Builds the browse line of a record in format f into line (78 visible bytes). False
 // when no triple found anything to show.
 bool BuildBrowseLine(std::span<const uint8_t> record, int f, std::array<uint8_t, 80>& line);
+// The same for a UTF-8 record: the line as UTF-8 text of 78 cells, each triple's text
+// from its column for at most its width in cells (a double-width character that does not
+// fit shows as a blank; one overwritten in half leaves a blank in the other half).
+bool BuildBrowseText(std::span<const uint8_t> record, int f, std::string& line);
 
 // ---------------------------------------------------------------- highlighting
 extern std::array<uint8_t, 40> HiliteChar;
@@ -73,6 +78,22 @@ extern std::array<int16_t, 20> HiliteLen;
 // 0 removes every marker of the record copy; 1 marks every set's term in every field;
 // 2 only in the field of the set's index; other values mark nothing.
 void HiliteRecord(std::span<uint8_t> rec, int hl_type);
+// UTF-8 records are never marked in place (a marker byte would stand for a character of
+// any length): the spans to highlight in the record copy at `base`, sorted, as byte
+// offsets. HiliteRecord fills them; the record display draws by them.
+struct TextHighlights {
+    const uint8_t* base = nullptr;
+    size_t size = 0;
+    std::vector<words::Span> spans;
+    // Whether the byte at p of the record copy lies in a highlighted span.
+    [[nodiscard]] bool covers(const uint8_t* p) const;
+};
+extern TextHighlights Utf8Hilites;
+// UTF-8 text of a record copy on page 0 from (row, col): the part from display column
+// `first` on, at most `cells` cells of it, stopping at a zero byte; the bytes
+// Utf8Hilites covers are drawn in hilite, the others in attrib.
+void WriteTextHilite(int row, int col, int first, int cells, int attrib, int hilite,
+                     std::span<const uint8_t> str);
 
 // ---------------------------------------------------------------- full record display
 struct LineFormat {

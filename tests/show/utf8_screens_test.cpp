@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "platform/pckeys.h"
 #include "show/show.h"
+#include "utils/utils.h"
 #include "words/words.h"
 
 using namespace dk;
@@ -20,6 +21,16 @@ const char* const kSpitiTerm = "\xCE\xA3\xCE\xA0\xCE\x99\xCE\xA4\xCE\x99";   // 
 const char* const kMoskva = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // Москва
 const char* const kMoskvaLower = "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // москва
 const char* const kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";                          // 東京
+
+const char* const kTalk = "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE8\xA9\xB1";  // 東京の話
+const char* const kNihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+
+// n words 日本語, each with a blank after it (seven cells a word).
+std::string WideWords(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string(kNihongo) + " ";
+    return s;
+}
 
 class Utf8ScreensTest : public ::testing::Test {
 protected:
@@ -34,11 +45,12 @@ protected:
         words.name = "WORDS";
         words.fields = {0, 1};
         d.indexes = {words};
-        d.formats = {{"  TITLE         TEXT", {{{1, 0, 14}, {2, 14, 40}}}}};
+        d.formats = {{"  TITLE         TEXT", {{{1, 0, 13}, {2, 14, 40}}}}};
         const std::vector<dkbuild::Record> records = {
-            {{{0, std::string(kSpiti)}, {1, std::string("\xCF\x84\xCE\xBF ") + kSpiti + " \xCE\xBC\xCE\xB1\xCF\x82"}}, ""},  // το σπίτι μας
-            {{{0, std::string(kTokyo) + "\xE3\x81\xAE\xE8\xA9\xB1"}, {1, std::string(kTokyo) + " is far"}}, ""},  // 東京の話
-            {{{0, std::string(kMoskva)}, {1, std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0"}}, ""},  // Москва столица
+            {{{0, std::string(kSpiti)}, {1, std::string("\xCF\x84\xCE\xBF ") + kSpiti + " \xCE\xBC\xCE\xB1\xCF\x82 note"}}, ""},  // το σπίτι μας
+            {{{0, std::string(kTalk) + kTalk}, {1, std::string(kTokyo) + " is far, note"}}, ""},
+            {{{0, std::string(kMoskva)}, {1, std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 note"}}, ""},  // Москва столица
+            {{{0, "Wrap"}, {1, WideWords(20)}}, ""},
         };
         const auto result = dkt::build_checked(d, records, dir.path().string());
         ASSERT_TRUE(result.ok) << result.error;
@@ -88,9 +100,78 @@ TEST_F(Utf8ScreensTest, WideTermsAreRightAlignedByCells) {
         // 東京 takes four cells: it starts at column 36 + 23 - 4.
         EXPECT_EQ(dkt::shown(0, row, 36, 23), std::string(19, ' ') + kTokyo);
         EXPECT_EQ(dkt::shown(0, row, 55, 4), kTokyo);
-        EXPECT_EQ(dkt::shown(0, row, 59, 19), "                  2");  // its occurrences
+        EXPECT_EQ(dkt::shown(0, row, 59, 19), "                  3");  // its occurrences
         EXPECT_EQ(dkt::cursor(0).col, 40);  // typed field counted in cells
     });
     s.esc().esc().key('q');
     EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+TEST_F(Utf8ScreensTest, BrowseColumnsAreCountedInCells) {
+    dkt::Script s;
+    s.key('a').enter().keys("note").enter().key('s').check([] { EXPECT_EQ(Hits, 3); });
+    s.key('d').check([] {
+        EXPECT_EQ(dkt::shown(0, 5, 1, 14), std::string(kSpiti) + "         ");
+        EXPECT_EQ(dkt::shown(0, 5, 15, 17), "\xCF\x84\xCE\xBF " + std::string(kSpiti) + " \xCE\xBC\xCE\xB1\xCF\x82 note");
+        // 東京の話東京の話 takes 16 cells in a column of 13: six characters and a blank,
+        // never half a character; the next column starts at its own place.
+        EXPECT_EQ(dkt::shown(0, 6, 1, 14), std::string(kTalk) + "\xE6\x9D\xB1\xE4\xBA\xAC  ");
+        EXPECT_EQ(dkt::shown(0, 6, 15, 17), std::string(kTokyo) + " is far, note");
+        EXPECT_EQ(dkt::shown(0, 7, 15, 19), std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 note");
+    });
+    s.esc().esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+TEST_F(Utf8ScreensTest, FullDisplayWrapsByCellsAtABlank) {
+    dkt::Script s;
+    s.key('a').enter().keys("wrap").enter().key('s').key('d').enter().check([] {
+        ASSERT_EQ(ChPerPnl, 63);
+        // Nine words take 63 cells; the tenth starts the next line (a wrap by bytes
+        // would have cut after 21 characters).
+        EXPECT_EQ(dkt::shown(0, 5, 15, 63), WideWords(9));
+        EXPECT_EQ(dkt::shown(0, 6, 15, 63), WideWords(9));
+        EXPECT_EQ(dkt::shown(0, 7, 15, 14), WideWords(2));
+        EXPECT_EQ(dkt::shown(0, 8, 15, 14), std::string(14, ' '));
+    });
+    s.esc().esc().esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+TEST_F(Utf8ScreensTest, FoldedMatchesAreHighlighted) {
+    dkt::Script s;
+    s.key('a').enter().typed(kMoskvaLower).enter().key('s').check([] { EXPECT_EQ(Hits, 1); });
+    s.key('d').enter().check([] {
+        EXPECT_EQ(dkt::shown(0, 4, 15, 6), kMoskva);
+        EXPECT_EQ(dkt::shown(0, 5, 15, 6), kMoskva);
+        for (int col = 15; col < 21; ++col) {
+            EXPECT_EQ(dkt::attr(0, 4, col), 0x4F) << col;
+            EXPECT_EQ(dkt::attr(0, 5, col), 0x4F) << col;
+        }
+        EXPECT_EQ(dkt::attr(0, 5, 21), 0x30);
+        EXPECT_EQ(dkt::attr(0, 5, 22), 0x30);  // столица
+    });
+    s.esc().esc().esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+// Record text drawn straight: bytes that are not UTF-8 show as U+FFFD, a double-width
+// character cut by the left edge of a scrolled line leaves a blank, highlighted spans
+// by their bytes.
+TEST(Utf8RecordText, ScrolledInvalidAndHighlighted) {
+    dkt::install_headless({});
+    SETVMODE(3);
+    const std::string text = std::string("a\xFF") + kNihongo + " x";
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    Utf8Hilites = {bytes.data(), bytes.size(), {{2, 6}}};  // 日本
+    WriteTextHilite(3, 10, 0, 20, 0x07, 0x4F, bytes);
+    EXPECT_EQ(dkt::shown(0, 3, 10, 10), "a\xEF\xBF\xBD" + std::string(kNihongo) + " x");
+    EXPECT_EQ(dkt::attr(0, 3, 11), 0x07);
+    EXPECT_EQ(dkt::attr(0, 3, 12), 0x4F);
+    EXPECT_EQ(dkt::attr(0, 3, 15), 0x4F);
+    EXPECT_EQ(dkt::attr(0, 3, 16), 0x07);
+    WriteTextHilite(4, 10, 3, 5, 0x07, 0x4F, bytes);  // from the right half of 日
+    EXPECT_EQ(dkt::shown(0, 4, 10, 6), " \xE6\x9C\xAC\xE8\xAA\x9E ");
+    EXPECT_EQ(dkt::shown(0, 4, 15, 1), " ");  // five cells only
+    Utf8Hilites = {};
 }
