@@ -391,6 +391,22 @@ bool InOrder(Piece p) {
     return bad == 0;
 }
 
+// The end of the entries of record x that start at i: counted sixteen at a time without
+// branches (they lie side by side, the list being in order).
+size_t GroupEnd(Piece p, size_t i, uint32_t x) {
+    constexpr size_t kWidth = 16;
+    for (;;) {
+        if (i + kWidth > p.n) {
+            while (i < p.n && p.e[i].RecordAddr == x) ++i;
+            return i;
+        }
+        size_t same = 0;
+        for (size_t t = 0; t < kWidth; ++t) same += p.e[i + t].RecordAddr == x;
+        i += same;
+        if (same < kWidth) return i;
+    }
+}
+
 // The records of an adjacency pair in range r, into out: the records both pieces have are
 // found without branches on the data, and only those are walked.
 [[gnu::noinline]] size_t AdjacentRecords(const Set& s, size_t r, uint32_t* out) {
@@ -403,9 +419,7 @@ bool InOrder(Piece p) {
     while (i < a.n && j < b.n) {
         const uint32_t x = a.e[i].RecordAddr, y = b.e[j].RecordAddr;
         if (x == y) [[unlikely]] {
-            size_t ie = i + 1, je = j + 1;
-            while (ie < a.n && a.e[ie].RecordAddr == x) ++ie;
-            while (je < b.n && b.e[je].RecordAddr == x) ++je;
+            const size_t ie = GroupEnd(a, i, x), je = GroupEnd(b, j, x);
             out[k] = x;
             k += Near(a.e + i, ie - i, b.e + j, je - j, s.dist);
             i = ie;
