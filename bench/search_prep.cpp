@@ -316,6 +316,19 @@ int main(int argc, char** argv) {
         queries.push_back(q);
     }
 
+    {
+        // As many sets as a query holds, of more records than the search's memory budget
+        // holds at a few million records: the search then runs through the temporary hit files.
+        Query q{"OR of the fourteen most frequent terms", {}, "", ""};
+        std::string m;
+        for (size_t k = 0; k < static_cast<size_t>(dk::kMaxSets) && k < freq.size(); ++k) {
+            q.sets.push_back(TermSet(words, freq[k], freq[k], k ? 2 : 0));
+            m += (k ? " OR " : "") + w(k);
+        }
+        q.fts_sql = fts_count(m);
+        queries.push_back(q);
+    }
+
     std::ofstream list(out + "/queries.tsv");
     for (size_t i = 0; i < queries.size(); ++i) {
         const Query& q = queries[i];
