@@ -13,16 +13,9 @@ std::string PanelTerm(const std::string& term, char type) {
     return term.size() > 2 ? term.substr(2, 21) : std::string();
 }
 
-constexpr int kIndexCells = 12;
 constexpr int kTermCells = 23;
 constexpr int kTerm2Cells = 21;
 
-// A UTF-8 database's index name and first term, cut by the cells they take (never inside
-// a character).
-void ShowUtf8Terms(int page, int row, int color, const SearchSetData& s) {
-    SHOWSTRI(page, row, 8, color, s.IndexName, kIndexCells, plat::TextForm::Utf8);
-    SHOWSTRI(page, row, 23, color, PanelTerm(s.Term1, s.IndexType), kTermCells, plat::TextForm::Utf8);
-}
 }  // namespace
 
 // One line of the query panel: operator, index, term(s) and count on row numset + 5.
@@ -32,12 +25,11 @@ void ShowSearchSet(int page, int numset, int color) {
     const int row = numset + 5;
     const int logic = (s.Logic >= 0 && s.Logic <= 3) ? s.Logic : 0;
     SHOWSTR(page, row, 2, color, LogicTxt[static_cast<size_t>(logic)]);
-    if (DbTextBytes() == plat::TextForm::Utf8) {
-        ShowUtf8Terms(page, row, color, s);
-    } else {
-        SHOWSTR(page, row, 8, color, s.IndexName.substr(0, 12));
+    SHOWSTR(page, row, 8, color, s.IndexName.substr(0, 12));  // the configuration's code page 437
+    if (DbTextBytes() == plat::TextForm::Utf8)  // cut by cells, never inside a character
+        SHOWSTRI(page, row, 23, color, PanelTerm(s.Term1, s.IndexType), kTermCells, plat::TextForm::Utf8);
+    else
         SHOWSTR(page, row, 23, color, PanelTerm(s.Term1, s.IndexType));
-    }
     if (!s.Term2.empty()) {
         const char* connector = s.AdjDist != 0 ? AdjStr : ToStr;
         SHOWSTR(page, row, s.AdjDist != 0 ? 42 : 43, color, connector);

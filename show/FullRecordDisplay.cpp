@@ -178,7 +178,15 @@ void FullDisplay::DrawLines() {
 
 void FullDisplay::ComputeMaxLen() {
     max_len_ = 0;
-    for (int l = top_; l <= bottom_; ++l) max_len_ = std::max<int>(max_len_, RecLine[static_cast<size_t>(l)][1].Len);
+    const plat::TextForm form = DbTextBytes();
+    for (int l = top_; l <= bottom_; ++l) {
+        const LineFormat& t = RecLine[static_cast<size_t>(l)][1];
+        // UTF-8 lines are as wide as the cells they take.
+        const int len = form == plat::TextForm::Utf8 && t.Txt != nullptr
+                            ? plat::display_width({reinterpret_cast<const char*>(t.Txt), t.Len}, form)
+                            : t.Len;
+        max_len_ = std::max(max_len_, len);
+    }
 }
 
 void FullDisplay::TagIndicator() {

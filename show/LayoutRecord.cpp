@@ -33,9 +33,7 @@ private:
             cut_ = true;
             return false;
         }
-        const size_t shown = DbTextBytes() == plat::TextForm::Utf8
-                                 ? plat::prefix_fitting(name, plat::TextForm::Utf8, FD_NameLen)
-                                 : std::min<size_t>(static_cast<size_t>(FD_NameLen), name.size());
+        const size_t shown = std::min<size_t>(static_cast<size_t>(FD_NameLen), name.size());
         RecLine[static_cast<size_t>(n_)][0] = {Bytes(name), static_cast<uint16_t>(shown)};
         RecLine[static_cast<size_t>(n_)][1] = {txt, static_cast<uint16_t>(len)};
         ++n_;

@@ -144,6 +144,7 @@ TEST_F(Utf8ScreensTest, FoldedMatchesAreHighlighted) {
     s.key('d').enter().check([] {
         EXPECT_EQ(dkt::shown(0, 4, 15, 6), kMoskva);
         EXPECT_EQ(dkt::shown(0, 5, 15, 6), kMoskva);
+        EXPECT_EQ(dkt::shown(0, 5, 2, 12), "Text        ");
         for (int col = 15; col < 21; ++col) {
             EXPECT_EQ(dkt::attr(0, 4, col), 0x4F) << col;
             EXPECT_EQ(dkt::attr(0, 5, col), 0x4F) << col;
