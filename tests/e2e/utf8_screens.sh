@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A UTF-8 database in a real terminal under a UTF-8 locale, as a new user would: a small
+# CSV with Russian, Japanese and Greek records lists them whole in the browse list, the
+# columns after double-width characters in place; a Greek word typed without its accents
+# positions the term browser on the accented term, and the record shows it highlighted.
+source "$(dirname "$0")/lib.sh"
+mkdir "$WORK/db"
+printf 'headword,text\nМосква,столица России note\n東京,日本の首都 東京 note\nσπίτι,το σπίτι μας note\n' >"$WORK/w.csv"
+"$BIN/delvekit-build" build --quiet "$WORK/w.csv" -o "$WORK/db" >/dev/null 2>&1
+grep -q '^/E=UTF-8' "$WORK/db/W.cfg" || { echo "not a UTF-8 database" >&2; exit 1; }
+start_shell
+row() { screen | sed -n "$1p"; }
+fail() { echo "utf8 screens: $*" >&2; screen >&2; exit 1; }
+
+# The three records in the browse list: each column starts where the format puts it,
+# whatever cells the characters before it take.
+keys "cd $WORK/db && $BIN/delvekit W E=$WORK/db; echo EXIT=\$?" Enter
+wait_for 'No current query conditions'
+keys a
+wait_for 'SELECT INDEX'
+keys a
+keys Enter
+wait_for 'ENTER SEARCH TERM'
+keys note
+wait_for '║ note'
+keys Enter
+wait_for '║ +NOTE'
+search_for_hits
+[ "$hits" = 3 ] || fail "hits: $hits"
+keys d
+wait_for 'RECORD 1 +OF 3 +RETRIEVED'
+screen | grep -Eq 'Москва {33}столица России note' || fail "Russian row not aligned"
+screen | grep -Eq '東京 {35}日本の首都 東京 note' || fail "Japanese row not aligned"
+keys F10
+wait_for 'Display the current hits'
+keys q
+wait_for 'EXIT=0'
+
+# σπιτι typed without its accent: the current term is ΣΠΙΤΙ, on the list's first row.
+keys clear Enter
+keys "$BIN/delvekit W E=$WORK/db; echo EXIT=\$?" Enter
+wait_for 'No current query conditions'
+keys a
+wait_for 'SELECT INDEX'
+keys a
+keys Enter
+wait_for 'ENTER SEARCH TERM'
+keys 'σπιτι'
+wait_for '║ σπιτι'
+row 8 | grep -q 'ΣΠΙΤΙ' || fail "not positioned on the term"
+keys Enter
+wait_for '║ +ΣΠΙΤΙ'
+search_for_hits
+keys d
+wait_for 'RECORD 1 +OF 1 +RETRIEVED'
+keys Enter
+wait_for 'Display Opts'
+# The accented word stands highlighted (white on red) where the record has it.
+for i in $(seq 1 100); do
+  tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m''σπίτι' && break
+  sleep 0.05
+done
+tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m''σπίτι' || fail "σπίτι not highlighted"
+keys Escape
+wait_for '<G>  Goto Rec'
+keys F10
+wait_for 'Display the current hits'
+keys q
+wait_for 'EXIT=0'
+echo "utf8 screens e2e passed"
