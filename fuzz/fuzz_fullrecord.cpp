@@ -1,6 +1,6 @@
 // The full record display over any record bytes, driven by keys: the input is the record
 // (its first two bytes say how many bytes it has), then the keys. The record is laid out,
-// highlighted for a query over the sound database, and shown.
+// highlighted for a query over the sound database, and shown, as code page 437 or UTF-8.
 #include "fuzz_support.h"
 #include "main/main.h"
 #include "show/show.h"
@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallHeadless({}, false);
     if (StartBatchSession() != 0) Fail("the sound database does not start");
     const size_t len = size >= 2 ? std::min<size_t>(data[0] | data[1] << 8, size - 2) : 0;
+    // Half the inputs read the record as a UTF-8 database's (by cells, highlights as spans).
+    dk::DbWords.form = (len & 0x10) != 0 ? dk::words::TextForm::Utf8 : dk::words::TextForm::Cp437;
     dk::RecordCopy rec;
     rec.bytes.assign(data + std::min<size_t>(2, size), data + std::min<size_t>(2, size) + len);
     rec.loaded = true;
@@ -30,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)dk::FullRecordDisplay(rec);
     } catch (const plat::ScriptExhausted&) {
     }
+    dk::DbWords = {};
+    dk::Utf8Hilites = {};
     plat::set_backend(nullptr);
     return 0;
 }
