@@ -3,6 +3,9 @@
 // their characters take, the record display wraps by cells and marks folded matches.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "colours.h"
 #include "dkbuild.h"
 #include "harness.h"
@@ -108,6 +111,16 @@ TEST_F(Utf8ScreensTest, WideTermsAreRightAlignedByCells) {
 }
 
 TEST_F(Utf8ScreensTest, BrowseColumnsAreCountedInCells) {
+    // A byte that is not UTF-8 in the record file: the line shows U+FFFD in its place.
+    {
+        const auto path = dir.path() / "SCR.REC";
+        std::fstream rec(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(rec)), std::istreambuf_iterator<char>());
+        const size_t at = bytes.find("is far");
+        ASSERT_NE(at, std::string::npos);
+        rec.seekp(static_cast<std::streamoff>(at));
+        rec.put('\xC3');
+    }
     dkt::Script s;
     s.key('a').enter().keys("note").enter().key('s').check([] { EXPECT_EQ(Hits, 3); });
     s.key('d').check([] {
@@ -116,7 +129,7 @@ TEST_F(Utf8ScreensTest, BrowseColumnsAreCountedInCells) {
         // 東京の話東京の話 takes 16 cells in a column of 13: six characters and a blank,
         // never half a character; the next column starts at its own place.
         EXPECT_EQ(dkt::shown(0, 6, 1, 14), std::string(kTalk) + "\xE6\x9D\xB1\xE4\xBA\xAC  ");
-        EXPECT_EQ(dkt::shown(0, 6, 15, 17), std::string(kTokyo) + " is far, note");
+        EXPECT_EQ(dkt::shown(0, 6, 15, 17), std::string(kTokyo) + " \xEF\xBF\xBDs far, note");
         EXPECT_EQ(dkt::shown(0, 7, 15, 19), std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 note");
     });
     s.esc().esc().key('q');
@@ -174,5 +187,7 @@ TEST(Utf8RecordText, ScrolledInvalidAndHighlighted) {
     WriteTextHilite(4, 10, 3, 5, 0x07, 0x4F, bytes);  // from the right half of 日
     EXPECT_EQ(dkt::shown(0, 4, 10, 6), " \xE6\x9C\xAC\xE8\xAA\x9E ");
     EXPECT_EQ(dkt::shown(0, 4, 15, 1), " ");  // five cells only
+    WriteTextHilite(5, 10, 1, 4, 0x07, 0x4F, bytes);  // 日本 in four cells from U+FFFD: 本 is cut
+    EXPECT_EQ(dkt::shown(0, 5, 10, 5), "\xEF\xBF\xBD\xE6\x97\xA5  ");
     Utf8Hilites = {};
 }
