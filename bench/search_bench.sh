@@ -44,6 +44,13 @@ if [ ! -f "$DB/BENCH.cfg" ] || [ "$(cat "$WORK/records" 2>/dev/null)" != "$N" ];
     rm -rf "$DB" "$WORK/fts.db"
     "$BUILD/bin/delvekit-build" generate --records "$N" --seed 1 --no-year-table --base BENCH \
         -o "$WORK/corpus.txt" --definition "$WORK/corpus.def"
+    # Past about two million records the generated titles outnumber the terms an index can
+    # hold; the queries use only the WORDS and YEAR indexes, so the TITLE index is left out.
+    if [ "$N" -gt 2000000 ]; then
+        awk '/^Index: TITLE$/ { skip = 1; next } skip && /^$/ { skip = 0; next } !skip' \
+            "$WORK/corpus.def" >"$WORK/corpus.def.tmp" && mv "$WORK/corpus.def.tmp" "$WORK/corpus.def"
+        echo "   (no TITLE index: the titles of $N records are more terms than an index holds)"
+    fi
     "$BUILD/bin/delvekit-build" build --quiet --memory 256 --def "$WORK/corpus.def" "$WORK/corpus.txt" -o "$DB" \
         2>"$WORK/build.log"
     echo "$N" >"$WORK/records"
