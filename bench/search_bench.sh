@@ -10,6 +10,7 @@
 #             /tmp/delvekit-search-bench; kept, so a second run skips the builds)
 #   RECORDS   records of the corpus (default 1000000)
 # Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3).
+# COLD=1 (as root) adds each system's first query after the page cache is dropped.
 # Xapian (Debian libxapian-dev) is used when installed and left out with a note otherwise;
 # rg (ripgrep) is used for the scans when present, grep otherwise.
 # Each query runs five rounds, every system once a round; the best wall time and the largest
@@ -157,6 +158,27 @@ while IFS="$(printf '\t')" read -r id name desc; do
                 dt / (peer > 0 ? peer : 0.0005), dt / (lt > 0 ? lt : 0.0005)
         }'
 done <"$Q/queries.tsv"
+# COLD=1: each system's first query after the page cache was dropped (root only), one run
+# each, a drop before every run.
+if [ "${COLD:-0}" = 1 ]; then
+    if [ -w /proc/sys/vm/drop_caches ]; then
+        drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+        printf '%-4s %-44s | %8s | %8s | %8s | %8s | %7s\n' "" "cold cache: first query after a drop" dk_s fts_s xap_s low_s dk/peer
+        while IFS="$(printf '\t')" read -r id name desc; do
+            drop; set -- $(cd "$DB" && once dk /dev/null "$BUILD/bin/delvekit-search" BENCH "E=$DB" "$Q/$id.SET"); c_dk=$1
+            drop; set -- $(once fts "$Q/$id.sql" sqlite3 "$WORK/fts.db"); c_fts=$1
+            c_xap=-
+            if [ -n "$XAPIAN" ]; then drop; set -- $(once xap /dev/null "$XAPIAN" query "$WORK/xapian" "$Q/$id.xq"); c_xap=$1; fi
+            drop; set -- $(once low /dev/null "$BUILD/bench/search_lower" "$DB/BENCH.PST" "$Q/$id.low"); c_low=$1
+            awk -v id="$id" -v name="$name" -v d="$c_dk" -v f="$c_fts" -v x="$c_xap" -v l="$c_low" 'BEGIN {
+                peer = f; if (x != "-" && x < peer) peer = x
+                printf "%-4s %-44s | %8.4f | %8.4f | %8s | %8.4f | %7.2f\n", id, substr(name, 1, 44), d, f, x, l, d / peer
+            }'
+        done <"$Q/queries.tsv"
+    else
+        echo "search_bench: COLD=1 needs root (/proc/sys/vm/drop_caches); the cold-cache runs are left out" >&2
+    fi
+fi
 echo "(times in seconds, best of five, warm cache; MB = peak resident set; dk/peer: delvekit-search"
 echo " time over the faster of FTS5 and Xapian; dk/low: over the in-memory lower bound)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
