@@ -56,6 +56,7 @@ private:
     void TypeChar(int key);
     void TypeCharacter(char32_t ch);
     void ShowTyped(int old_cells) const;
+    std::string TypedTerm() const;
     void Backspace();
     bool Utf8() const { return DbTextBytes() == plat::TextForm::Utf8; }
     void ClearForPairKey() const;
@@ -256,8 +257,15 @@ void TermBrowser::TypeCharacter(char32_t ch) {
     const int old = curcol_;
     curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
     ShowTyped(old);
-    term_ = words::FoldTerm(DbWords, typed_);
+    term_ = TypedTerm();
     Reposition(term_);
+}
+
+// The term form of the typed UTF-8 text, cut as the index cuts a long word's term (a
+// folded character may take up to four bytes).
+std::string TermBrowser::TypedTerm() const {
+    const std::string folded = words::FoldTerm(DbWords, typed_);
+    return std::string(words::CutTerm(DbWords, folded, words::kTermBytes));
 }
 
 // The typed UTF-8 text in the entry field; cells it no longer covers (up to old_cells)
@@ -276,7 +284,7 @@ void TermBrowser::Backspace() {
         const int old = curcol_;
         curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
         ShowTyped(old);
-        term_ = words::FoldTerm(DbWords, typed_);
+        term_ = TypedTerm();
         Reposition(term_);
     } else if (curcol_ > 0) {
         --curcol_;

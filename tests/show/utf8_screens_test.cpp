@@ -25,6 +25,8 @@ const char* const kMoskva = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"; 
 const char* const kMoskvaLower = "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // москва
 const char* const kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";                          // 東京
 
+// достопримечательность: 21 letters, 42 bytes; its term is cut to 11 letters (22 bytes).
+const char* const kSight = "\xD0\xB4\xD0\xBE\xD1\x81\xD1\x82\xD0\xBE\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x87\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xBD\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C";
 const char* const kTalk = "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE8\xA9\xB1";  // 東京の話
 const char* const kNihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
 
@@ -52,7 +54,7 @@ protected:
         const std::vector<dkbuild::Record> records = {
             {{{0, std::string(kSpiti)}, {1, std::string("\xCF\x84\xCE\xBF ") + kSpiti + " \xCE\xBC\xCE\xB1\xCF\x82 note"}}, ""},  // το σπίτι μας
             {{{0, std::string(kTalk) + kTalk}, {1, std::string(kTokyo) + " is far, note"}}, ""},
-            {{{0, std::string(kMoskva)}, {1, std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 note"}}, ""},  // Москва столица
+            {{{0, std::string(kMoskva)}, {1, std::string(kMoskva) + " \xD1\x81\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 note " + std::string(kSight)}}, ""},  // Москва столица
             {{{0, "Wrap"}, {1, WideWords(20)}}, ""},
         };
         const auto result = dkt::build_checked(d, records, dir.path().string());
@@ -92,6 +94,19 @@ TEST_F(Utf8ScreensTest, TypedGreekWithoutAccentsPositionsOnTheFoldedTerm) {
         EXPECT_EQ(dkt::shown(0, 5, 23, 6), std::string(kSpitiTerm) + " ");  // the query panel
     });
     s.esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+// Twelve letters typed (24 bytes folded) still find the term the index cut to eleven.
+TEST_F(Utf8ScreensTest, TypedTextLongerThanATermFindsItsCutTerm) {
+    dkt::Script s;
+    s.key('a').enter().typed(std::string(kSight).substr(0, 24)).check([] {
+        const int row = CurrentTermRow();
+        ASSERT_GE(row, 7);
+        EXPECT_EQ(dkt::shown(0, row, 36, 23),
+                  std::string(12, ' ') + "\xD0\x94\xD0\x9E\xD0\xA1\xD0\xA2\xD0\x9E\xD0\x9F\xD0\xA0\xD0\x98\xD0\x9C\xD0\x95\xD0\xA7");
+    });
+    s.esc().esc().key('q');
     EXPECT_EQ(Run(std::move(s)).status, 0);
 }
 
