@@ -14,8 +14,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <linux/openat2.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -257,6 +259,67 @@ std::optional<std::string> to_host_path(const std::string& dos_path) {
     return resolve_components(base, fs::path(*root), rest).string();
 }
 
+namespace {
+
+// Whether a path lies in a directory or is the directory (both absolute and normal).
+bool within(const fs::path& path, const fs::path& dir) {
+    const fs::path rel = path.lexically_relative(dir);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// Whether the real place of a path (symbolic links followed as far as it exists) lies
+// beneath the real place of a directory.
+bool really_within(const std::string& path, const std::string& dir) {
+    std::error_code ec;
+    const fs::path real_dir = fs::canonical(dir, ec);
+    if (ec) return false;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    return !ec && within(real, real_dir);
+}
+
+// Opens a host path that lies beneath root so that no symbolic link on the way leads out
+// of root: openat2 with RESOLVE_BENEATH where the kernel has it, else by where the path
+// really lies. -1 with errno set otherwise (EXDEV for a way out).
+int open_beneath(const std::string& root, const std::string& host_path, int flags) {
+    const fs::path rel = fs::path(host_path).lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") {
+        errno = EXDEV;
+        return -1;
+    }
+    const int dir = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & O_CREAT) ? 0666 : 0;
+    how.resolve = RESOLVE_BENEATH;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, dir, rel.c_str(), &how, sizeof how));
+    const int err = errno;
+    ::close(dir);
+    if (fd >= 0 || (err != ENOSYS && err != EPERM)) {  // EPERM: a filter that forbids the call
+        errno = err;
+        return fd;
+    }
+    if (!really_within(host_path, root)) {
+        errno = EXDEV;
+        return -1;
+    }
+    return ::open(host_path.c_str(), flags, 0666);
+}
+
+}  // namespace
+
+std::optional<std::string> host_path_beneath(const std::string& root_dir, const std::string& dos_path) {
+    std::string rest = dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    std::error_code ec;
+    const fs::path root = fs::absolute(root_dir, ec).lexically_normal();
+    if (ec) return std::nullopt;
+    const std::string host = resolve_components(root, root, rest).string();
+    if (!really_within(host, root.string())) return std::nullopt;
+    return host;
+}
+
 std::string to_dos_path(const std::string& host_path) {
     std::error_code ec;
     std::string abs = fs::absolute(host_path, ec).lexically_normal().string();
@@ -280,8 +343,13 @@ bool File::open(const std::string& dos_path, const char* mode) {
     close();
     const auto host = to_host_path(dos_path);
     if (!host) return false;
-    return open_host(*host, mode);
+    // Beneath the drive's directory, symbolic links included (C: is the whole machine).
+    const auto root = drive_root(split_drive(dos_path).first);
+    const bool whole_machine = !root || fs::path(*root).lexically_normal() == "/";
+    return open_at(*host, mode, whole_machine ? nullptr : &*root);
 }
+
+bool File::open_host(const std::string& host_path, const char* mode) { return open_at(host_path, mode, nullptr); }
 
 namespace {
 
@@ -297,7 +365,7 @@ int open_flags(const std::string& mode) {
 
 }  // namespace
 
-bool File::open_host(const std::string& host_path, const char* mode) {
+bool File::open_at(const std::string& host_path, const char* mode, const std::string* root) {
     close();
     std::string m;
     for (const char* p = mode; *p; ++p)
@@ -306,7 +374,8 @@ bool File::open_host(const std::string& host_path, const char* mode) {
     // when it is a file: read from a regular file alone, written also to a device such
     // as /dev/null. A directory, a FIFO or a socket is not a file here.
     const int flags = open_flags(m);
-    const int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int open_flags_used = flags | O_NONBLOCK | O_CLOEXEC;
+    const int fd = root ? open_beneath(*root, host_path, open_flags_used) : ::open(host_path.c_str(), open_flags_used, 0666);
     if (fd < 0) return false;
     struct stat st {};
     const bool reading_only = (flags & O_ACCMODE) == O_RDONLY;

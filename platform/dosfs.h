@@ -36,6 +36,12 @@ bool set_current_dir(const std::string& dos_dir);
 // for a drive that is not mapped.
 std::optional<std::string> to_host_path(const std::string& dos_path);
 
+// A DOS path (its drive ignored) as a host path beneath a host directory, translated as
+// a drive's paths are (".." stops at the directory); nothing when a symbolic link on the
+// way leads outside the directory. Files of a mapped drive other than C: are opened
+// beneath its directory in the same way.
+std::optional<std::string> host_path_beneath(const std::string& root_dir, const std::string& dos_path);
+
 // The DOS path of a host path when it lies under a mapped drive (C: covers everything).
 std::string to_dos_path(const std::string& host_path);
 
@@ -86,6 +92,8 @@ public:
     std::FILE* stream() { return fp_; }
 
 private:
+    // root: the host directory the path must stay beneath, symbolic links included.
+    bool open_at(const std::string& host_path, const char* mode, const std::string* root);
     friend class ReplacementFile;
     friend std::optional<struct FileId> file_id(const File& file);
     std::FILE* fp_ = nullptr;

@@ -46,34 +46,10 @@ std::optional<DbConfig> read_config(const std::string& cfg_path, std::string* er
     return cfg;
 }
 
+// The program's drive mapping: ".." never climbs above the drive's directory, and a path
+// that a symbolic link leads outside it names nothing (an empty path, which no file has).
 std::string host_path(const std::string& root_dir, const std::string& dos_path) {
-    namespace fs = std::filesystem;
-    fs::path p(root_dir);
-    std::string rest = dos_path;
-    if (rest.size() >= 2 && rest[1] == ':') rest = rest.substr(2);
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t sep = rest.find('\\', start);
-        if (sep == std::string::npos) sep = rest.size();
-        const std::string part = rest.substr(start, sep - start);
-        start = sep + 1;
-        if (part.empty() || part == ".") {
-            if (sep >= rest.size()) break;
-            continue;
-        }
-        fs::path exact = p / part;
-        std::error_code ec;
-        if (!fs::exists(exact, ec) && fs::is_directory(p, ec)) {
-            for (const auto& e : fs::directory_iterator(p, ec))
-                if (upper(e.path().filename().string()) == upper(part)) {
-                    exact = e.path();
-                    break;
-                }
-        }
-        p = exact;
-        if (sep >= rest.size()) break;
-    }
-    return p.string();
+    return plat::host_path_beneath(root_dir, dos_path).value_or(std::string());
 }
 
 namespace detail {

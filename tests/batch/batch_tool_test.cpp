@@ -292,6 +292,53 @@ TEST_F(BatchToolTest, AFifoOrADeviceIsNoFile) {
     EXPECT_EQ(status, 1) << err;
 }
 
+// ---------------------------------------------------------------- paths beneath the drive
+
+// Every path of the configuration stays beneath the drive's directory: ".." stops there,
+// and a symbolic link that leads out of it names nothing, for the program and the checker.
+TEST_F(BatchToolTest, PathsStayBeneathTheDrive) {
+    const fs::path outside = dir_.path().parent_path() / (dir_.path().filename().string() + "-outside");
+    fs::create_directories(outside);
+    WriteFile(outside / "SECRET.HLP", "not the database's");
+    const std::string cfg = ReadFile(Path("DB.cfg"));
+    const size_t help = cfg.find("\\DB.HLP~");
+    ASSERT_NE(help, std::string::npos);
+    const auto with_help = [&](const std::string& path) {
+        WriteFile(Path("DB.cfg"), cfg.substr(0, help) + path + cfg.substr(help + 7));
+        return dkbuild::check_database(Path("DB.cfg").string(), dir_.path().string());
+    };
+    const auto said = [](const dkbuild::CheckReport& r) {
+        std::string all;
+        for (const auto& p : r.problems) all += p + "\n";
+        return all;
+    };
+    // Climbing out: the help file is looked for beneath the drive, where there is none.
+    const std::string climb = "\\..\\..\\..\\" + outside.filename().string() + "\\SECRET.HLP";
+    auto report = with_help(climb);
+    EXPECT_NE(said(report).find("help file: " + Path(outside.filename().string()).string() + "/SECRET.HLP cannot be read"),
+              std::string::npos)
+        << said(report);
+    // A symbolic link inside the drive to a directory outside it.
+    fs::create_directory_symlink(outside, Path("OUT"));
+    report = with_help("\\OUT\\SECRET.HLP");
+    EXPECT_NE(said(report).find("help file"), std::string::npos) << said(report);
+    // The program opens no database file through such a link, and opens one through a
+    // link that stays inside.
+    WriteFile(Path("DB.cfg"), cfg);
+    fs::rename(Path("DB.REC"), outside / "DB.REC");
+    fs::create_symlink(outside / "DB.REC", Path("DB.REC"));
+    ToolRun r = Search("--query WORDS=ARC");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("PROBLEM OPENING FILE E:\\DB.REC"), std::string::npos) << r.err;
+    fs::remove(Path("DB.REC"));
+    fs::create_directories(Path("SUB"));
+    fs::rename(outside / "DB.REC", Path("SUB/DB.REC"));
+    fs::create_symlink("SUB/DB.REC", Path("DB.REC"));
+    r = Search("--query WORDS=ARC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove_all(outside);
+}
+
 // ---------------------------------------------------------------- set files
 
 TEST_F(BatchToolTest, ASetFileIsBorneOutByTheIndexOrRefused) {
