@@ -302,8 +302,9 @@ std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&
 // A definition for an input file whose layout is not described: its fields (CSV header or
 // the tags seen), an index of all words, an index of whole values for the first field,
 // numeric indexes for fields that hold numbers, one browse format.
-// For a dictd dictionary, the fields its importer yields: Headword, Synonyms, Text,
-// Categories, XRefs, Date, Year; Headword indexed whole and by words, Text by words.
+// For a dictd dictionary, the fields its importer yields (tools/dictentry.h); Headword and
+// Synonyms indexed whole, Headword and Text by words, Senses, Labels and Categories whole
+// where the first entries have them; the title is the dictionary's own short name.
 // Names longer than 11 characters are cut (made unique: publication, publicatio2) and keep
 // their full name as the field's source and full name; every CSV column is a field of its
 // own, also where two have one name ("Notes", and "Notes2" with the full name "Notes 2").

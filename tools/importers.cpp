@@ -15,6 +15,7 @@
 #include "formats/utf8text.h"
 #include "platform/cp437.h"
 #include "internal.h"
+#include "dictentry.h"
 #include "stanza.h"
 
 namespace dkbuild {
@@ -468,117 +469,10 @@ struct GzCloser {
     void operator()(gzFile f) const { if (f) gzclose(f); }
 };
 
-// The fields of one dictionary entry. The entry starts with its headword line(s) and a
-// blank line; FOLDOC-style entries also carry "<category, ...>" first, "{cross
-// references}" in the text and a "(YYYY-MM-DD)" date last.
-std::vector<std::pair<std::string, std::string>> dict_fields(const std::string& text, const DictEntry& e) {
-    std::vector<std::string> lines = split_newlines(text);
-    size_t k = 0;
-    std::vector<std::string> heads;
-    while (k < lines.size() && !trim(lines[k]).empty() && lines[k][0] != ' ' && lines[k][0] != '\t') heads.push_back(trim(lines[k++]));
-    // A heading of several names joined by "%%%" may be wrapped over lines.
-    if (std::any_of(heads.begin(), heads.end(), [](const std::string& h) { return h.find("%%%") != std::string::npos; })) {
-        std::string joined;
-        for (const auto& h : heads) joined += (joined.empty() ? "" : " ") + h;
-        heads = {joined};
-    }
-    // Headwords in the entry's own spelling where the index names them.
-    std::vector<std::string> names;
-    for (const auto& h : heads)
-        for (const auto& part : [&] {
-                 std::vector<std::string> v;
-                 size_t s = 0;
-                 for (;;) {
-                     const size_t p = h.find("%%%", s);
-                     v.push_back(trim(h.substr(s, p == std::string::npos ? std::string::npos : p - s)));
-                     if (p == std::string::npos) break;
-                     s = p + 3;
-                 }
-                 return v;
-             }())
-            if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end()) names.push_back(part);
-    for (const auto& h : e.headwords) {
-        const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return upper(n) == upper(h); });
-        if (!known) names.push_back(h);
-    }
-    std::string body;
-    std::vector<std::string> body_lines(lines.begin() + static_cast<long>(k), lines.end());
-    while (!body_lines.empty() && trim(body_lines.front()).empty()) body_lines.erase(body_lines.begin());
-    while (!body_lines.empty() && trim(body_lines.back()).empty()) body_lines.pop_back();
-    // Date: a last line "(YYYY-MM-DD)".
-    std::string date;
-    if (!body_lines.empty()) {
-        const std::string last = trim(body_lines.back());
-        if (last.size() >= 6 && last.front() == '(' && last.back() == ')' && last[1] >= '0' && last[1] <= '9' &&
-            last.find_first_not_of("0123456789-", 1) == last.size() - 1 && !find_years(last).empty()) {
-            date = last.substr(1, last.size() - 2);
-            body_lines.pop_back();
-            while (!body_lines.empty() && trim(body_lines.back()).empty()) body_lines.pop_back();
-        }
-    }
-    for (size_t i = 0; i < body_lines.size(); ++i) body += (i ? "\n" : "") + body_lines[i];
-    // Categories: "<a, b>" at the start of the text.
-    std::string categories;
-    {
-        const size_t b = body.find_first_not_of(" \t\n");
-        if (b != std::string::npos && body[b] == '<') {
-            const size_t close = body.find('>', b);
-            if (close != std::string::npos && close - b < 200 && body.substr(b, close - b).find('\n') == std::string::npos) {
-                categories = trim(body.substr(b + 1, close - b - 1));
-                body = body.substr(0, b) + body.substr(close + 1);
-            }
-        }
-    }
-    // Cross-references "{...}": listed in their own field; the braces leave the text.
-    std::vector<std::string> xrefs;
-    std::string plain;
-    for (size_t i = 0; i < body.size(); ++i) {
-        if (body[i] == '{') {
-            const size_t close = body.find('}', i);
-            if (close != std::string::npos) {
-                std::string ref = body.substr(i + 1, close - i - 1);
-                std::string flat;
-                for (char c : ref) flat.push_back(c == '\n' ? ' ' : c);
-                std::string squeezed;
-                for (char c : flat)
-                    if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed.push_back(c);
-                squeezed = trim(squeezed);
-                if (!squeezed.empty() && std::find(xrefs.begin(), xrefs.end(), squeezed) == xrefs.end()) xrefs.push_back(squeezed);
-                plain += ref;
-                i = close;
-                continue;
-            }
-        }
-        plain.push_back(body[i]);
-    }
-    std::vector<std::pair<std::string, std::string>> out;
-    if (!names.empty()) out.emplace_back("HEADWORD", names[0]);
-    std::string syn;
-    for (size_t i = 1; i < names.size(); ++i) syn += (i > 1 ? "; " : "") + names[i];
-    if (!syn.empty()) out.emplace_back("SYNONYMS", syn);
-    out.emplace_back("TEXT", plain);
-    if (!categories.empty()) out.emplace_back("CATEGORIES", categories);
-    std::string xr;
-    for (size_t i = 0; i < xrefs.size(); ++i) xr += (i ? "; " : "") + xrefs[i];
-    if (!xr.empty()) out.emplace_back("XREFS", xr);
-    if (!date.empty()) {
-        out.emplace_back("DATE", date);
-        out.emplace_back("YEAR", std::to_string(find_years(date).front().first));
-    }
-    return out;
-}
-
 std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
     // path names the .index file or the dictionary's base (".dict"/".dict.dz" beside it).
-    std::string base = path;
-    for (const char* ext : {".index", ".dict.dz", ".dict"})
-        if (base.size() > std::strlen(ext) && base.compare(base.size() - std::strlen(ext), std::strlen(ext), ext) == 0) {
-            base.resize(base.size() - std::strlen(ext));
-            break;
-        }
-    const std::string index_path = base + ".index";
-    std::string dict_path = base + ".dict.dz";
-    if (!std::ifstream(dict_path)) dict_path = base + ".dict";
+    const DictPaths paths = dict_paths(path);
+    const std::string index_path = paths.index, dict_path = paths.dict;
     std::ifstream idx(index_path, std::ios::binary);
     if (!idx) {
         *error = index_path + ": cannot be read";
@@ -605,7 +499,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
             *error = index_path + ":" + std::to_string(line_no) + ": the offset or length is not in the dictd base-64 form";
             return {};
         }
-        if (head.rfind("00-database", 0) == 0 || head.rfind("00database", 0) == 0) continue;  // dictionary metadata
+        if (is_dict_header(head)) continue;  // dictionary metadata
         const auto key = std::make_pair(off, len);
         const auto it = by_place.find(key);
         if (it != by_place.end()) {
@@ -650,7 +544,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
         *pos += got;
         rec = Record{};
         rec.origin = where;
-        for (const auto& [name, value] : dict_fields(text, e)) {
+        for (const auto& [name, value] : dict_entry_fields(text, e.headwords)) {
             const auto it = common->fields.find(name);
             if (it == common->fields.end()) continue;
             const FieldDef& fd = common->def.fields[static_cast<size_t>(it->second)];

@@ -7,6 +7,7 @@
 
 #include "dkbuild.h"
 #include "internal.h"
+#include "dictentry.h"
 #include "stanza.h"
 
 namespace dkbuild {
@@ -70,35 +71,84 @@ std::string field_name(const std::string& source, std::set<std::string>& taken, 
     return name;
 }
 
-// The definition a dictd dictionary's importer always fits.
-DbDefinition dictd_definition() {
+// The definition a dictd dictionary's importer always fits: the headword alone indexed
+// whole, the headword and the text by words; the short translations, the sense labels and
+// the categories indexed whole where the first entries show the dictionary has them (an
+// index without terms is one the program warns about at start).
+DbDefinition dictd_definition(const std::string& path) {
     DbDefinition d;
-    d.fields = {{"Headword", 0, 'A', "", false}, {"Synonyms", 0, 'A', "", false}, {"Text", 0, 'A', "", false},
-                {"Categories", 0, 'A', "", false}, {"XRefs", 0, 'A', "", false}, {"Date", 0, 'A', "", false},
-                {"Year", 0, 'N', "", false}};
+    for (const char* n : {"Headword", "Pronunciation", "Grammar", "Labels", "Synonyms", "Senses", "Text", "Categories",
+                          "XRefs", "Date"})
+        d.fields.push_back({n, 0, 'A', "", false});
+    d.fields.push_back({"Year", 0, 'N', "", false});
+    constexpr int kHeadword = 0, kLabels = 3, kSynonyms = 4, kSenses = 5, kText = 6, kCategories = 7;
     IndexDef head;
     head.name = "HEADWORD";
-    head.fields = {0};
+    head.fields = {kHeadword, kSynonyms};
     head.mode = TermMode::Whole;
+    head.split = ";";
+    head.data_field = kHeadword;
     IndexDef words;
     words.name = "WORDS";
-    words.fields = {0, 2};
+    words.fields = {kHeadword, kText};
     words.mode = TermMode::Words;
-    words.data_field = 2;
+    words.data_field = kText;
+    IndexDef senses;
+    senses.name = "SENSE";
+    senses.fields = {kSenses};
+    senses.mode = TermMode::Whole;
+    senses.split = ";";
+    IndexDef labels;
+    labels.name = "LABEL";
+    labels.fields = {kLabels};
+    labels.mode = TermMode::Whole;
+    labels.split = ";";
+    IndexDef categories;
+    categories.name = "CATEGORY";
+    categories.fields = {kCategories};
+    categories.mode = TermMode::Whole;
+    categories.split = ",";
     d.indexes = {head, words};
-    d.formats.push_back({"HEADWORD                 TEXT", {{{1, 0, 24}, {3, 25, 53}}}});
-    d.formats.push_back({"HEADWORD                           CATEGORIES", {{{1, 0, 34}, {4, 35, 43}}}});
+    std::set<int> seen;
+    constexpr int kSample = 500;
+    std::string err;
+    if (auto in = open_input(path, InputFormat::Dictd, d, &err)) {
+        try {
+            Record rec;
+            for (int n = 0; n < kSample && in(rec); ++n)
+                for (const auto& [f, v] : rec.fields)
+                    if (!trim(v).empty()) seen.insert(f);
+        } catch (const InputError&) {
+            // The build reports it, naming the entry.
+        }
+    }
+    for (const IndexDef& ix : {senses, labels, categories})
+        if (seen.count(ix.fields.front())) d.indexes.push_back(ix);
+    d.formats.push_back({"HEADWORD                 TEXT", {{{kHeadword + 1, 0, 24}, {kText + 1, 25, 53}}}});
+    d.formats.push_back({"HEADWORD                 SENSES", {{{kHeadword + 1, 0, 24}, {kSenses + 1, 25, 53}}}});
+    d.formats.push_back({"HEADWORD                           CATEGORIES", {{{kHeadword + 1, 0, 34}, {kCategories + 1, 35, 43}}}});
     return d;
 }
 
-// Base name and title from the input file's name.
-void name_database(DbDefinition& d, const std::string& path) {
+// Base name and title from the input file's name. A dictionary's name drops its leading
+// parts while it is too long, so that the dictionaries of one family get names of their
+// own ("freedict-deu-eng" -> DEUENG, not FREEDICT).
+void name_database(DbDefinition& d, const std::string& path, bool keep_last_parts = false) {
     d.encoding = Encoding::Auto;  // as a definition file without "Encoding:"
     std::string stem = std::filesystem::path(path).stem().string();
     if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".dict") == 0) stem.resize(stem.size() - 5);
+    std::vector<std::string> parts(1);
+    for (char c : upper(stem)) {
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) parts.back().push_back(c);
+        else if (!parts.back().empty()) parts.emplace_back();
+    }
     std::string base;
-    for (char c : upper(stem))
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) base.push_back(c);
+    for (const auto& p : parts) base += p;
+    for (size_t first = 1; keep_last_parts && base.size() > 8 && first < parts.size() && !parts.back().empty(); ++first) {
+        std::string rest;
+        for (size_t k = first; k < parts.size(); ++k) rest += parts[k];
+        base = rest;
+    }
     if (base.empty()) base = "DB";
     if (base.size() > 8) base.resize(8);
     d.base = base;
@@ -114,8 +164,14 @@ void name_database(DbDefinition& d, const std::string& path) {
 DefinitionResult infer_definition(const std::string& path, InputFormat format, char csv_delimiter, bool lenient) {
     DefinitionResult r;
     if (format == InputFormat::Dictd) {
-        r.def = dictd_definition();
-        name_database(r.def, path);
+        r.def = dictd_definition(path);
+        name_database(r.def, path, true);
+        // The dictionary's own short name, where it gives one.
+        if (std::string title = clean_name(detail::dict_title(path)); !title.empty()) {
+            for (char& c : title)
+                if (c == '~') c = '-';
+            r.def.title = cut_name(title, 79);
+        }
         r.ok = true;
         return r;
     }

@@ -51,4 +51,32 @@ build "$WORK/years/single.csv" -o "$WORK/years/single"
 [ ! -e "$WORK/years/single/SINGLE.YRS" ] || fail "single years made a year table"
 search "$WORK/years/single" SINGLE E=. --list-indexes | grep -qi year_table && fail "single years made a year-table index"
 
+# ---- dictd dictionaries (small cuts of Debian's FreeDict, GCIDE and Jargon File packages):
+# the headword alone, translations searchable by word, the dictionary's own title, a base
+# name of its own, no header entries as records.
+DICTS="$SRC/tests/data/dictd"
+count() { search "$1" "$2" E=. --query "$3" 2>/dev/null | head -1; }
+for d in freedict-fra-eng:FRAENG freedict-ell-eng:ELLENG freedict-deu-eng:DEUENG gcide:GCIDE jargon:JARGON; do
+    build "$DICTS/${d%%:*}.index" -o "$WORK/${d%%:*}"
+    [ -f "$WORK/${d%%:*}/${d##*:}.cfg" ] || fail "${d%%:*} did not get the base name ${d##*:}"
+done
+[ "$(count "$WORK/freedict-fra-eng" FRAENG 'WORDS=castle')" -ge 1 ] || fail "fra-eng WORDS=castle finds nothing"
+[ "$(count "$WORK/freedict-fra-eng" FRAENG 'SENSE=castle')" -ge 1 ] || fail "fra-eng SENSE=castle finds nothing"
+[ "$(count "$WORK/freedict-fra-eng" FRAENG 'HEADWORD=château')" = 1 ] || fail "fra-eng HEADWORD=château"
+[ "$(count "$WORK/freedict-ell-eng" ELLENG 'WORDS=house')" -ge 1 ] || fail "ell-eng WORDS=house finds nothing"
+[ "$(count "$WORK/freedict-deu-eng" DEUENG 'HEADWORD=Brücke')" -ge 2 ] || fail "deu-eng HEADWORD=Brücke"
+search "$WORK/freedict-deu-eng" DEUENG E=. --query 'HEADWORD=Brücke AND LABEL=constr.' --output - --format json 2>/dev/null >"$WORK/bruecke.json"
+grep -q '"Headword": "Brücke", "Pronunciation": "bɾˈykə", "Grammar": "fem, n, sg", "Labels": "constr.", "Senses": "bridge"' "$WORK/bruecke.json" ||
+    fail "deu-eng Brücke: $(cat "$WORK/bruecke.json")"
+grep -a -q '^French-English FreeDict Dictionary ver. 0.4.1~' "$WORK/freedict-fra-eng/FRAENG.cfg" || fail "fra-eng title"
+grep -a -q '^German - English Ding/FreeDict dictionary' "$WORK/freedict-deu-eng/DEUENG.cfg" || fail "deu-eng title"
+grep -a -q '^The Collaborative International Dictionary of English v.0.48~' "$WORK/gcide/GCIDE.cfg" || fail "gcide title"
+[ "$(count "$WORK/gcide" GCIDE 'WORDS=database')" = 0 ] || fail "gcide keeps a header entry as a record"
+[ "$(count "$WORK/gcide" GCIDE 'HEADWORD=Post-abdomen AND LABEL=zool.')" = 1 ] || fail "gcide Post-abdomen (Zool.)"
+search "$WORK/jargon" JARGON E=. --query 'HEADWORD=kluge' --output - --format json 2>/dev/null | grep -q '"Headword": "kluge", "Pronunciation": "klooj"' ||
+    fail "jargon kluge"
+for d in freedict-fra-eng:FRAENG gcide:GCIDE jargon:JARGON; do
+    "$BIN/delvekit-build" check --strict "$WORK/${d%%:*}/${d##*:}.cfg" >/dev/null || fail "${d%%:*} does not check clean"
+done
+
 echo "importers: all passed"
