@@ -51,6 +51,7 @@ public:
         std::fprintf(stderr, "delvekit-search: %s\n", plat::safe_text(text).c_str());
     }
     void failure(const std::string& text) override { failure_text = text; }
+    void unverified(const std::string& text) override { notice(text); }
     // A damaged database fails the run once the search has ended.
     void damaged(const std::string& text) override {
         if (damaged_text.empty()) damaged_text = text;

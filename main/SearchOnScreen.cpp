@@ -23,6 +23,7 @@ public:
     void active_set(int s, bool running) override {
         ShowSearchSet(0, s, running ? Attr(Role::SearchStatus) + 128 : Attr(Role::ListText));
     }
+    void unverified(const std::string& text) override { notice(text); }
     void notice(const std::string& text) override {
         BEEP();
         SHOWSTR(0, 21, 20, Attr(Role::Prompt), text);

@@ -235,7 +235,8 @@ int64_t WalkPairs(const SearchSetData& set, int s_num, bool hope_in_order) {
 
 HitEntry PostingAt(int64_t offset, size_t i, int s_num) {
     HitEntry e{};
-    srch::Postings().read_into(offset + static_cast<int64_t>(i * sizeof e), 1, &e, s_num);
+    // Unverified: it only guides the cuts, and every posting is read (verified) again in a part.
+    srch::Postings().read_into(offset + static_cast<int64_t>(i * sizeof e), 1, &e, s_num, false);
     return e;
 }
 

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "delvekit.h"
+#include "formats/crc32c.h"
+#include "session/databasechecks.h"
+#include "srch/searchcontext.h"
 
 namespace dk::srch {
 
@@ -81,8 +84,30 @@ void PostingReader::begin_search() {
         close();
         return;
     }
-    if (open_ && file_ == &postings && stamp_ == stamp) return;
-    open(postings, *stamp);
+    if (!open_ || file_ != &postings || stamp_ != stamp) open(postings, *stamp);
+    take_check();
+}
+
+// The check file's part for the posting file, taken anew for every search (the check file
+// is the session's). A check file that is damaged or made for another posting file fails
+// the search; none at all is said once for each posting file.
+void PostingReader::take_check() {
+    check_.reset();
+    const DatabaseCheck& c = DatabaseChecks();
+    switch (c.state) {
+        case DatabaseCheck::State::Absent:
+            if (!absence_noticed_)
+                Report().unverified("DATABASE NOT VERIFIED: NO " + c.name);
+            absence_noticed_ = true;
+            return;
+        case DatabaseCheck::State::Damaged:
+            hitio::Fail("SEARCH FAILED: THE CHECK FILE " + c.name + " IS DAMAGED: " + c.why);
+        case DatabaseCheck::State::Loaded: break;
+    }
+    check_ = c.file->starting(fmt::CheckedFile::Postings, 0);
+    if (!check_ || check_->length != static_cast<uint64_t>(size_))
+        hitio::Fail("SEARCH FAILED: " + DbName[kPostingFile] + " DOES NOT MATCH ITS CHECK FILE " + c.name +
+                    ": ITS SIZE DIFFERS");
 }
 
 void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
@@ -100,9 +125,12 @@ void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
     trial_.reset();
     measuring_.store(measure && mapped);
     open_ = true;
+    absence_noticed_ = false;
+    ReloadDatabaseCheck();
 }
 
 void PostingReader::close() {
+    check_.reset();
     view_.unmap();
     file_ = nullptr;
     stamp_.reset();
@@ -128,20 +156,52 @@ void PostingReader::require(int64_t offset, size_t n, int s_num) const {
 }
 
 std::span<const HitEntry> PostingReader::read_as(PostingReadWay way, int64_t offset, size_t n,
-                                                 std::span<HitEntry> buffer, int s_num) const {
+                                                 std::span<HitEntry> buffer, int s_num, bool verify_them) const {
     require(offset, n, s_num);
     if (n == 0) return {};
-    if (way == PostingReadWay::Map && view_.data() && offset % static_cast<int64_t>(alignof(HitEntry)) == 0)
-        return {reinterpret_cast<const HitEntry*>(view_.data() + offset), n};
-    if (buffer.size() < n) hitio::Fail("SEARCH FAILED: A POSTING BUFFER IS TOO SMALL");
-    const size_t bytes = n * sizeof(HitEntry);
-    if (file_->read_at(buffer.data(), bytes, offset) != bytes)
-        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
-    return buffer.first(n);
+    std::span<const HitEntry> got;
+    if (way == PostingReadWay::Map && view_.data() && offset % static_cast<int64_t>(alignof(HitEntry)) == 0) {
+        got = {reinterpret_cast<const HitEntry*>(view_.data() + offset), n};
+    } else {
+        if (buffer.size() < n) hitio::Fail("SEARCH FAILED: A POSTING BUFFER IS TOO SMALL");
+        const size_t bytes = n * sizeof(HitEntry);
+        if (file_->read_at(buffer.data(), bytes, offset) != bytes)
+            hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+        got = buffer.first(n);
+    }
+    if (verify_them && check_) verify(offset, got, s_num);
+    return got;
 }
 
-void PostingReader::read_into(int64_t offset, size_t n, HitEntry* dst, int s_num) const {
-    const std::span<const HitEntry> got = read(offset, n, {dst, n}, s_num);
+// Every block of the check file that the postings read touch: those wholly inside from the
+// bytes read, the one or two at the ends (partly outside) from the mapping or read alone.
+void PostingReader::verify(int64_t offset, std::span<const HitEntry> got, int s_num) const {
+    const fmt::CheckPart& part = *check_;
+    const auto from = static_cast<uint64_t>(offset);
+    const uint64_t to = from + got.size_bytes();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(got.data());
+    thread_local std::vector<uint8_t> edge;
+    for (uint64_t j = from / part.block; j < part.blocks() && part.block_offset(j) < to; ++j) {
+        const uint64_t start = part.block_offset(j), length = part.block_length(j);
+        const uint8_t* block = nullptr;
+        if (start >= from && start + length <= to) {
+            block = bytes + (start - from);
+        } else if (view_.data()) {
+            block = view_.data() + start;
+        } else {
+            edge.resize(static_cast<size_t>(length));
+            if (file_->read_at(edge.data(), edge.size(), static_cast<int64_t>(start)) != edge.size())
+                hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+            block = edge.data();
+        }
+        if (fmt::Crc32c({block, static_cast<size_t>(length)}) != part.crc(j))
+            hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": " +
+                        CheckMismatchMessage(fmt::CheckedFile::Postings, part, j));
+    }
+}
+
+void PostingReader::read_into(int64_t offset, size_t n, HitEntry* dst, int s_num, bool verify_them) const {
+    const std::span<const HitEntry> got = read_as(way(), offset, n, {dst, n}, s_num, verify_them);
     if (!got.empty() && got.data() != dst) std::memcpy(dst, got.data(), got.size_bytes());
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formats/yeartable.h"
+#include "session/databasechecks.h"
 #include "srch/srch_internal.h"
 
 namespace dk {
@@ -39,8 +40,14 @@ int32_t SearchYearTable(int s_num) {
         srch::ShowNotice("PROBLEM OPENING YEARTABLE FILE ");
         return -1;
     }
+    // Every byte read is verified against the check file, when the database has one.
+    SequentialCheck check(fmt::CheckedFile::YearTable, static_cast<uint64_t>(std::max<int64_t>(table.size(), 0)));
+    const auto verify = [&check](const uint8_t* bytes, size_t n) {
+        if (const auto problem = check.add({bytes, n})) hitio::Fail("SEARCH FAILED: " + *problem);
+    };
     uint8_t header_bytes[fmt::kYearHeaderBytes];
     const size_t header_read = table.read(header_bytes, sizeof header_bytes);
+    verify(header_bytes, header_read);
     const auto header = fmt::DecodeYearHeader(std::span<const uint8_t>(header_bytes, header_read));
     if (!header) {
         ReportDamaged();
@@ -67,7 +74,9 @@ int32_t SearchYearTable(int s_num) {
     for (size_t left = static_cast<size_t>(header->num_recs); left > 0;) {
         PollWork();
         const size_t want = std::min(left, recs_per_read);
-        const size_t got = table.read(chunk.data(), want * rec_size) / rec_size;
+        const size_t got_bytes = table.read(chunk.data(), want * rec_size);
+        verify(chunk.data(), got_bytes);
+        const size_t got = got_bytes / rec_size;
         const std::span<const uint8_t> records(chunk.data(), got * rec_size);
         for (size_t r = 0; r < got; ++r) {
             const auto rec = fmt::DecodeYearRecord(records, *header, r);

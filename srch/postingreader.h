@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/checkfile.h"
 #include "platform/dosfs.h"
 #include "sorthits/hitio.h"
 
@@ -80,15 +81,16 @@ public:
 
     // The n postings at byte offset of the posting file, for search set s_num: seen in place
     // (mapped) or copied into buffer (which must hold n), whichever way the reader reads.
-    // A list that does not lie inside the file, or a short read, fails the search. The
-    // records are not checked: the caller checks the entries it keeps (check_records).
+    // A list that does not lie inside the file, or a short read, fails the search, as does
+    // a block of the database's check file that the postings do not match. The records are
+    // not checked: the caller checks the entries it keeps (check_records).
     [[nodiscard]] std::span<const HitEntry> read(int64_t offset, size_t n, std::span<HitEntry> buffer,
                                                  int s_num) const {
         return read_as(way(), offset, n, buffer, s_num);
     }
     // The same, that way (the measurement's chunks).
     [[nodiscard]] std::span<const HitEntry> read_as(PostingReadWay way, int64_t offset, size_t n,
-                                                    std::span<HitEntry> buffer, int s_num) const;
+                                                    std::span<HitEntry> buffer, int s_num, bool verify = true) const;
     // A whole list to be walked once, in place, on one thread: seen in the mapping whenever
     // the file is mapped, whatever the way (nothing is copied into fresh memory, and what
     // makes mapping the slower on some machines, threads faulting pages in side by side,
@@ -97,8 +99,11 @@ public:
                                                        int s_num) const {
         return read_as(view_.data() ? PostingReadWay::Map : way(), offset, n, buffer, s_num);
     }
-    // The same, always copied into dst (room for n).
-    void read_into(int64_t offset, size_t n, HitEntry* dst, int s_num) const;
+    // The same, always copied into dst (room for n). Unverified: only for entries that
+    // guide a search and are read (verified) again before their records count.
+    void read_into(int64_t offset, size_t n, HitEntry* dst, int s_num, bool verify = true) const;
+    // Whether the reads are verified against a check file.
+    [[nodiscard]] bool verifies() const { return check_.has_value(); }
     // Fails the search unless n postings at offset lie inside the posting file.
     void require(int64_t offset, size_t n, int s_num) const;
     // Tells the system that n postings at offset will be read soon.
@@ -116,6 +121,10 @@ public:
 private:
     void open(const plat::File& file, const plat::FileStamp& stamp);
     void close();
+    void take_check();
+    void verify(int64_t offset, std::span<const HitEntry> got, int s_num) const;
+    std::optional<fmt::CheckPart> check_;  // the posting file's part of the check file
+    bool absence_noticed_ = false;
     const plat::File* file_ = nullptr;
     std::optional<plat::FileStamp> stamp_;
     bool open_ = false;

@@ -34,6 +34,9 @@ public:
     // A damaged file that the search read around (the year table): its result may lack
     // hits. The program shows it as a notice; the batch tool fails the search.
     virtual void damaged(const std::string& text) { notice(text); }
+    // The database has no check file, so what the search reads is not verified: said once
+    // for each posting file opened. Both programs show it as a notice; by default nothing.
+    virtual void unverified(const std::string& /*text*/) {}
     // The free-space check failed: the drive lacks `needed` bytes; the search returns -1.
     virtual void no_space(int32_t /*needed*/) {}
     // The search failed (a file operation, a damaged posting list, memory). Called once,

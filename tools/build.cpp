@@ -173,6 +173,7 @@ private:
     bool write_help();
     bool write_config();
     bool write_skips();
+    bool write_checks();
     std::string final_term(size_t ix, std::string_view t) const;
 
     const DbDefinition& def_;
@@ -216,6 +217,7 @@ bool Builder::open_outputs() {
     if (!std::filesystem::is_directory(dir_)) return fail("cannot create the output directory " + dir_);
     // A skip file of the posting file about to be replaced would describe other postings.
     std::filesystem::remove(host_path(dir_, "\\" + dk::fmt::SkipFileName(names_.postings)), ec);
+    std::filesystem::remove(host_path(dir_, "\\" + dk::fmt::CheckFileName(names_.postings)), ec);
     auto open = [&](FilePtr& f, const std::string& name, const char* mode) {
         f = open_file(path(name), mode);
         if (!f) return fail("cannot create " + path(name));
@@ -910,6 +912,16 @@ bool Builder::write_skips() {
     return true;
 }
 
+// The check file, from the finished database files (the routine of delvekit-build
+// checksums); written last, after every file it covers.
+bool Builder::write_checks() {
+    note_progress("writing the check file", true);
+    created_.push_back(path(dk::fmt::CheckFileName(names_.postings)));
+    const ChecksumResult c = write_check_file(path(names_.cfg), dir_);
+    if (!c.ok) return fail(c.error);
+    return true;
+}
+
 BuildResult Builder::run(const std::function<bool(Record&)>& next) {
     if (std::string e = validate_definition(def_); !e.empty()) {
         result_.error = "database definition: " + e;
@@ -971,7 +983,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         lv2_.reset();
         lv3_.reset();
     }
-    ok = ok && write_year_table() && write_help() && write_config() && write_skips();
+    ok = ok && write_year_table() && write_help() && write_config() && write_skips() && write_checks();
     postings_.clear();
     if (!ok) {
         rec_.reset();

@@ -21,6 +21,7 @@
 #include "formats/helpfile.h"
 #include "formats/record.h"
 #include "formats/skipfile.h"
+#include "formats/checkfile.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "checktext.h"
@@ -59,6 +60,7 @@ private:
     void check_year_table();
     void check_help();
     void load_skip_file();
+    void check_check_file();
     void name_skip_list(uint64_t offset, uint32_t count, const std::string& term);
     void check_skip_file();
 
@@ -491,7 +493,57 @@ CheckReport Checker::run() {
     check_year_table();
     check_help();
     text_.report([this](const std::string& m) { problem(m); }, [this](const std::string& m) { note(m); });
+    check_check_file();
     return report_;
+}
+
+// The check file is optional; one that is there must parse and match the files as they are
+// now, since a search fails on a mismatch.
+void Checker::check_check_file() {
+    const std::string path = host_path(root_, dk::fmt::CheckFileName(cfg_.paths[0]));
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        note("no check file " + path + ": searches do not verify what they read (delvekit-build checksums writes it)");
+        return;
+    }
+    const std::string again = " (delvekit-build checksums writes it anew)";
+    const auto bytes = read_whole_file(path);
+    if (!bytes) return problem("check file " + path + ": cannot be read");
+    std::string why;
+    const auto file = dk::fmt::CheckFile::Parse(as_bytes(*bytes), &why);
+    if (!file) return problem("check file " + path + ": " + why + again);
+    const auto now = check_parts(cfg_, root_, &why);
+    if (!now) return problem("check file " + path + ": " + why);
+    const char* names[] = {"the posting file", "the level-2 index file", "the level-3 index file", "the year table"};
+    // Each part of the file against the same part made now; every part made now must be there.
+    std::vector<bool> matched(now->size(), false);
+    for (uint32_t k = 0; k < file->parts(); ++k) {
+        const dk::fmt::CheckPart stored = file->part(k);
+        const std::string what = std::string("check file: ") + names[static_cast<uint32_t>(stored.file)];
+        const auto same = std::find_if(now->begin(), now->end(), [&](const dk::fmt::CheckPartEntry& p) {
+            return p.file == stored.file && p.offset == stored.offset && p.block == stored.block;
+        });
+        if (same == now->end()) {
+            problem(what + ": a part at byte " + std::to_string(stored.offset) + " that the database no longer has" + again);
+            continue;
+        }
+        matched[static_cast<size_t>(same - now->begin())] = true;
+        if (same->length != stored.length) {
+            problem(what + ": the part at byte " + std::to_string(stored.offset) + " is " + std::to_string(same->length) +
+                    " bytes long, not " + std::to_string(stored.length) + again);
+            continue;
+        }
+        for (uint64_t j = 0; j < stored.blocks(); ++j) {
+            if (same->crcs[static_cast<size_t>(j)] == stored.crc(j)) continue;
+            problem(what + ": bytes " + std::to_string(stored.block_offset(j)) + " to " +
+                    std::to_string(stored.block_offset(j) + stored.block_length(j) - 1) + " do not match");
+            break;  // the first mismatch of a part is enough
+        }
+    }
+    for (size_t k = 0; k < now->size(); ++k)
+        if (!matched[k])
+            problem(std::string("check file: ") + names[static_cast<uint32_t>((*now)[k].file)] + ": the part at byte " +
+                    std::to_string((*now)[k].offset) + " is not in it" + again);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/checkfile.h"
 #include "formats/config.h"
 #include "formats/skipfile.h"
 #include "platform/cp437_text.h"
@@ -273,6 +274,22 @@ struct SkipResult {
 };
 SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_dir,
                            uint32_t min_postings = dk::fmt::kSkipMinPostings, uint32_t block = dk::fmt::kSkipBlock);
+
+// The check file of a database (the posting file's name with the extension "CRC"): a
+// CRC-32C of every block of the posting file, of each index's term blocks and directory
+// records and of the year table, made from the database's files as they are. Replaces the
+// file whole (through a temporary file).
+struct ChecksumResult {
+    bool ok = false;
+    std::string error;
+    std::string path;     // host path of the check file
+    long long parts = 0;  // parts written
+};
+ChecksumResult write_check_file(const std::string& cfg_path, const std::string& root_dir);
+// The parts the check file of the database would hold now; nothing, with *error, when a
+// file cannot be read.
+std::optional<std::vector<dk::fmt::CheckPartEntry>> check_parts(const DbConfig& cfg, const std::string& root_dir,
+                                                                 std::string* error);
 
 // Checker: problems are errors (the program would refuse the database, read outside a file
 // or show a wrong result); notes are what the program handles correctly but this builder

@@ -65,6 +65,9 @@ struct ListScan {
     std::vector<uint32_t> block_starts;  // Sorted: ceil(count / block) of them
 };
 ListScan scan_posting_list(InputFile& postings, uint64_t offset, uint32_t count, uint32_t block);
+// Writes bytes to path through a temporary file beside it, so that a reader sees the old
+// file or the new one, never a part; false with error otherwise.
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
 
 // The bytes of a string, for the readers of formats/.
 inline std::span<const uint8_t> as_bytes(const std::string& s) {

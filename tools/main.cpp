@@ -32,7 +32,8 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       Builds a database into DIR from the inputs: the configuration file
       BASE.cfg, BASE.PST (postings), BASE.LV2 and BASE.LV3 (index levels),
       BASE.REC (records), BASE.HLP (database help), BASE.YRS (year table,
-      when defined) and BASE.SKP (skip file, see skips). The definition file (format: tools/DEFINITION.md) names
+      when defined), BASE.SKP (skip file, see skips) and BASE.CRC (check
+      file, see checksums). The definition file (format: tools/DEFINITION.md) names
       the fields, indexes, browse formats, help texts and the year table.
       Without --def the definition is inferred from the first input: for a
       tagged text or CSV file its fields, an index of all words, an index of
@@ -95,6 +96,16 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       are left out (each named, unless --quiet). For a database made before
       skip files or by another tool; run it again whenever the posting file
       changes.
+
+  delvekit-build checksums CFGFILE [--root DIR] [--quiet]
+      Writes the check file of a database (the posting file's name with the
+      extension CRC), as build does at its end: a CRC-32C of every 1 KiB of
+      the posting file, of each index's term blocks and directory records
+      and of the year table. The program and delvekit-search verify what
+      they read against it and fail a search (naming the file and the bytes)
+      on a mismatch; without it they say once that nothing is verified. For
+      a database made before check files; run it again whenever a database
+      file changes.
 
   delvekit-build help SOURCE -o FILE
       Compiles a help source into a help file. The source is UTF-8 text; a
@@ -369,6 +380,21 @@ int cmd_skips(const Args& a) {
     return 0;
 }
 
+int cmd_checksums(const Args& a) {
+    if (a.positional.size() != 1) {
+        std::cerr << "delvekit-build checksums: give the configuration file\n";
+        return 2;
+    }
+    const std::string cfg = a.positional[0];
+    const ChecksumResult r = write_check_file(cfg, database_root(a, cfg));
+    if (!r.ok) {
+        std::cerr << "delvekit-build: " << safe_text(r.error) << "\n";
+        return 1;
+    }
+    if (!a.has("--quiet")) std::cerr << "delvekit-build: " << r.parts << " parts written to " << safe_text(r.path) << "\n";
+    return 0;
+}
+
 int cmd_help(const Args& a) {
     const std::string out = a.get("-o");
     if (a.positional.size() != 1 || out.empty()) {
@@ -466,6 +492,7 @@ int main(int argc, char** argv) {
     if (cmd == "infer") return cmd_infer(a);
     if (cmd == "check") return cmd_check(a);
     if (cmd == "skips") return cmd_skips(a);
+    if (cmd == "checksums") return cmd_checksums(a);
     if (cmd == "help") return cmd_help(a);
     if (cmd == "generate") return cmd_generate(a);
     std::cerr << "delvekit-build: unknown subcommand \"" << safe_text(cmd) << "\" (see delvekit-build --help)\n";

@@ -50,6 +50,28 @@ ListScan scan_posting_list(InputFile& postings, uint64_t offset, uint32_t count,
     return scan;
 }
 
+// Writes bytes to path through a temporary file beside it, so that a reader sees the old
+// file or the new one, never a part.
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+    const std::string tmp = path + ".tmp";
+    FilePtr f = open_file(tmp, "wb");
+    if (!f) {
+        error = "cannot create " + tmp;
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && std::fflush(f.get()) == 0;
+    ok = std::fclose(f.release()) == 0 && ok;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(tmp, ec);
+        error = "cannot write " + path + " (is the disk full?)";
+        return false;
+    }
+    return true;
+}
+
+
 }  // namespace detail
 
 namespace {
@@ -114,27 +136,6 @@ bool long_lists(const DbConfig& cfg, InputFile& level2, uint32_t min_postings, s
         unique.push_back(std::move(l));
     }
     out = std::move(unique);
-    return true;
-}
-
-// Writes bytes to path through a temporary file beside it, so that a reader sees the old
-// file or the new one, never a part.
-bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
-    const std::string tmp = path + ".tmp";
-    FilePtr f = open_file(tmp, "wb");
-    if (!f) {
-        error = "cannot create " + tmp;
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && std::fflush(f.get()) == 0;
-    ok = std::fclose(f.release()) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
-        error = "cannot write " + path + " (is the disk full?)";
-        return false;
-    }
     return true;
 }
 

@@ -243,6 +243,14 @@ TEST_F(BatchToolTest, ADamagedYearTableFailsTheSearch) {
     ASSERT_GT(table.size(), 200u);
     table.resize(table.size() / 2);
     WriteFile(Path("DB.YRS"), table);
+    // The check file finds the table cut...
+    ASSERT_TRUE(fs::exists(Path("DB.CRC")));
+    const ToolRun checked = Search("--query year_table=1992..1993");
+    EXPECT_EQ(checked.status, 1) << checked.out;
+    EXPECT_NE(checked.err.find("E:\\DB.YRS DOES NOT MATCH ITS CHECK FILE E:\\DB.CRC: ITS SIZE DIFFERS"), std::string::npos)
+        << checked.err;
+    // ... and, made anew for the cut table, the search finds it damaged.
+    ASSERT_TRUE(dkbuild::write_check_file(Path("DB.cfg").string(), dir_.path().string()).ok);
     const ToolRun r = Search("--query year_table=1992..1993");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("YEARTABLE FILE IS DAMAGED"), std::string::npos) << r.err;

@@ -268,6 +268,7 @@ TEST(Check, WhatTheProgramHandlesIsANoteThatOnlyStrictRefuses) {
         SCOPED_TRACE(d.name);
         auto db = make_db();
         d.apply(*db);
+        ASSERT_TRUE(write_check_file(db->cfg, db->dir.str()).ok);  // the database as changed is the sound one
         const CheckReport r = check_database(db->cfg, db->dir.str());
         EXPECT_TRUE(r.ok()) << problems_text(r);
         EXPECT_FALSE(r.ok(true));

@@ -125,6 +125,7 @@ TEST(Skips, AListOutOfOrderIsLeftOutAndNamed) {
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->find(db->config.indexes[ix].main + uint64_t{t.addr}, t.count));
     // A database whose unsorted list the file leaves out is sound (the unsorted list is a note).
+    ASSERT_TRUE(write_check_file(db->cfg, db->dir.str()).ok);
     const CheckReport c = check_database(db->cfg, db->dir.str());
     EXPECT_TRUE(c.ok()) << text_of(c.problems);
 }

@@ -247,4 +247,51 @@ TEST(DamagedDatabase, EveryDamagedCopyEndsCleanlyAndNoWrongResultGoesUnsaid) {
     RecordProperty("differed", differed);
 }
 
+// With the check file that every build writes, a damaged byte that the search reads is
+// noticed by the search itself: over 600 damaged copies of the files a search reads (the
+// configuration, postings, records, year table and the check file itself), no result
+// differs from the sound one without a message from the start-up or the search.
+TEST(DamagedDatabase, WithTheCheckFileNoChangedResultGoesUnsaidByTheSearch) {
+    dkt::TempDir tmp;
+    const fs::path sound = tmp.path() / "sound", copy = tmp.path() / "copy";
+    ASSERT_TRUE(dkt::build_checked(Definition(), Records(), sound.string()).ok);
+    ASSERT_TRUE(fs::exists(sound / "DB.CRC"));
+    const auto query = Query(sound);
+    const Outcome truth = Search(sound, query);
+    ASSERT_TRUE(truth.started);
+    ASSERT_GT(truth.hits, 0);
+    ASSERT_TRUE(truth.messages.empty()) << truth.messages[0];
+
+    const std::vector<std::string> names{"DB.cfg", "DB.PST", "DB.REC", "DB.YRS", "DB.CRC"};
+    std::mt19937 rng(21);
+    int copies = 0, said = 0, differed = 0;
+    for (const auto& name : names) {
+        const std::string original = ReadFile(sound / name);
+        for (int n = 0; n < 120; ++n, ++copies) {
+            fs::current_path(tmp.path());
+            fs::remove_all(copy);
+            fs::copy(sound, copy);
+            const std::string damaged = Damage(original, n % 4, rng);
+            WriteFile(copy / name, damaged);
+            const std::string what = name + " copy " + std::to_string(n) + " (damage " + std::to_string(n % 4) + ")";
+            const Outcome got = Search(copy, query);
+            if (!got.messages.empty()) ++said;
+            if (!got.started || got.hits < 0) {
+                EXPECT_FALSE(got.messages.empty()) << what << ": refused or failed without a message";
+                continue;
+            }
+            if (got.hits != truth.hits || got.addresses != truth.addresses) {
+                ++differed;
+                EXPECT_FALSE(got.messages.empty())
+                    << what << ": " << got.hits << " hits where the sound database has " << truth.hits
+                    << ", and the search says nothing";
+            }
+        }
+    }
+    EXPECT_EQ(copies, 600);
+    EXPECT_GT(said, 300);  // most damage is read by the search and said
+    RecordProperty("said", said);
+    RecordProperty("differed", differed);
+}
+
 }  // namespace

@@ -341,6 +341,16 @@ TEST_F(BatchTest, DamagedPostingIsReportedNotCounted) {
             ASSERT_EQ(post.write(&bad, 4), 4u);
         }
     }
+    // The check file finds the damage first (the search names the file and the bytes)...
+    {
+        SetQuery({set});
+        const auto r = RunSearch({set}, "", "2>&1");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("SET 1: E:\\DB.PST DOES NOT MATCH ITS CHECK FILE E:\\DB.CRC IN BYTES "), std::string::npos)
+            << r.out;
+    }
+    // ... and without it the record check does.
+    std::filesystem::remove(dir_->path() / "DB.CRC");
     for (const char* extra : {"", " --addresses"}) {
         SCOPED_TRACE(extra);
         SetQuery({set});
@@ -349,6 +359,7 @@ TEST_F(BatchTest, DamagedPostingIsReportedNotCounted) {
         EXPECT_NE(r.out.find("SET 1: A POSTING IN E:"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("LIES OUTSIDE THE RECORD FILE E:"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("2147483647"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("DATABASE NOT VERIFIED: NO E:\\DB.CRC"), std::string::npos) << r.out;
         EXPECT_FALSE(Exists(dk::Lfile));
     }
 }

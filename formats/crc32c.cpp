@@ -1,0 +1,68 @@
+#include "formats/crc32c.h"
+
+#include <array>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DK_CRC32C_SSE42 1
+#endif
+
+namespace dk::fmt {
+
+namespace {
+
+constexpr uint32_t kPolynomial = 0x82F63B78;  // reflected
+
+constexpr std::array<uint32_t, 256> MakeTable() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> kTable = MakeTable();
+
+#ifdef DK_CRC32C_SSE42
+__attribute__((target("sse4.2"))) uint32_t Crc32cSse42(std::span<const uint8_t> bytes, uint32_t crc) {
+    uint64_t c = ~crc;
+    const uint8_t* p = bytes.data();
+    size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, 8);
+        c = _mm_crc32_u64(c, v);
+    }
+    auto c32 = static_cast<uint32_t>(c);
+    for (; n > 0; ++p, --n) c32 = _mm_crc32_u8(c32, *p);
+    return ~c32;
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32cPortable(std::span<const uint8_t> bytes, uint32_t crc) {
+    uint32_t c = ~crc;
+    for (const uint8_t b : bytes) c = kTable[(c ^ b) & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+bool Crc32cInHardware() {
+#ifdef DK_CRC32C_SSE42
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+uint32_t Crc32c(std::span<const uint8_t> bytes, uint32_t crc) {
+#ifdef DK_CRC32C_SSE42
+    if (Crc32cInHardware()) return Crc32cSse42(bytes, crc);
+#endif
+    return Crc32cPortable(bytes, crc);
+}
+
+}  // namespace dk::fmt

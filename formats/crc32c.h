@@ -1,0 +1,19 @@
+// CRC-32C (the Castagnoli polynomial, reflected, as iSCSI and ext4 use it): with the
+// processor's crc32 instruction where it has one (SSE4.2, chosen as the program runs),
+// else a table a byte at a time; both give the same value (tested side by side).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace dk::fmt {
+
+// The CRC-32C of bytes, continuing from crc (0 to start; pass a result on to extend it).
+uint32_t Crc32c(std::span<const uint8_t> bytes, uint32_t crc = 0);
+// The same, a byte at a time from the table (the fallback, for the tests).
+uint32_t Crc32cPortable(std::span<const uint8_t> bytes, uint32_t crc = 0);
+// Whether Crc32c uses the processor's instruction.
+bool Crc32cInHardware();
+
+}  // namespace dk::fmt
