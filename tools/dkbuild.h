@@ -307,7 +307,7 @@ CheckReport check_database(const std::string& cfg_path, const std::string& root_
 
 // Importers: a record stream for build_database_stream from an input file. The stream
 // throws InputError naming the file and line for input it cannot represent.
-enum class InputFormat { Tagged, Csv, Dictd };
+enum class InputFormat { Tagged, Csv, Dictd, Jsonl };
 std::optional<InputFormat> input_format_for(const std::string& path);  // by extension
 std::function<bool(Record&)> open_input(const std::string& path, InputFormat format,
                                         const DbDefinition& def, std::string* error,

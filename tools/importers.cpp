@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "internal.h"
 #include "dictentry.h"
+#include "named_input.h"
 #include "stanza.h"
 
 namespace dkbuild {
@@ -554,6 +555,27 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
     };
 }
 
+// ------------------------------------------------------------------ named values
+std::function<bool(Record&)> open_named(const std::string& path, const DbDefinition& def, detail::NamedSource source, Warn warn) {
+    auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
+    auto named = std::make_shared<detail::NamedRecord>();
+    return [common, named, source = std::move(source)](Record& rec) {
+        if (!source(*named)) {
+            common->finish();
+            return false;
+        }
+        rec = Record{};
+        rec.origin = named->origin;
+        for (const auto& [name, value] : named->values) {
+            const int field = common->field_of(name);
+            if (field < 0) continue;
+            const FieldDef& f = common->def.fields[static_cast<size_t>(field)];
+            rec.fields.emplace_back(field, common->value(split_newlines(value), f.preformatted, named->line));
+        }
+        return true;
+    };
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> csv_header(const std::string& path, char delimiter, std::string* error) {
@@ -568,6 +590,7 @@ std::optional<InputFormat> input_format_for(const std::string& path) {
         return path.size() >= ext.size() && upper(path.substr(path.size() - ext.size())) == upper(ext);
     };
     if (ends(".csv")) return InputFormat::Csv;
+    if (ends(".jsonl") || ends(".ndjson")) return InputFormat::Jsonl;
     if (ends(".index") || ends(".dict") || ends(".dict.dz")) return InputFormat::Dictd;
     return InputFormat::Tagged;
 }
@@ -577,6 +600,11 @@ std::function<bool(Record&)> open_input(const std::string& path, InputFormat for
     switch (format) {
         case InputFormat::Csv: return open_csv(path, def, error, std::move(warn));
         case InputFormat::Dictd: return open_dictd(path, def, error, std::move(warn));
+        case InputFormat::Jsonl: {
+            auto source = detail::jsonl_source(path, error);
+            if (!source) return {};
+            return open_named(path, def, std::move(source), std::move(warn));
+        }
         case InputFormat::Tagged: break;
     }
     return open_tagged(path, def, error, std::move(warn));

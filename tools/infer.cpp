@@ -8,6 +8,7 @@
 #include "dkbuild.h"
 #include "internal.h"
 #include "dictentry.h"
+#include "named_input.h"
 #include "stanza.h"
 
 namespace dkbuild {
@@ -21,6 +22,7 @@ struct FieldStats {
     std::string name;       // the field name: at most kShownName characters, unique
     size_t max_len = 0, values = 0, numbers = 0, with_years = 0;
     size_t spans = 0;                  // values holding a span of years or several years
+    size_t dates = 0;                  // ISO dates: "2020-05-17", "2020-05-17T10:00:00Z"
     int first_year = 9999, last_year = 0;
     bool multiline = false;
 };
@@ -69,6 +71,20 @@ std::string field_name(const std::string& source, std::set<std::string>& taken, 
     }
     taken.insert(upper(name));
     return name;
+}
+
+// "2020-05-17", "2020-05", "2020-05-17T10:00:00Z", "2020-05-17 10:00".
+bool is_iso_date(const std::string& v) {
+    auto digits = [&](size_t at, size_t n) {
+        if (v.size() < at + n) return false;
+        for (size_t k = at; k < at + n; ++k)
+            if (v[k] < '0' || v[k] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 4) || v.size() < 7 || v[4] != '-' || !digits(5, 2)) return false;
+    if (v.size() == 7) return true;
+    if (v[7] != '-' || !digits(8, 2)) return false;
+    return v.size() == 10 || ((v[10] == 'T' || v[10] == ' ') && digits(11, 2) && v.size() > 13 && v[13] == ':');
 }
 
 // The definition a dictd dictionary's importer always fits: the headword alone indexed
@@ -204,6 +220,7 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         s->max_len = std::max(s->max_len, value.size());
         const auto num = canonical_number(value);
         if (num && trim(value).find_first_not_of("0123456789.-+") == std::string::npos && num->size() <= 20) ++s->numbers;
+        if (is_iso_date(trim(value))) ++s->dates;
         if (const auto years = find_years(value); !years.empty()) {
             ++s->with_years;
             if (years.size() > 1 || years[0].first != years[0].second) ++s->spans;
@@ -247,6 +264,21 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
                     const long col = column_field[static_cast<size_t>(f)];
                     note(col < 0 ? nullptr : &stats[static_cast<size_t>(col)], value);
                 }
+        } catch (const InputError& e) {
+            r.error = e.what();
+            return r;
+        }
+    } else if (format == InputFormat::Jsonl) {
+        std::string err;
+        auto source = detail::jsonl_source(path, &err);
+        if (!source) {
+            r.error = err;
+            return r;
+        }
+        try {
+            detail::NamedRecord rec;
+            while (source(rec))
+                for (const auto& [name, value] : rec.values) note(field_of(name), value);
         } catch (const InputError& e) {
             r.error = e.what();
             return r;
@@ -301,10 +333,11 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
         first.mode = TermMode::Whole;
         if (first.name != words.name) d.indexes.push_back(first);
     }
-    for (size_t k = 0; k < stats.size() && d.indexes.size() < 512; ++k)
-        // A field of years and spans of years ("1990-1995", "1999 and 2003"): every year of a
-        // span is a term of a numeric index.
-        if (const bool years = stats[k].spans > 0 && stats[k].with_years == stats[k].values; d.fields[k].type == 'N' || years) {
+    for (size_t k = 0; k < stats.size() && d.indexes.size() < 512; ++k) {
+        // A field of years and spans of years ("1990-1995", "1999 and 2003") or of ISO
+        // dates: every year is a term of a numeric index.
+        const bool dates = stats[k].values > 0 && stats[k].dates == stats[k].values;
+        if (const bool years = dates || (stats[k].spans > 0 && stats[k].with_years == stats[k].values); d.fields[k].type == 'N' || years) {
             IndexDef num;
             num.name = index_name(stats[k].name);
             num.type = '1';
@@ -313,6 +346,7 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
             if (std::none_of(d.indexes.begin(), d.indexes.end(), [&](const IndexDef& x) { return x.name == num.name; }))
                 d.indexes.push_back(num);
         }
+    }
     if (d.indexes.empty()) {
         r.error = path + ": no field holds values to index";
         return r;

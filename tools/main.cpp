@@ -25,7 +25,7 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
   delvekit-build --help | --version
       Prints this help, or the release, and ends.
 
-  delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd]
+  delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd|jsonl]
                        [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
                        [--threads N] [--cut-long-fields] [--lenient] [--quiet]
                        [--encoding auto|cp437|utf-8] [--keep-accents]
@@ -40,7 +40,9 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       the first field's values and numeric indexes for numeric fields; for a
       dictd dictionary the fields of its entries. The input format follows the
       file name (.csv: CSV with a header row; .index, .dict, .dict.dz: dictd
-      dictionary; otherwise tagged text) unless --format is given. A CSV
+      dictionary; .jsonl, .ndjson: JSON Lines, one object per line, nested
+      objects as dotted names, arrays as repeated values; otherwise tagged
+      text) unless --format is given. A CSV
       file's delimiter (, ; tab |) is found from its header row unless
       --delimiter gives it ("tab" for a tab). A CSV row with fewer values
       than the header has columns stops the build, naming its line, unless
@@ -198,8 +200,9 @@ bool input_format_option(const Args& a, std::optional<InputFormat>& forced) {
     if (f == "tagged") forced = InputFormat::Tagged;
     else if (f == "csv") forced = InputFormat::Csv;
     else if (f == "dictd") forced = InputFormat::Dictd;
+    else if (f == "jsonl") forced = InputFormat::Jsonl;
     else {
-        std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd)\n";
+        std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd, jsonl)\n";
         return false;
     }
     return true;

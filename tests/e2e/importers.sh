@@ -79,4 +79,25 @@ for d in freedict-fra-eng:FRAENG gcide:GCIDE jargon:JARGON; do
     "$BIN/delvekit-build" check --strict "$WORK/${d%%:*}/${d##*:}.cfg" >/dev/null || fail "${d%%:*} does not check clean"
 done
 
+# ---- JSON Lines: nested objects as dotted names, arrays as repeated values, numbers and
+# ISO dates indexed as numbers and years; a malformed line names its line and column.
+mkdir "$WORK/jsonl"
+cat >"$WORK/jsonl/items.jsonl" <<'JSON'
+{"title": "Brighton Rock", "author": {"name": "Graham Greene", "born": 1904}, "tags": ["crime", "Brighton"], "pages": 247, "published": "1938-07-15"}
+
+{"title": "Heart of Darkness", "author": {"name": "Joseph Conrad", "born": 1857}, "tags": ["river"], "pages": 72, "published": "1899-02-01T00:00:00Z", "note": null}
+JSON
+build "$WORK/jsonl/items.jsonl" -o "$WORK/jsonl/db"
+[ "$(count "$WORK/jsonl/db" ITEMS '"ALL WORDS"=greene')" = 1 ] || fail "jsonl: a nested value is not indexed"
+[ "$(count "$WORK/jsonl/db" ITEMS '"ALL WORDS"=river')" = 1 ] || fail "jsonl: an array value is not indexed"
+[ "$(count "$WORK/jsonl/db" ITEMS 'PAGES>=100')" = 1 ] || fail "jsonl: numbers are not a numeric index"
+[ "$(count "$WORK/jsonl/db" ITEMS 'PUBLISHED=1890..1900')" = 1 ] || fail "jsonl: ISO dates are not a year index"
+search "$WORK/jsonl/db" ITEMS E=. --query '"ALL WORDS"=brighton' --output - --format json 2>/dev/null |
+    grep -q '"author.name": "Graham Greene"' || fail "jsonl: no dotted name author.name"
+"$BIN/delvekit-build" check --strict "$WORK/jsonl/db/ITEMS.cfg" >/dev/null || fail "jsonl database does not check clean"
+printf '{"a": 1}\n{"a": 2,, "b": 3}\n' >"$WORK/jsonl/bad.jsonl"
+if "$BIN/delvekit-build" build --quiet "$WORK/jsonl/bad.jsonl" -o "$WORK/jsonl/bad" 2>"$WORK/bad.err"; then fail "a malformed line was accepted"; fi
+grep -q 'bad.jsonl:2: column 9: ' "$WORK/bad.err" || fail "jsonl error: $(cat "$WORK/bad.err")"
+[ ! -e "$WORK/jsonl/bad" ] || fail "a failed build left its directory"
+
 echo "importers: all passed"

@@ -1,0 +1,34 @@
+// Inputs whose records are lists of named values (JSON Lines, folders of documents): one
+// reader per format yields the values, and the common importer turns them into records of
+// a definition's fields.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dkbuild.h"
+
+namespace dkbuild::detail {
+
+struct NamedRecord {
+    std::vector<std::pair<std::string, std::string>> values;  // (name, UTF-8 value); a name may repeat
+    std::string origin;  // "file:line" or the document's path, for messages
+    long line = 0;       // the input line, for messages about its text
+};
+// Fills a record and returns false at the end; throws InputError naming the file, the line
+// and what was expected.
+using NamedSource = std::function<bool(NamedRecord&)>;
+
+// The records of a source under a definition: each value fills the field whose source (or
+// name) it names; a repeated name fills its field with every value ("; " between them).
+std::function<bool(Record&)> open_named_values(const std::string& path, const DbDefinition& def, NamedSource source,
+                                               std::function<void(const std::string&)> warn);
+
+// JSON Lines: one object per line; nested objects flattened to dotted names
+// ("author.name"), arrays as repeated values, numbers as written, true and false as words,
+// null left out. nullptr and *error when the file cannot be read.
+NamedSource jsonl_source(const std::string& path, std::string* error);
+
+}  // namespace dkbuild::detail
