@@ -39,9 +39,42 @@ __attribute__((target("sse4.2"))) uint32_t Crc32cSse42(std::span<const uint8_t> 
     for (; n > 0; ++p, --n) c32 = _mm_crc32_u8(c32, *p);
     return ~c32;
 }
+
+__attribute__((target("sse4.2"))) void Crc32cOfThreeSse42(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                                                           size_t n, uint32_t out[3]) {
+    uint64_t ca = 0xFFFFFFFF, cb = 0xFFFFFFFF, cc = 0xFFFFFFFF;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t va = 0, vb = 0, vc = 0;
+        std::memcpy(&va, a + i, 8);
+        std::memcpy(&vb, b + i, 8);
+        std::memcpy(&vc, c + i, 8);
+        ca = _mm_crc32_u64(ca, va);
+        cb = _mm_crc32_u64(cb, vb);
+        cc = _mm_crc32_u64(cc, vc);
+    }
+    auto a32 = static_cast<uint32_t>(ca), b32 = static_cast<uint32_t>(cb), c32 = static_cast<uint32_t>(cc);
+    for (; i < n; ++i) {
+        a32 = _mm_crc32_u8(a32, a[i]);
+        b32 = _mm_crc32_u8(b32, b[i]);
+        c32 = _mm_crc32_u8(c32, c[i]);
+    }
+    out[0] = ~a32;
+    out[1] = ~b32;
+    out[2] = ~c32;
+}
 #endif
 
 }  // namespace
+
+void Crc32cOfThree(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t n, uint32_t out[3]) {
+#ifdef DK_CRC32C_SSE42
+    if (Crc32cInHardware()) return Crc32cOfThreeSse42(a, b, c, n, out);
+#endif
+    out[0] = Crc32cPortable({a, n});
+    out[1] = Crc32cPortable({b, n});
+    out[2] = Crc32cPortable({c, n});
+}
 
 uint32_t Crc32cPortable(std::span<const uint8_t> bytes, uint32_t crc) {
     uint32_t c = ~crc;

@@ -13,6 +13,10 @@ namespace dk::fmt {
 uint32_t Crc32c(std::span<const uint8_t> bytes, uint32_t crc = 0);
 // The same, a byte at a time from the table (the fallback, for the tests).
 uint32_t Crc32cPortable(std::span<const uint8_t> bytes, uint32_t crc = 0);
+// The CRC-32C of each of three stretches of n bytes (from 0), into out: on the processor's
+// instruction the three go side by side (its latency hidden), three times as fast as one
+// after another.
+void Crc32cOfThree(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t n, uint32_t out[3]);
 // Whether Crc32c uses the processor's instruction.
 bool Crc32cInHardware();
 

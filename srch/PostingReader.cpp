@@ -181,8 +181,23 @@ void PostingReader::verify(int64_t offset, std::span<const HitEntry> got, int s_
     const uint64_t to = from + got.size_bytes();
     const auto* bytes = reinterpret_cast<const uint8_t*>(got.data());
     thread_local std::vector<uint8_t> edge;
+    const auto mismatch = [&](uint64_t j) {
+        hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": " +
+                    CheckMismatchMessage(fmt::CheckedFile::Postings, part, j));
+    };
     for (uint64_t j = from / part.block; j < part.blocks() && part.block_offset(j) < to; ++j) {
         const uint64_t start = part.block_offset(j), length = part.block_length(j);
+        // Three whole blocks inside the bytes read at once.
+        if (start >= from && start + 3 * uint64_t{part.block} <= to && j + 3 <= part.blocks() &&
+            part.block_length(j + 2) == part.block) {
+            uint32_t crc[3];
+            const uint8_t* p = bytes + (start - from);
+            fmt::Crc32cOfThree(p, p + part.block, p + 2 * part.block, part.block, crc);
+            for (uint64_t k = 0; k < 3; ++k)
+                if (crc[k] != part.crc(j + k)) mismatch(j + k);
+            j += 2;
+            continue;
+        }
         const uint8_t* block = nullptr;
         if (start >= from && start + length <= to) {
             block = bytes + (start - from);
@@ -194,9 +209,7 @@ void PostingReader::verify(int64_t offset, std::span<const HitEntry> got, int s_
                 hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
             block = edge.data();
         }
-        if (fmt::Crc32c({block, static_cast<size_t>(length)}) != part.crc(j))
-            hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": " +
-                        CheckMismatchMessage(fmt::CheckedFile::Postings, part, j));
+        if (fmt::Crc32c({block, static_cast<size_t>(length)}) != part.crc(j)) mismatch(j);
     }
 }
 

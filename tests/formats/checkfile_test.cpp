@@ -50,6 +50,17 @@ TEST(Crc32c, InstructionAndTableAgreeAndExtend) {
     }
 }
 
+TEST(Crc32c, ThreeAtOnceAsOneByOne) {
+    std::string data(3 * 1100, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+    for (size_t n : {0, 1, 8, 13, 1024, 1100}) {
+        uint32_t three[3];
+        dk::fmt::Crc32cOfThree(p, p + 1100, p + 2200, n, three);
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(three[k], dk::fmt::Crc32cPortable({p + k * 1100, n})) << n << " " << k;
+    }
+}
+
 TEST(CheckFileName, ReplacesTheExtension) {
     EXPECT_EQ(dk::fmt::CheckFileName("E:\\DB\\BENCH.PST"), "E:\\DB\\BENCH.CRC");
     EXPECT_EQ(dk::fmt::CheckFileName("post.dat"), "post.crc");
