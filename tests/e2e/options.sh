@@ -19,13 +19,19 @@ grep -q 'needs a terminal' "$WORK/err" || { echo "no message that a terminal is 
 
 command -v tmux >/dev/null || { echo "PASS (tmux missing: the terminal half was not run)"; exit 0; }
 start_shell
+# Each command ends with a marker of its own, so that a marker left on the screen by the
+# command before never stands for this one's.
+n=0
+run_in_terminal() {
+  n=$((n + 1))
+  keys "clear; $1; echo EXIT$n=\$?" Enter
+  wait_for "^EXIT$n=[0-9]+\$"
+}
 for program in delvekit delvekit-search delvekit-build; do
-  keys "clear; $BIN/$program --help; echo EXIT=\$?" Enter
-  wait_for '^EXIT=[0-9]+$'
-  screen | grep -q '^EXIT=0$' || { echo "$program --help in a terminal:" >&2; screen >&2; exit 1; }
-  keys "clear; $BIN/$program --version; echo EXIT=\$?" Enter
-  wait_for '^EXIT=[0-9]+$'
-  screen | grep -Eq "^$program [0-9]+\.[0-9]+\.[0-9]+$" && screen | grep -q '^EXIT=0$' ||
+  run_in_terminal "$BIN/$program --help"
+  screen | grep -q "^EXIT$n=0\$" || { echo "$program --help in a terminal:" >&2; screen >&2; exit 1; }
+  run_in_terminal "$BIN/$program --version"
+  screen | grep -Eq "^$program [0-9]+\.[0-9]+\.[0-9]+\$" && screen | grep -q "^EXIT$n=0\$" ||
     { echo "$program --version in a terminal:" >&2; screen >&2; exit 1; }
 done
 echo PASS

@@ -12,7 +12,8 @@ start_shell
 newer=$(printf 'k\xf0\x9e\x93\x90|\n' | LC_ALL=C.UTF-8 wc -L)
 if [ "$newer" = 2 ]; then last_row='k?|'; else last_row=$(printf 'k\xf0\x9e\x93\x90|'); fi
 keys "$DEMO 'a中文b|' 'Москва|' 'e$(printf '\xcc\x81')x|' '$(printf '%079d' 0)中z' 'k$(printf '\xf0\x9e\x93\x90')|' 2>$WORK/err; echo EXIT=\$?" Enter
-wait_for 'READY'
+# The demo's own READY, in its box (the shell's prompt also says READY).
+wait_for '│ READY'
 row() { screen | sed -n "$1p"; }
 [ "$(row 1 | sed 's/ *$//')" = "DEMO café ╔═╗" ] || { echo "code page 437 row: $(row 1)" >&2; exit 1; }
 [ "$(row 3 | sed 's/ *$//')" = "a中文b|" ] || { echo "wide row: $(row 3)" >&2; exit 1; }
@@ -26,7 +27,7 @@ row() { screen | sed -n "$1p"; }
 [ "$(row 25 | sed "s/ *$//")" = "          └───────────────────┘" ] || { echo "box row: $(row 25)" >&2; exit 1; }
 # Half a wide character overwritten: the other half shows blank, the rest stays in place.
 keys x
-wait_for 'AGAIN'
+wait_for '│ AGAIN'
 [ "$(row 3 | sed 's/ *$//')" = "a X文b|" ] || { echo "overwritten wide row: $(row 3)" >&2; exit 1; }
 [ "$(row 4 | sed 's/ *$//')" = "Xосква|" ] || { echo "overwritten row: $(row 4)" >&2; exit 1; }
 keys q
