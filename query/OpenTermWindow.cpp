@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "query/termwindow.h"
+#include "session/databasechecks.h"
 
 namespace dk {
 
@@ -60,6 +61,11 @@ bool ReadDirectory(const IndexData& ix) {
     CountDirectoryRead();
     if (!DBFile[kLevel3File].seek(ix.LV3Addr) || DBFile[kLevel3File].read(bytes.data(), bytes.size()) != bytes.size())
         return Damaged("CANNOT READ THE DIRECTORY FILE");
+    // The directory records against the database's check file, when it has one.
+    if (const auto problem = VerifyDatabaseBlocks(fmt::CheckedFile::Level3, ix.LV3Addr, bytes)) {
+        TW.problem = *problem;
+        return false;
+    }
     const int64_t lv2_size = TW.lv2_size;
     for (int32_t k = 0; k < records; ++k) {
         const auto rec = fmt::DecodeLevel3(bytes, static_cast<size_t>(k));

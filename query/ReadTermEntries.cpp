@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "query/termwindow.h"
+#include "session/databasechecks.h"
 
 namespace dk {
 
@@ -32,9 +33,14 @@ bool ReadTermEntries(uint32_t addr, int32_t count, LV2Struct* out) {
     std::vector<uint8_t> raw(static_cast<size_t>(bytes));
     std::vector<LV2Struct> block(n);
     ++reads.blocks;
-    if (!lv2.seek(addr) || lv2.read(raw.data(), raw.size()) != raw.size() ||
-        !fmt::DecodeLevel2Block(raw, block))
+    if (!lv2.seek(addr) || lv2.read(raw.data(), raw.size()) != raw.size())
         return Fail("CANNOT READ THE TERM FILE");
+    // The block against the database's check file, when it has one.
+    if (const auto problem = VerifyDatabaseBlocks(fmt::CheckedFile::Level2, addr, raw)) {
+        TW.problem = *problem;
+        return false;
+    }
+    if (!fmt::DecodeLevel2Block(raw, block)) return Fail("CANNOT READ THE TERM FILE");
     const int64_t postings_end = TW.postings_size;
     const int64_t offset = Index[static_cast<size_t>(TW.ndx)].MainOffset;
     for (const LV2Struct& e : block) {

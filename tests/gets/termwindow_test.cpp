@@ -2,7 +2,9 @@
 // each operation makes, on indexes of one, two and many blocks and of each type.
 #include <filesystem>
 
+#include "formats/checkfile.h"
 #include "gets_fixture.h"
+#include "platform/dosfs.h"
 
 using namespace dk;
 using namespace getstest;
@@ -300,4 +302,26 @@ TEST_F(TermWindowTest, DamageFoundLaterIsReportedAndLeavesTheWindow) {
     ASSERT_TRUE(DBFile[2].open_host((dir.path() / "LV2.DAT").string(), "rb"));
     EXPECT_FALSE(GoToLastTerm());
     EXPECT_NE(TW.problem.find("CANNOT READ"), std::string::npos);
+}
+
+// With a check file, a term block that does not match it is refused, naming the file and
+// the bytes; the directory records and the other blocks read as before.
+TEST_F(TermWindowTest, ATermBlockThatDoesNotMatchTheCheckFileIsRefused) {
+    db.add(SixBlocks());
+    const auto bytes = [](const std::string& s, size_t from) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()) + from, s.size() - from);
+    };
+    std::vector<fmt::CheckPartEntry> parts;
+    parts.emplace_back(fmt::CheckedFile::Level2, 13 * 32, Index[0].LV2Addr);
+    parts.back().add(bytes(db.lv2, Index[0].LV2Addr));
+    parts.emplace_back(fmt::CheckedFile::Level3, static_cast<uint32_t>(db.lv3.size() - Index[0].LV3Addr), Index[0].LV3Addr);
+    parts.back().add(bytes(db.lv3, Index[0].LV3Addr));
+    dir.write("POST.CRC", fmt::EncodeCheckFile(parts));
+    DbName[kPostingFile] = plat::to_dos_path((dir.path() / "POST.DAT").string());
+    db.lv2[Index[0].LV2Addr + 32 * 66 + 1] ^= 1;  // a term of the last block
+    db.open(dir);
+    ASSERT_TRUE(OpenTermWindow(0)) << TW.problem;
+    EXPECT_FALSE(GoToLastTerm());
+    EXPECT_NE(TW.problem.find("DOES NOT MATCH ITS CHECK FILE"), std::string::npos) << TW.problem;
+    EXPECT_NE(TW.problem.find("IN BYTES " + std::to_string(Index[0].LV2Addr + 32 * 65)), std::string::npos) << TW.problem;
 }
