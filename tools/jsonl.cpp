@@ -30,7 +30,7 @@ void flatten(const nlohmann::json& v, const std::string& name, NamedRecord& out,
 }
 
 // nlohmann's message without its "[json.exception...] parse error at line 1, column 5: ".
-std::string parse_problem(const nlohmann::json::parse_error& e) {
+std::string parse_problem(const nlohmann::json::exception& e) {
     std::string what = e.what();
     if (const size_t colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
     return what;
@@ -65,6 +65,9 @@ NamedSource jsonl_source(const std::string& path, std::string* error) {
             } catch (const nlohmann::json::parse_error& e) {
                 throw InputError(where + ": column " + std::to_string(e.byte) + ": " + parse_problem(e) +
                                  " (expected one JSON object on the line)");
+            } catch (const nlohmann::json::exception& e) {
+                // A number beyond the range of a double ("1e400") and the like.
+                throw InputError(where + ": " + parse_problem(e) + " (expected one JSON object on the line)");
             }
             if (!v.is_object()) throw InputError(where + ": expected a JSON object ({...}), found " + std::string(v.type_name()));
             rec = NamedRecord{};

@@ -99,5 +99,9 @@ printf '{"a": 1}\n{"a": 2,, "b": 3}\n' >"$WORK/jsonl/bad.jsonl"
 if "$BIN/delvekit-build" build --quiet "$WORK/jsonl/bad.jsonl" -o "$WORK/jsonl/bad" 2>"$WORK/bad.err"; then fail "a malformed line was accepted"; fi
 grep -q 'bad.jsonl:2: column 9: ' "$WORK/bad.err" || fail "jsonl error: $(cat "$WORK/bad.err")"
 [ ! -e "$WORK/jsonl/bad" ] || fail "a failed build left its directory"
+# A number beyond the range of a double is an input error, not a crash.
+printf '{"a": 1e400}\n' >"$WORK/jsonl/big.jsonl"
+if "$BIN/delvekit-build" build --quiet "$WORK/jsonl/big.jsonl" -o "$WORK/jsonl/big" 2>"$WORK/big.err"; then fail "1e400 was accepted"; fi
+grep -q 'big.jsonl:1: .*number overflow' "$WORK/big.err" || fail "jsonl overflow: $(cat "$WORK/big.err")"
 
 echo "importers: all passed"
