@@ -371,6 +371,9 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
     const std::string help_len{static_cast<char>(help.size() & 0xFF), static_cast<char>((help.size() >> 8) & 0xFF),
                                static_cast<char>((help.size() >> 16) & 0xFF), '\0'};
     seeds["textviewer"] = {help_len + help + keys_b, Lit("\x0b\0\0\0line one\r\nx") + keys_b};
+    seeds["words"] = {Lit("\x00\x05" "HEARTHeart, heart\x82s caf\x82 se\xa4or"),
+                      Lit("\x01\x0c" "\xd0\x9c\xd0\x9e\xd0\xa1\xd0\x9a\xd0\x92\xd0\x90" "\xd0\x92 \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb5"),
+                      Lit("\x02\x00" "Cre\xcc\x80me \xe6\x9d\xb1\xe4\xba\xac\xe9\x83\xbd \xe0\xb8\xa0\xe0\xb8\xb2\xe0\xb8\xa9\xe0\xb8\xb2 \xe1\x84\x80\xe1\x85\xa1")};
     seeds["utf8text"] = {Lit("\x05\x10" "a\xe4\xb8\xad\xce\xb8" "e\xcc\x81\xff\x01" "x\xe2\x80\x8d" "zz") + keys_b,
                          Lit("\x4f\x06\xf0\x9f\x98\x80\xc0\xaf") + Lit("\x80\x47\x08")};
     seeds["fileselect"] = {Lit("A.SET/b.set/SUB\\/long name.txt/\x82t\xe9.SET\0*.*\0") + keys_b,

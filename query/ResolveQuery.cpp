@@ -10,6 +10,8 @@ namespace dk {
 
 namespace {
 
+constexpr int kMaxAdjDistance = 9;
+
 // Typed text in the database's term form.
 std::string Capitals(std::string_view text) { return words::FoldTerm(DbWords, text); }
 
@@ -48,7 +50,8 @@ public:
     }
 
 private:
-    ResolveResult One(const QuerySet& q, SearchSetData& out) {
+    ResolveResult One(const QuerySet& typed, SearchSetData& out) {
+        const QuerySet q = AsIndexed(typed);
         q_ = &q;
         const int ndx = FindIndex(q.index);
         if (ndx < 0) return Usage(q.pos, "no index named " + q.index);
@@ -102,6 +105,20 @@ private:
     }
 
     static int FindIndex(const std::string& name) { return FindIndexByName(name); }
+
+    // A typed Han or kana word longer than the pairs the index holds is searched as an
+    // adjacency of two of its pairs.
+    static QuerySet AsIndexed(const QuerySet& typed) {
+        if (typed.kind != QueryKind::Term) return typed;
+        const auto pairs = words::RunPairs(DbWords, Capitals(typed.term1), kMaxAdjDistance);
+        if (!pairs) return typed;
+        QuerySet q = typed;
+        q.kind = QueryKind::Adjacency;
+        q.term1 = pairs->first;
+        q.term2 = pairs->second;
+        q.dist = pairs->distance;
+        return q;
+    }
 
     // Locate as the browser does; nothing when the text lies beyond the last term.
     bool LocateAt(const std::string& text, bool& beyond) {

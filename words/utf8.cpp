@@ -4,14 +4,18 @@
 // Words are runs of letters, digits and the marks that join them, of any script. Han,
 // Hiragana and Katakana text has no blanks and no dictionary the index could trust, so it
 // is indexed by characters: every character and every pair of adjacent characters of a run
-// is a term (a run of n characters gives 2n - 1 terms where blank-separated text gives one
-// per word); a pair shares its position with its first character. Thai, Lao, Khmer and
-// Myanmar runs (also written without blanks) are cut into words by ICU's dictionary.
+// is a term, a pair at its first character's position. A run of n characters gives 2n - 1
+// postings: about twice one per character (every stretch that fits a term would give
+// about seven times). A typed word of one or two such characters is a term; a longer one is
+// searched as its first pair within a distance of a later pair (RunPairs): exact for three
+// characters within a run, for four also the pairs in the other order, for longer words a
+// superset of the records that hold them. Thai, Lao, Khmer and Myanmar runs (also written
+// without blanks) are cut into words by ICU's dictionary.
 //
-// Terms are in capitals by full case folding and mapping (ß and ẞ -> SS, ς -> Σ) and in NFC; unless the rule keeps
-// accents, the nonspacing marks of Latin, Greek and Cyrillic letters are removed (é -> E,
-// ή -> Η, ё -> Е). The marks of other scripts are part of their letters (the voicing marks
-// of kana, the vowel signs of Indic scripts) and stay.
+// Terms are in capitals by full case folding and mapping (ß and ẞ -> SS, ς -> Σ), in NFC;
+// unless the rule keeps accents, the nonspacing marks of Latin, Greek and Cyrillic letters
+// are removed (é -> E, ή -> Η, ё -> Е, also й -> И). The marks of other scripts are part of
+// their letters (the voicing marks of kana, the vowel signs of Indic scripts) and stay.
 #include "words/utf8.h"
 
 #include <unicode/brkiter.h>
@@ -22,7 +26,10 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <unordered_map>
 
 namespace dk::words::utf8 {
 
@@ -43,6 +50,14 @@ UChar32 Next(std::string_view text, size_t& i) {
 }
 
 bool IsMark(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; }
+
+// Whether a character belongs to the character before it: a mark, or a Hangul vowel or
+// final consonant that composes with the syllable before it.
+bool JoinsPrevious(UChar32 c) {
+    if (IsMark(c)) return true;
+    const auto hst = u_getIntPropertyValue(c, UCHAR_HANGUL_SYLLABLE_TYPE);
+    return hst == U_HST_VOWEL_JAMO || hst == U_HST_TRAILING_JAMO;
+}
 bool IsLetterOrDigit(UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_ND_MASK | U_GC_NL_MASK)) != 0; }
 
 bool IsRunScript(UChar32 c) {
@@ -67,7 +82,7 @@ Kind KindOf(UChar32 c) {
     return Kind::Word;
 }
 
-// One character with the marks that follow it: [start, end) of the text.
+// One character with the characters that join it: [start, end) of the text.
 struct Cluster {
     size_t start, end;
     Kind kind;
@@ -80,7 +95,7 @@ Cluster NextCluster(std::string_view text, size_t& i) {
     const Kind kind = KindOf(c);
     while (i < text.size() && static_cast<uint8_t>(text[i]) >= 0x80) {
         size_t j = i;
-        if (!IsMark(Next(text, j))) break;
+        if (!JoinsPrevious(Next(text, j))) break;
         i = j;
     }
     return {start, i, kind};
@@ -155,6 +170,26 @@ icu::UnicodeString WithoutAccents(const icu::UnicodeString& nfd) {
     return out;
 }
 
+// Case mapping and normalization of text that is not all ASCII.
+void FoldByIcu(std::string_view text, bool keep_accents, std::string& out) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    s.foldCase().toUpper(icu::Locale::getRoot());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_SUCCESS(status)) {
+        if (!keep_accents) s = WithoutAccents(nfd->normalize(s, status));
+        if (U_SUCCESS(status)) s = nfc->normalize(s, status);
+    }
+    out.clear();
+    s.toUTF8String(out);
+}
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 }  // namespace
 
 uint32_t SplitWords(std::string_view text, uint32_t position, std::vector<Word>& out) {
@@ -166,6 +201,16 @@ uint32_t SplitWords(std::string_view text, uint32_t position, std::vector<Word>&
         if (b < 0x80 && !AsciiAlnum(b)) {
             ++i;
             continue;
+        }
+        if (b < 0x80) {
+            // A word of ASCII letters and digits, unless a character beyond ASCII goes on.
+            size_t j = i + 1;
+            while (j < text.size() && AsciiAlnum(static_cast<unsigned char>(text[j]))) ++j;
+            if (j == text.size() || static_cast<unsigned char>(text[j]) < 0x80) {
+                out.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), position++});
+                i = j;
+                continue;
+            }
         }
         Cluster first = NextCluster(text, i);
         if (first.kind == Kind::None) continue;
@@ -200,30 +245,38 @@ void FoldTerm(std::string_view text, bool keep_accents, std::string& out) {
         }
         return;
     }
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    s.foldCase().toUpper(icu::Locale::getRoot());
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_SUCCESS(status)) {
-        if (!keep_accents) s = WithoutAccents(nfd->normalize(s, status));
-        if (U_SUCCESS(status)) s = nfc->normalize(s, status);
+    // Words repeat: the folds of the words met last are kept, so that most words cost one
+    // look-up instead of case mapping and two normalizations.
+    constexpr size_t kCachedLength = 64, kCachedWords = 1 << 16;
+    thread_local std::array<std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>, 2> cache;
+    auto& known = cache[keep_accents ? 1 : 0];
+    const bool cached = text.size() <= kCachedLength;
+    if (cached) {
+        if (const auto it = known.find(text); it != known.end()) {
+            out = it->second;
+            return;
+        }
     }
-    out.clear();
-    s.toUTF8String(out);
+    FoldByIcu(text, keep_accents, out);
+    if (cached) {
+        if (known.size() >= kCachedWords) known.clear();
+        known.emplace(text, out);
+    }
 }
 
 size_t CutLength(std::string_view term, size_t max_bytes) {
     if (term.size() <= max_bytes) return term.size();
+    const auto continuation = [&](size_t at) { return (static_cast<uint8_t>(term[at]) & 0xC0) == 0x80; };
+    // Back to the start of a character (at most three bytes), and then, within the slack,
+    // before the characters that join the one before the cut.
     size_t cut = max_bytes;
-    // Back to the start of a character, and then before the marks that belong to the
-    // character before the cut.
-    while (cut > 0 && (static_cast<uint8_t>(term[cut]) & 0xC0) == 0x80) --cut;
-    while (cut > 0) {
-        size_t at = cut;
-        if (!IsMark(Next(term, at))) break;
-        do --cut;
-        while (cut > 0 && (static_cast<uint8_t>(term[cut]) & 0xC0) == 0x80);
+    for (int k = 0; k < 3 && cut > 0 && continuation(cut); ++k) --cut;
+    const size_t floor = max_bytes > kCutSlack ? max_bytes - kCutSlack : 0;
+    for (size_t keep = cut; keep > 0 && keep >= floor;) {
+        size_t at = keep;
+        if (!JoinsPrevious(Next(term, at))) return keep;
+        do --keep;
+        while (keep > 0 && continuation(keep));
     }
     return cut;
 }
@@ -256,14 +309,29 @@ void FindTerm(std::string_view text, std::string_view term, bool may_be_cut, boo
     for (size_t c = 0; c + 1 < starts.size(); ++c) {
         const auto [at, f] = starts[c];
         if (!(edge[at] & 1) || folded.compare(f, term.size(), term) != 0) continue;
-        // The match must end where a cluster's fold ends.
+        // The match ends where a cluster's fold ends; a cut term may end inside one, and
+        // then the whole cluster is taken.
         size_t e = c + 1;
         while (e < starts.size() && starts[e].second < f + term.size()) ++e;
-        if (e == starts.size() || starts[e].second != f + term.size()) continue;
+        if (e == starts.size()) continue;
+        const bool inside = starts[e].second != f + term.size();
         const size_t end = starts[e].first;
-        if (!may_be_cut && !(edge[end] & 2)) continue;
+        if (!may_be_cut && (inside || !(edge[end] & 2))) continue;
         out.push_back({at, end - at});
     }
+}
+
+std::optional<RunPairTerms> RunPairs(std::string_view term, int max_distance) {
+    std::vector<Cluster> run;
+    for (size_t i = 0; i < term.size();) {
+        const Cluster c = NextCluster(term, i);
+        if (c.kind != Kind::Run) return std::nullopt;
+        run.push_back(c);
+    }
+    if (run.size() < 3 || max_distance < 1) return std::nullopt;
+    const size_t d = std::min(run.size() - 2, static_cast<size_t>(max_distance));
+    const auto pair = [&](size_t k) { return std::string(term.substr(run[k].start, run[k + 1].end - run[k].start)); };
+    return RunPairTerms{pair(0), pair(d), static_cast<int>(d)};
 }
 
 }  // namespace dk::words::utf8

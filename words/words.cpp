@@ -118,9 +118,8 @@ void FindTerm(const WordRule& rule, std::string_view text, std::string_view stor
     FoldTermInto(rule, TermCore(stored_term), term);
     const size_t t = term.size();
     if (rule.form == TextForm::Utf8) {
-        // Cut between characters: up to a character's bytes short of the entry's length.
-        constexpr size_t kLongestCharacter = 4;
-        const bool may_be_cut = stored_term.size() + kLongestCharacter > kTermBytes;
+        // Cut between characters: up to the cut's slack short of the entry's length.
+        const bool may_be_cut = stored_term.size() + utf8::kCutSlack >= kTermBytes;
         return utf8::FindTerm(text, term, may_be_cut, rule.keep_accents, out);
     }
     if (t == 0 || text.size() < t) return;
@@ -134,6 +133,11 @@ void FindTerm(const WordRule& rule, std::string_view text, std::string_view stor
         if (!may_be_cut && k + t < text.size() && WordByte(text, k + t)) continue;
         out.push_back({k, t});
     }
+}
+
+std::optional<RunPairTerms> RunPairs(const WordRule& rule, std::string_view term, int max_distance) {
+    if (rule.form != TextForm::Utf8) return std::nullopt;
+    return utf8::RunPairs(term, max_distance);
 }
 
 }  // namespace dk::words

@@ -13,10 +13,13 @@
 //   ComparePrefix(stored, typed)     a stored term against typed text by the typed length.
 //   FindTerm(rule, text, term, out)  where a stored term occurs in record text as whole
 //                         words: byte spans of the text, for highlighting.
+//   RunPairs(rule, term, max_distance)  the two pairs by which a typed Han or kana word
+//                         longer than a pair finds its records (an adjacency of them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,5 +90,15 @@ struct Span {
 // ends at word boundaries. A term as long as an index entry holds may have been cut from
 // a longer word, so its end need not be a word's end.
 void FindTerm(const WordRule& rule, std::string_view text, std::string_view stored_term, std::vector<Span>& out);
+
+// Han and kana text is indexed by characters and pairs of adjacent characters. A typed
+// word of three or more such characters (in term form) is found as two of its pairs: the
+// first and the one `distance` positions later, the last pair or, for a word longer than
+// max_distance + 2 characters, the pair max_distance on. Nothing for any other text.
+struct RunPairTerms {
+    std::string first, second;
+    int distance = 0;
+};
+std::optional<RunPairTerms> RunPairs(const WordRule& rule, std::string_view term, int max_distance);
 
 }  // namespace dk::words

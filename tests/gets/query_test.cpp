@@ -216,3 +216,43 @@ TEST_F(QueryTest, UnknownIndexAndWrongTermsAreUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 database: typed text folds as the builder folds words, and a typed Han word
+// longer than a pair becomes an adjacency of its pairs.
+TEST_F(GetsTest, Utf8TypedQueriesFoldAndHanWordsBecomePairs) {
+    std::vector<std::string> terms = {"МОСКВА", "CREME", "ΑΘΗΝΑ", "京", "京都", "東", "東京", "都", "都に"};
+    std::sort(terms.begin(), terms.end());
+    IndexLayout layout;
+    layout.name = "WORDS";
+    layout.type = '3';
+    layout.top = 13;
+    layout.terms = terms;
+    db.add(layout);
+    db.open(dir);
+    DbWords = {words::TextForm::Utf8, false};
+    const auto typed = [](const std::string& expr) {
+        std::vector<QuerySet> sets;
+        QueryProblem problem;
+        EXPECT_TRUE(ParseQuery(expr, sets, problem)) << problem.message;
+        std::vector<std::string> notes;
+        EXPECT_EQ(ResolveQuery(sets, notes, problem), ResolveResult::Resolved) << problem.message;
+        EXPECT_TRUE(notes.empty()) << expr << ": " << notes.front();
+        return SearchSet[0];
+    };
+    for (const char* word : {"москва", "Москва", "МОСКВА"}) EXPECT_EQ(typed(std::string("WORDS=") + word).Term1, "МОСКВА");
+    EXPECT_EQ(typed("WORDS=Crème").Term1, "CREME");
+    EXPECT_EQ(typed("WORDS=αθηνα").Term1, "ΑΘΗΝΑ");
+    EXPECT_EQ(typed("WORDS=東京").Term1, "東京");
+    const SearchSetData three = typed("WORDS=東京都");
+    EXPECT_EQ(three.Term1, "東京");
+    EXPECT_EQ(three.Term2, "京都");
+    EXPECT_EQ(three.AdjDist, 1);
+    const SearchSetData four = typed("WORDS=東京都に");
+    EXPECT_EQ(four.Term1, "東京");
+    EXPECT_EQ(four.Term2, "都に");
+    EXPECT_EQ(four.AdjDist, 2);
+}
+
+}  // namespace

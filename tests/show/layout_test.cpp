@@ -194,3 +194,41 @@ TEST_F(LayoutTest, HiliteFollowsTheIndexWordRuleForCodePageLetters) {
     HiliteRecord(rec, 0);
     EXPECT_EQ(std::string(rec.begin() + static_cast<long>(fa), rec.end()), b);
 }
+
+// In a UTF-8 database the highlighter finds folded matches as byte spans of the record
+// and plants no marker bytes in the text.
+TEST_F(LayoutTest, HiliteSpansOfFoldedMatchesInUtf8Text) {
+    DbWords = {words::TextForm::Utf8, false};
+    struct Restore {
+        ~Restore() { DbWords = {}; }
+    } restore;
+    SetFields({{"A", 'A'}, {"B", 'A'}});
+    NumSets = 2;
+    SearchSet[0].Term1 = "МОСКВА";
+    SearchSet[0].DataFieldNum = 0;
+    SearchSet[1].Term1 = "CREME";
+    SearchSet[1].DataFieldNum = 1;
+    const std::string a = "В Москве: москва, МОСКВА.";
+    const std::string b = "Crème brûlée";
+    const std::string enc = fmt::EncodeRecord({{0, a}, {1, b}});
+    std::vector<uint8_t> rec(enc.begin(), enc.end());
+    const size_t fa = 2 + 8, fb = fa + a.size();
+    auto shown = [&](const words::Span& s) {
+        return std::string(rec.begin() + static_cast<long>(s.offset), rec.begin() + static_cast<long>(s.offset + s.length));
+    };
+
+    HiliteRecord(rec, 1);
+    EXPECT_EQ(std::string(rec.begin(), rec.end()), enc);
+    const auto& all = Utf8Hilites.spans;
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(shown(all[0]), "москва");
+    EXPECT_EQ(shown(all[1]), "МОСКВА");
+    EXPECT_EQ(shown(all[2]), "Crème");
+    EXPECT_EQ(all[0].offset, fa + a.find("москва"));
+    EXPECT_EQ(all[2].offset, fb);
+    SearchSet[1].DataFieldNum = 0;
+    HiliteRecord(rec, 2);  // each set only in its own field
+    EXPECT_EQ(Utf8Hilites.spans.size(), 2u);
+    HiliteRecord(rec, 0);
+    EXPECT_TRUE(Utf8Hilites.spans.empty());
+}

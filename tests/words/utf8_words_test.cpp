@@ -70,6 +70,10 @@ TEST(Utf8Words, WordsOfEveryScript) {
     if (thai.size() == 2) {
         EXPECT_EQ(thai[0].first + thai[1].first, "ภาษาไทย");
     }
+    // Hangul written as conjoining letters is one character, as its composed syllable.
+    EXPECT_EQ(Split("\u1100\u1161\u11a8 \uac01"), (W{{"\u1100\u1161\u11a8", 1}, {"\uac01", 2}}));
+    EXPECT_EQ(FoldTerm(kUtf8, "\u1100\u1161\u11a8"), "\uac01");
+    EXPECT_EQ(Found("\u1100\u1161\u11a8 \uac01", "\uac01").size(), 2u);
     // Invalid bytes and symbols are no words.
     EXPECT_EQ(Split("\xFF\xFE ★ ab"), (W{{"ab", 1}}));
     std::vector<Word> none;
@@ -116,9 +120,37 @@ TEST(Utf8Words, HighlightingFindsFoldedMatches) {
     EXPECT_EQ(Found(longword, std::string(CutTerm(kUtf8, longword, kTermBytes))), (std::vector<std::string>{"ДДДДДДДДДДД"}));
 }
 
+TEST(Utf8Words, HanWordsLongerThanAPairAreFoundByTwoPairs) {
+    EXPECT_FALSE(RunPairs(kUtf8, "東京", 9));
+    EXPECT_FALSE(RunPairs(kUtf8, "東京X", 9));
+    EXPECT_FALSE(RunPairs(kUtf8, "MOSKVA", 9));
+    EXPECT_FALSE(RunPairs(WordRule{}, "ABC", 9));
+    const auto three = RunPairs(kUtf8, "東京都", 9);
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->first, "東京");
+    EXPECT_EQ(three->second, "京都");
+    EXPECT_EQ(three->distance, 1);
+    const auto kana = RunPairs(kUtf8, "コンピューター", 3);
+    ASSERT_TRUE(kana);
+    EXPECT_EQ(kana->first, "コン");
+    EXPECT_EQ(kana->second, "ュー");
+    EXPECT_EQ(kana->distance, 3);
+    // The pairs stand that far apart among the words the index makes of the text.
+    std::vector<Word> words;
+    SplitWords(kUtf8, "東京都", 1, words);
+    uint32_t at_first = 0, at_second = 0;
+    for (const Word& w : words) {
+        const std::string_view t = std::string_view("東京都").substr(w.offset, w.length);
+        if (t == three->first) at_first = w.position;
+        if (t == three->second) at_second = w.position;
+    }
+    EXPECT_EQ(at_second - at_first, 1u);
+}
+
 // Every term the index makes of a text is found by the highlighter where its word stands.
 TEST(Utf8Words, TheHighlighterFindsEveryWordTheIndexHolds) {
     const std::string texts[] = {
+        "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81x and more",
         "Москва — столица России; Crème brûlée, STRAẞE und Straße.",
         "Αθήνα, σπίτι· ΣΠΊΤΙ ηλιος. 東京都に住むガンダム。ภาษาไทย",
         "Cre\xCC\x80me e\xCC\x81t\xCC\x81 ДДДДДДДДДДДДДДДД abcdefghijklmnopqrstuvwxyz",
