@@ -19,11 +19,12 @@ std::string TrimmedName(const std::string& name) {
 
 constexpr uint8_t kParagraphMark = 0xFF;
 
-// A line break of the field's bytes at i (zero byte, CR LF, CR, LF; in UTF-8 text also the
-// paragraph mark): the bytes it takes, 0 when there is none.
-size_t LineBreakAt(std::span<const uint8_t> data, size_t i, plat::TextForm form) {
+// A line break of the field's bytes at i (zero byte, CR LF, CR, LF, the paragraph mark):
+// the bytes it takes, 0 when there is none. The paragraph mark is a break in both text
+// forms, as the record display shows it.
+size_t LineBreakAt(std::span<const uint8_t> data, size_t i) {
     const uint8_t b = data[i];
-    if (b == 0 || b == '\n' || (b == kParagraphMark && form == plat::TextForm::Utf8)) return 1;
+    if (b == 0 || b == '\n' || b == kParagraphMark) return 1;
     if (b == '\r') return i + 1 < data.size() && data[i + 1] == '\n' ? 2 : 1;
     return 0;
 }
@@ -36,7 +37,7 @@ std::string FieldText(std::span<const uint8_t> data, plat::TextForm form) {
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     for (size_t i = 0; i < data.size();) {
         const uint8_t b = data[i];
-        if (const size_t n = LineBreakAt(data, i, form)) {
+        if (const size_t n = LineBreakAt(data, i)) {
             out += '\n';
             i += n;
         } else if (b == '\t' || (b >= 0x20 && b < 0x7F)) {

@@ -300,7 +300,14 @@ void FindTerm(std::string_view text, std::string_view term, bool may_be_cut, boo
     starts.clear();
     for (size_t i = 0; i < text.size();) {
         const size_t at = i;
-        NextCluster(text, i);
+        // ASCII that is neither letter nor digit stands alone, as SplitWords skips it byte
+        // by byte: a character after it that joins the one before (a Hangul final
+        // consonant) then begins a cluster of its own, as it begins a word there.
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80 && !AsciiAlnum(b))
+            ++i;
+        else
+            NextCluster(text, i);
         starts.emplace_back(at, folded.size());
         FoldTerm(text.substr(at, i - at), keep_accents, piece);
         folded += piece;

@@ -24,6 +24,7 @@ TEST(RecordText, TsvAndJsonOfOneRecord) {
         {"escapes", {{1, "a\tb\\c\"d"}}, "\ta\\tb\\\\c\"d\t\n", "{\"Text\": \"a\\tb\\\\c\\\"d\"}\n"},
         {"line breaks", {{1, std::string("one\r\ntwo\nthree\0four\0", 20)}}, "\tone\\ntwo\\nthree\\nfour\t\n",
          "{\"Text\": \"one\\ntwo\\nthree\\nfour\"}\n"},
+        {"a paragraph mark", {{1, "one\xFFtwo"}}, "\tone\\ntwo\t\n", "{\"Text\": \"one\\ntwo\"}\n"},
         {"a repeated field", {{2, "x"}, {2, "y"}}, "\t\tx\\ny\n", "{\"Note\": \"x\\ny\"}\n"},
         {"a field the database lacks", {{0, "R2"}, {7, "?"}}, "R2\t\t\n", "{\"ID\": \"R2\"}\n"},
     };
