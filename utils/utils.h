@@ -106,7 +106,7 @@ int M_MENU(int page, int start, int save, int extkeys, pmenu& menu, const mmenu*
 // A pop-up menu as a screen describes it: the menu box's corner, its colours, its options
 // (highlight-prefixed), its title, the mouse's limits while it is open and the click
 // regions that give keys. No message box.
-struct MenuSpec {
+struct MenuLayout {
     int top = 0, left = 0;
     MenuColours colours{};
     std::span<const char* const> options{};  // the first 20 are kept
@@ -118,9 +118,9 @@ struct MenuRecords {
     pmenu menu;
     mmenu mouse;
 };
-// The menu and mouse descriptions of spec for M_MENU; the option list ends with an empty
+// The menu and mouse descriptions of layout for M_MENU; the option list ends with an empty
 // option.
-MenuRecords M_DESCRIBE(const MenuSpec& spec);
+MenuRecords M_DESCRIBE(const MenuLayout& layout);
 
 // ---------------------------------------------------------------- disk
 int DISKFREE(int page, int drive, int32_t needed);
