@@ -10,14 +10,6 @@ namespace dk::fmt {
 
 namespace {
 
-uint64_t Get64(std::span<const uint8_t> bytes, size_t at) {
-    return uint64_t{*Get32(bytes, at)} | (uint64_t{*Get32(bytes, at + 4)} << 32);
-}
-
-void Put64(std::string& out, uint64_t v) {
-    Put32(out, static_cast<uint32_t>(v));
-    Put32(out, static_cast<uint32_t>(v >> 32));
-}
 
 uint64_t BlocksOf(uint64_t length, uint32_t block) { return length / block + (length % block != 0 ? 1 : 0); }
 
@@ -78,7 +70,7 @@ std::optional<CheckFile> CheckFile::Parse(std::span<const uint8_t> bytes, std::s
     CheckFile f;
     f.bytes_ = bytes;
     f.parts_ = *Get32(bytes, 8);
-    const uint64_t crcs = Get64(bytes, 16);
+    const uint64_t crcs = *Get64(bytes, 16);
     const uint64_t want = kCheckHeaderBytes + uint64_t{f.parts_} * kCheckPartBytes;
     if (crcs > bytes.size() / 4 || bytes.size() != want + crcs * 4) return fail("its size does not match its counts");
     if (Crc32c(bytes.subspan(kCheckHeaderBytes)) != *Get32(bytes, 12)) return fail("its own CRC does not match");
@@ -86,7 +78,7 @@ std::optional<CheckFile> CheckFile::Parse(std::span<const uint8_t> bytes, std::s
     for (uint32_t k = 0; k < f.parts_; ++k) {
         const size_t at = kCheckHeaderBytes + size_t{k} * kCheckPartBytes;
         const uint32_t file = *Get32(bytes, at), block = *Get32(bytes, at + 4);
-        const uint64_t offset = Get64(bytes, at + 8), length = Get64(bytes, at + 16);
+        const uint64_t offset = *Get64(bytes, at + 8), length = *Get64(bytes, at + 16);
         if (file >= kCheckedFiles || block == 0) return fail("a part names no file or has no block size");
         if (offset > UINT64_MAX - length) return fail("a part passes the largest file");
         if (Get64(bytes, at + 24) != first) return fail("a part's CRCs do not follow the part before");
@@ -102,10 +94,10 @@ CheckPart CheckFile::part(uint32_t k) const {
     CheckPart p;
     p.file = static_cast<CheckedFile>(*Get32(bytes_, at));
     p.block = *Get32(bytes_, at + 4);
-    p.offset = Get64(bytes_, at + 8);
-    p.length = Get64(bytes_, at + 16);
+    p.offset = *Get64(bytes_, at + 8);
+    p.length = *Get64(bytes_, at + 16);
     const size_t crc_base = kCheckHeaderBytes + size_t{parts_} * kCheckPartBytes;
-    p.crcs = bytes_.subspan(crc_base + static_cast<size_t>(Get64(bytes_, at + 24)) * 4,
+    p.crcs = bytes_.subspan(crc_base + static_cast<size_t>(*Get64(bytes_, at + 24)) * 4,
                             static_cast<size_t>(BlocksOf(p.length, p.block)) * 4);
     return p;
 }

@@ -39,6 +39,12 @@ std::optional<uint32_t> Get32(std::span<const uint8_t> bytes, size_t at) {
     return Le32(bytes.data() + at);
 }
 
+std::optional<uint64_t> Get64(std::span<const uint8_t> bytes, size_t at) {
+    const auto low = Get32(bytes, at), high = Get32(bytes, at + 4);
+    if (!low || !high) return std::nullopt;
+    return uint64_t{*low} | (uint64_t{*high} << 32);
+}
+
 void Put16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
     out.push_back(static_cast<char>(v >> 8));
@@ -47,6 +53,11 @@ void Put16(std::string& out, uint16_t v) {
 void Put32(std::string& out, uint32_t v) {
     Put16(out, static_cast<uint16_t>(v & 0xFFFF));
     Put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+void Put64(std::string& out, uint64_t v) {
+    Put32(out, static_cast<uint32_t>(v));
+    Put32(out, static_cast<uint32_t>(v >> 32));
 }
 
 std::optional<HitEntry> DecodeHit(std::span<const uint8_t> bytes, size_t k) {

@@ -58,8 +58,10 @@ inline constexpr size_t kLevel3TermBytes = 26;
 // Little-endian integers at an offset; nothing when they do not lie inside the bytes.
 std::optional<uint16_t> Get16(std::span<const uint8_t> bytes, size_t at);
 std::optional<uint32_t> Get32(std::span<const uint8_t> bytes, size_t at);
+std::optional<uint64_t> Get64(std::span<const uint8_t> bytes, size_t at);
 void Put16(std::string& out, uint16_t v);
 void Put32(std::string& out, uint32_t v);
+void Put64(std::string& out, uint64_t v);
 
 // Entry k of a run of entries; nothing when it does not lie wholly inside the bytes.
 std::optional<HitEntry> DecodeHit(std::span<const uint8_t> bytes, size_t k);

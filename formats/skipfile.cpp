@@ -10,14 +10,6 @@ namespace dk::fmt {
 
 namespace {
 
-uint64_t Get64(std::span<const uint8_t> bytes, size_t at) {
-    return uint64_t{*Get32(bytes, at)} | (uint64_t{*Get32(bytes, at + 4)} << 32);
-}
-
-void Put64(std::string& out, uint64_t v) {
-    Put32(out, static_cast<uint32_t>(v));
-    Put32(out, static_cast<uint32_t>(v >> 32));
-}
 
 }  // namespace
 
@@ -80,7 +72,7 @@ std::optional<SkipFile> SkipFile::Parse(std::span<const uint8_t> bytes, uint64_t
 
 SkipFile::Stored SkipFile::stored(uint32_t k) const {
     const size_t at = kSkipHeaderBytes + size_t{k} * kSkipListBytes;
-    return {Get64(bytes_, at), *Get32(bytes_, at + 8), *Get32(bytes_, at + 12)};
+    return {*Get64(bytes_, at), *Get32(bytes_, at + 8), *Get32(bytes_, at + 12)};
 }
 
 uint32_t SkipFile::stored_start(uint32_t i) const {
