@@ -20,20 +20,6 @@ constexpr size_t kShortHeadLine = 30;  // an indented pronunciation or grammar l
 bool blank(const std::string& l) { return trim_view(l).empty(); }
 bool indented(const std::string& l) { return !l.empty() && (l[0] == ' ' || l[0] == '\t'); }
 
-std::vector<std::string> lines_of(const std::string& v) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= v.size()) {
-        size_t nl = v.find('\n', start);
-        if (nl == std::string::npos) nl = v.size();
-        std::string l = v.substr(start, nl - start);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(std::move(l));
-        start = nl + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> split_on(const std::string& s, const std::string& sep) {
     std::vector<std::string> v;
     size_t from = 0;
@@ -221,7 +207,7 @@ bool is_dict_header(const std::string& h) {
 }
 
 std::string dict_short_name(const std::string& entry_text) {
-    std::vector<std::string> lines = lines_of(entry_text);
+    std::vector<std::string> lines = split_newlines(entry_text);
     if (!lines.empty() && is_dict_header(trim(lines[0]))) lines.erase(lines.begin());
     std::string name;
     for (const auto& l : lines)
@@ -231,7 +217,7 @@ std::string dict_short_name(const std::string& entry_text) {
 
 std::vector<std::pair<std::string, std::string>> dict_entry_fields(const std::string& text,
                                                                    const std::vector<std::string>& index_headwords) {
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = split_newlines(text);
     while (!lines.empty() && blank(lines.back())) lines.pop_back();
     size_t k = 0;
     std::vector<std::string> heads;

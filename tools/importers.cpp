@@ -144,20 +144,6 @@ std::string field_value(std::span<const std::string> lines, bool preformatted, T
     return out;
 }
 
-std::vector<std::string> split_newlines(const std::string& v) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= v.size()) {
-        size_t nl = v.find('\n', start);
-        if (nl == std::string::npos) nl = v.size();
-        std::string l = v.substr(start, nl - start);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(std::move(l));
-        start = nl + 1;
-    }
-    return out;
-}
-
 // Field numbers by input name (the field's source name, or its own name).
 std::map<std::string, int> field_map(const DbDefinition& def) {
     std::map<std::string, int> m;

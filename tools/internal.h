@@ -88,6 +88,8 @@ std::string squeeze_blanks(std::string_view s, unsigned char also_blank);
 std::string clean_name(std::string_view name);
 std::string trim(std::string_view s);
 std::string_view trim_view(std::string_view s);  // the same without a copy
+// The lines of a text (LF or CR LF); an empty text is one empty line.
+std::vector<std::string> split_newlines(const std::string& v);
 
 // Canonical decimal text of the number at the start of s (blanks skipped): sign, integer
 // digits without leading zeros, fraction without trailing zeros. nullopt when s does not

@@ -63,6 +63,20 @@ std::string clean_name(std::string_view name) { return squeeze_blanks(name, 0x7F
 
 std::string name_key(std::string_view name) { return upper(clean_name(name)); }
 
+std::vector<std::string> split_newlines(const std::string& v) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= v.size()) {
+        size_t nl = v.find('\n', start);
+        if (nl == std::string::npos) nl = v.size();
+        std::string l = v.substr(start, nl - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(std::move(l));
+        start = nl + 1;
+    }
+    return out;
+}
+
 std::string_view trim_view(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
