@@ -15,6 +15,10 @@
 
 namespace dkt {
 
+// A whole file's bytes (empty when it cannot be read), and a file written whole.
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, std::string_view bytes);
+
 // ---------------------------------------------------------------- the screen as seen
 std::string text(int page, int row, int col, int len);  // code page 437 bytes
 std::string row_text(int page, int row);                 // all 80 characters of a row
