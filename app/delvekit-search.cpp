@@ -303,8 +303,8 @@ std::string_view Unpadded(std::string_view term) {
 
 // A term as a script types it: without the blanks that pad it.
 std::string ShownTerm(std::string_view term) { return DatabaseText(Unpadded(term)); }
-// A name of the configuration file (code page 437 in every database) without its padding.
-std::string ShownName(std::string_view name) { return dk::fmt::Cp437ToUtf8(Unpadded(name)); }
+// A name of the configuration file (in the database's text form) without its padding.
+std::string ShownName(std::string_view name) { return dk::fmt::ConfigTextUtf8(Unpadded(name), dk::DbTextBytes()); }
 
 // Text from the command line (UTF-8) in code page 437, as the builder converts record text.
 bool ToCp437(const std::string& arg, std::string& out) {
@@ -348,7 +348,7 @@ int ListIndexes() {
 
 int ListTerms(const Options& opt) {
     std::string index, prefix;
-    if (!ToCp437(opt.index, index)) return Usage("--terms: a character that code page 437 does not have");
+    if (!ToDatabaseText(opt.index, index)) return Usage("--terms: " + UntypableText());
     if (!ToDatabaseText(opt.prefix, prefix)) return Usage("--terms: " + UntypableText());
     const int ndx = dk::FindIndexByName(index);
     if (ndx < 0) return Usage("--terms: no index named " + opt.index);
@@ -408,8 +408,8 @@ int LoadSetFile(const Options& opt) {
     }
 }
 
-// The expression's sets in the database's text form: its terms as the database holds text,
-// index names in code page 437 (the configuration's form in every database).
+// The expression's sets in the database's text form: its terms and index names as the
+// database holds text.
 int ParseInDatabaseForm(const Options& opt, std::vector<dk::QuerySet>& sets) {
     std::string expr;
     if (!ToDatabaseText(opt.query, expr)) return Usage("--query: " + UntypableText());
@@ -417,9 +417,6 @@ int ParseInDatabaseForm(const Options& opt, std::vector<dk::QuerySet>& sets) {
     sets.clear();
     const bool utf8 = dk::DbTextBytes() == plat::TextForm::Utf8;
     if (!dk::ParseQuery(expr, sets, problem)) return QueryUsage(opt.query, problem, utf8);
-    if (!utf8) return 0;
-    for (dk::QuerySet& q : sets)
-        if (std::string name; ToCp437(q.index, name)) q.index = name;
     return 0;
 }
 
@@ -499,7 +496,7 @@ int SearchAndReport(const Options& opt) {
         std::vector<std::string> names;
         const dk::RecordFormatter format = Formatter(opt.format, names);
         std::string head;
-        if (opt.format == Format::Tsv) dk::fmt::AppendTsvHeader(head, names);
+        if (opt.format == Format::Tsv) dk::fmt::AppendTsvHeader(head, names, dk::DbTextBytes());
         const std::string failure = dk::WriteAllHitsToHostFile(opt.output, format, head,
                                                                [](int64_t, int64_t) { return interrupted == 0; });
         if (!failure.empty()) {

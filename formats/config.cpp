@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/utf8text.h"
+
 namespace dk::fmt {
 
 namespace {
@@ -197,10 +199,25 @@ struct Stop {
 
 std::string At(const CfgReader& cfg) { return " (line " + std::to_string(cfg.line()) + ")"; }
 
-std::string Text(CfgReader& cfg, const char* what, size_t limit) {
+// How the limits of names and titles count: code page 437 bytes, or the characters of a
+// UTF-8 database's text (a byte that is not UTF-8 counts as one).
+enum class Count { Bytes, Characters };
+
+size_t Length(std::string_view s, Count count) {
+    if (count == Count::Bytes) return s.size();
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) {
+        char32_t ch = 0;
+        const size_t len = Utf8Sequence(s.substr(i), ch);
+        i += len == 0 ? 1 : len;
+    }
+    return n;
+}
+
+std::string Text(CfgReader& cfg, const char* what, size_t limit, Count count = Count::Bytes) {
     auto t = cfg.text_item();
     if (!t) Fail(std::string("the file ends before ") + what + At(cfg));
-    if (t->size() > limit)
+    if (Length(*t, count) > limit)
         Fail(std::string(what) + " longer than " + std::to_string(limit) + " characters" + At(cfg));
     return *t;
 }
@@ -243,11 +260,11 @@ void ReadIndexNumbers(CfgReader& cfg, CfgIndexLine& ix) {
     cfg.skip_white();
 }
 
-void ReadIndexes(CfgReader& cfg, CfgFile& out) {
+void ReadIndexes(CfgReader& cfg, CfgFile& out, Count count) {
     bool kept = false;
     for (int i = 0; i < out.declared_indexes; ++i) {
         CfgIndexLine ix;
-        ix.name = Text(cfg, "an index name", kCfgMaxName);
+        ix.name = Text(cfg, "an index name", kCfgMaxName, count);
         auto type = cfg.character();
         if (!type) Fail("the file ends inside an index line");
         ix.type = *type;
@@ -258,12 +275,12 @@ void ReadIndexes(CfgReader& cfg, CfgFile& out) {
     if (!kept) Fail("no index has blocks, so there is no index to offer", CfgError::Kind::NoUsableIndex);
 }
 
-void ReadFields(CfgReader& cfg, CfgFile& out) {
+void ReadFields(CfgReader& cfg, CfgFile& out, Count count) {
     for (int i = 0; i < out.declared_fields; ++i) {
         CfgFieldLine f;
         auto name = cfg.raw_text_item_no_skip();
         if (!name) Fail("the file ends before field line " + std::to_string(i + 1));
-        if (name->size() > kCfgMaxName) Fail("a field name longer than 14 characters" + At(cfg));
+        if (Length(*name, count) > kCfgMaxName) Fail("a field name longer than 14 characters" + At(cfg));
         f.name = std::move(*name);
         f.length = static_cast<int16_t>(Number(cfg, "a field length", -32768, 32767));
         auto type = cfg.character();
@@ -276,10 +293,10 @@ void ReadFields(CfgReader& cfg, CfgFile& out) {
 
 // A heading, then up to ten triples; a triple that is not three numbers is not read (its
 // numbers belong to what follows, e.g. the next heading).
-void ReadFormats(CfgReader& cfg, CfgFile& out) {
+void ReadFormats(CfgReader& cfg, CfgFile& out, Count count) {
     for (int f = 0; f < out.declared_formats; ++f) {
         CfgFormat fm;
-        fm.heading = Text(cfg, "a browse format heading", kCfgMaxHeading);
+        fm.heading = Text(cfg, "a browse format heading", kCfgMaxHeading, count);
         for (int k = 0; k < kCfgMaxTriples; ++k) {
             const size_t mark = cfg.pos();
             auto a = cfg.number();
@@ -310,7 +327,7 @@ void ReadCommands(CfgReader& cfg, CfgFile& out) {
     }
 }
 
-void ReadAll(CfgReader& cfg, CfgParse& r) {
+void ReadAll(CfgReader& cfg, CfgParse& r, Count count) {
     CfgFile& f = r.file;
     r.stage = CfgStage::Paths;
     for (auto& p : f.paths) p = Text(cfg, "a database file path", kCfgMaxPath);
@@ -322,21 +339,32 @@ void ReadAll(CfgReader& cfg, CfgParse& r) {
     f.declared_indexes = static_cast<int>(Number(cfg, "the number of indexes", 0, 1 << 20));
     f.declared_formats = static_cast<int>(Number(cfg, "the number of browse formats", 0, kCfgMaxFormats));
     cfg.skip_white();
-    f.title = Text(cfg, "the database title", kCfgMaxTitle);
+    f.title = Text(cfg, "the database title", kCfgMaxTitle, count);
     if (f.declared_fields > kCfgMaxFields)
         Fail("more than 512 fields", CfgError::Kind::TooManyFields);
     if (f.declared_indexes > kCfgMaxIndexes)
         Fail("more than 512 indexes", CfgError::Kind::TooManyIndexes);
 
     r.stage = CfgStage::Indexes;
-    ReadIndexes(cfg, f);
+    ReadIndexes(cfg, f, count);
     r.stage = CfgStage::Fields;
-    ReadFields(cfg, f);
+    ReadFields(cfg, f, count);
     r.stage = CfgStage::Formats;
-    ReadFormats(cfg, f);
+    ReadFormats(cfg, f, count);
     r.stage = CfgStage::Commands;
     ReadCommands(cfg, f);
     r.stage = CfgStage::Done;
+}
+
+CfgParse ParseCounting(std::string_view bytes, Count count) {
+    CfgParse r;
+    CfgReader cfg(bytes);
+    try {
+        ReadAll(cfg, r, count);
+    } catch (const Stop& s) {
+        r.error = s.error;
+    }
+    return r;
 }
 
 }  // namespace
@@ -348,12 +376,13 @@ CfgParse ParseConfig(std::string_view bytes) {
         r.error = CfgError{CfgError::Kind::Malformed, "the file is larger than 16 MB"};
         return r;
     }
-    CfgReader cfg(bytes);
-    try {
-        ReadAll(cfg, r);
-    } catch (const Stop& s) {
-        r.error = s.error;
-    }
+    r = ParseCounting(bytes, Count::Bytes);
+    if (r.ok()) return r;
+    // The title and the names of a UTF-8 database are limited in characters: a file that
+    // only reads so, and says it is UTF-8, is read so.
+    CfgParse by_characters = ParseCounting(bytes, Count::Characters);
+    if (by_characters.ok() && TextFormOf(by_characters.file.commands).form == words::TextForm::Utf8)
+        return by_characters;
     return r;
 }
 

@@ -30,6 +30,7 @@
 namespace dk::fmt {
 
 // Limits of the data model that the file's syntax does not guard; longer items are refused.
+// The title, names and headings of a UTF-8 database (/E=UTF-8) count characters, not bytes.
 inline constexpr size_t kCfgMaxPath = 77;
 inline constexpr size_t kCfgMaxTitle = 79;
 inline constexpr size_t kCfgMaxHeading = 84;

@@ -11,10 +11,11 @@ namespace dk::fmt {
 
 namespace {
 
-std::string TrimmedName(const std::string& name) {
+// A field name as a key: without its padding, in UTF-8.
+std::string KeyName(const std::string& name, plat::TextForm form) {
     size_t end = name.size();
     while (end > 0 && name[end - 1] == ' ') --end;
-    return name.substr(0, end);
+    return ConfigTextUtf8(std::string_view(name).substr(0, end), form);
 }
 
 constexpr uint8_t kParagraphMark = 0xFF;
@@ -124,10 +125,17 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     return out;
 }
 
-void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_names) {
+std::string ConfigTextUtf8(std::string_view text, plat::TextForm form) {
+    if (form == plat::TextForm::Cp437) return Cp437ToUtf8(text);
+    std::string out;
+    AppendWellFormedUtf8(out, text);
+    return out;
+}
+
+void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_names, plat::TextForm form) {
     for (size_t i = 0; i < field_names.size(); ++i) {
         if (i > 0) out += '\t';
-        AppendTsvCell(out, Cp437ToUtf8(TrimmedName(field_names[i])));
+        AppendTsvCell(out, KeyName(field_names[i], form));
     }
     out += '\n';
 }
@@ -153,7 +161,7 @@ void AppendJsonRecord(std::string& out, std::span<const uint8_t> record, const s
         if (!present[i]) continue;
         if (!first) out += ", ";
         first = false;
-        AppendJsonString(out, Cp437ToUtf8(TrimmedName(field_names[i])));
+        AppendJsonString(out, KeyName(field_names[i], form));
         out += ": ";
         AppendJsonString(out, texts[i]);
     }

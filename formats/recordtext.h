@@ -20,8 +20,13 @@ namespace dk::fmt {
 // byte 0 as U+0000.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// A text of the configuration file (the title, a field or index name) in UTF-8: code page
+// 437 converted, or a UTF-8 database's text as it is, a byte that is not UTF-8 as U+FFFD.
+std::string ConfigTextUtf8(std::string_view text, plat::TextForm form);
+
 // The header line of the TSV form: the field names (blanks at their ends removed).
-void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_names);
+void AppendTsvHeader(std::string& out, const std::vector<std::string>& field_names,
+                     plat::TextForm form = plat::TextForm::Cp437);
 // One record in the TSV form: a column per field of field_names in table order, empty
 // where the record lacks the field; tab, line break and backslash in the text as \t, \n
 // and \\. A field that occurs more than once has its texts joined by a line break.

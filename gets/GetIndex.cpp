@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "colours.h"
+#include "dbtext.h"
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
@@ -105,10 +106,8 @@ void IndexList::DrawList() const {
     for (int r = 0; r < kPage; ++r) {
         const int ndx = Top() + r;
         if (ndx < 0 || ndx >= count_) continue;
-        std::string name = Index[static_cast<size_t>(ndx)].Name.substr(0, 12);
-        name.resize(12, ' ');
-        SHOWSTR(0, kFirstRow + r, kNameCol,
-                ndx == CurNdx ? Attr(Role::ListBar) : Attr(Role::ListText), name);
+        ShowDbText(0, kFirstRow + r, kNameCol, ndx == CurNdx ? Attr(Role::ListBar) : Attr(Role::ListText),
+                   Index[static_cast<size_t>(ndx)].Name, 12);
     }
 }
 
@@ -265,9 +264,7 @@ int IndexList::Accept() {
     mem.firsttime = false;
     mem.prvndx = CurNdx;
     mem.last_row = row_;
-    std::string name = Index[static_cast<size_t>(CurNdx)].Name.substr(0, 12);
-    name.resize(12, ' ');
-    SHOWSTR(0, 5, kNameCol, Attr(Role::EntryField), name);
+    ShowDbText(0, 5, kNameCol, Attr(Role::EntryField), Index[static_cast<size_t>(CurNdx)].Name, 12);
     W_CLEAR(0, 3, 19, 3, 42, Attr(Role::WorkArea));
     const bool other = input_indexnum_ != -1 && CurNdx != input_indexnum_;
     const std::string search_term = other ? std::string() : input_term_;

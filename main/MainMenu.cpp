@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "colours.h"
+#include "dbtext.h"
 #include "gets/gets.h"
 #include "help/help.h"
 #include "include/messages.h"
@@ -43,7 +44,7 @@ void DrawMainScreen() {
     W_CLEAR(0, 3, 0, 20, 79, Attr(Role::WorkArea));
     SHOWSTR(0, 0, 2, Attr(Role::Title), QK_Header);
     CUR_TYPE(0, 0);
-    SHOWSTR(0, 1, (80 - static_cast<int>(DB_Title.size())) / 2, Attr(Role::Title), DB_Title);
+    SHOWSTR(0, 1, (80 - DbTextWidth(DB_Title)) / 2, Attr(Role::Title), DB_Title, DbTextBytes());
     Blank.assign(82, ' ');
 }
 

@@ -1,4 +1,5 @@
 #include "colours.h"
+#include "dbtext.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -11,9 +12,7 @@ void ShowFieldName(int row, int field_num, int color, int offset) {
     const FieldData& f = Fields[static_cast<size_t>(field_num)];
     SHOWCHAR(0, row, 66, Attr(Role::PlainMarker),
              static_cast<uint8_t>(f.Selected[static_cast<size_t>(offset & 1)]));
-    std::string name = f.Name.substr(0, 11);
-    name.resize(11, ' ');
-    SHOWSTR(0, row, 67, color, name);
+    ShowDbText(0, row, 67, color, f.Name, 11);
 }
 
 }  // namespace dk

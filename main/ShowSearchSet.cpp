@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "dbtext.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -25,7 +27,7 @@ void ShowSearchSet(int page, int numset, int color) {
     const int row = numset + 5;
     const int logic = (s.Logic >= 0 && s.Logic <= 3) ? s.Logic : 0;
     SHOWSTR(page, row, 2, color, LogicTxt[static_cast<size_t>(logic)]);
-    SHOWSTR(page, row, 8, color, s.IndexName.substr(0, 12));  // the configuration's code page 437
+    ShowDbText(page, row, 8, color, s.IndexName, std::min(12, DbTextWidth(s.IndexName)));
     if (DbTextBytes() == plat::TextForm::Utf8)  // cut by cells, never inside a character
         SHOWSTRI(page, row, 23, color, PanelTerm(s.Term1, s.IndexType), kTermCells, plat::TextForm::Utf8);
     else

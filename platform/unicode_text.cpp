@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -130,6 +131,32 @@ size_t prefix_fitting(std::string_view text, TextForm form, int cells) {
         end = reader.offset();
     }
     return end;
+}
+
+bool wider_than(std::string_view text, TextForm form, int cells) {
+    ClusterReader reader(text, form);
+    Cluster c;
+    int width = 0;
+    while (reader.next(c))
+        if ((width += c.width) > cells) return true;
+    return false;
+}
+
+size_t wrap_offset(std::string_view text, TextForm form, int cells, int lookback, int fallback_cells) {
+    // The characters up to the one that holds cell `cells` (counted from 0): where each
+    // starts, and where the last ends.
+    std::vector<size_t> at;
+    ClusterReader reader(text, form);
+    Cluster c;
+    for (int col = 0; col <= cells && reader.next(c); col += c.width) at.push_back(reader.offset());
+    if (at.empty()) return text.size();
+    const size_t k = at.size() - 1;
+    for (size_t back = 0; back < static_cast<size_t>(std::max(lookback, 0)) && back <= k; ++back) {
+        const size_t i = k - back;
+        const size_t from = i == 0 ? 0 : at[i - 1];
+        if (text[from] == ' ' && at[i] - from == 1) return at[i];
+    }
+    return std::max(at.front(), prefix_fitting(text, form, fallback_cells));
 }
 
 size_t cluster_offset(std::string_view text, TextForm form, int index) {

@@ -71,6 +71,13 @@ int display_width(std::string_view text, TextForm form);
 int cluster_count(std::string_view text, TextForm form);
 // The length in bytes of the longest prefix of whole clusters that fits in `cells`.
 size_t prefix_fitting(std::string_view text, TextForm form, int cells);
+// Whether the string takes more than `cells` cells (read no further than that).
+bool wider_than(std::string_view text, TextForm form, int cells);
+// Where the first line ends when a string wider than `cells` cells is wrapped at a blank:
+// after the last blank among the `lookback` characters back from the one that holds the
+// cell past the `cells` (that one included); without one, after the characters that fit
+// in `fallback_cells` cells (at least one character). A byte offset into the string.
+size_t wrap_offset(std::string_view text, TextForm form, int cells, int lookback, int fallback_cells);
 // The byte offset where cluster `index` starts (the string's length past the last one).
 size_t cluster_offset(std::string_view text, TextForm form, int index);
 

@@ -7,6 +7,7 @@
 #include "colours.h"
 #include "formats/config.h"
 #include "platform/dosfs.h"
+#include "platform/unicode_text.h"
 #include "session/startup.h"
 
 namespace dk {
@@ -132,10 +133,13 @@ void TakeFields(const ConfigTakeOver& cfg, size_t& used) {
     if (!Allocate(Fields, declared, used)) cfg.report().fatal(msg::NoMemoryToIndex);
     Fields.assign(declared, FieldData{});
     const auto& lines = cfg.file().fields;
+    // Names are padded to 14 characters: cells in a UTF-8 database.
+    const bool utf8 = fmt::TextFormOf(cfg.file().commands).form == words::TextForm::Utf8;
     for (size_t i = 0; i < lines.size() && i < declared; ++i) {
         FieldData& f = Fields[i];
         f.Name = lines[i].name;
-        f.Name.resize(fmt::kCfgMaxName, ' ');
+        const int cells = utf8 ? plat::display_width(f.Name, plat::TextForm::Utf8) : static_cast<int>(f.Name.size());
+        f.Name.append(static_cast<size_t>(std::max(0, static_cast<int>(fmt::kCfgMaxName) - cells)), ' ');
         f.Length = lines[i].length;
         f.Type = lines[i].type;
         f.Selected = {0x10, 0x20};

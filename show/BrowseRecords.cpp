@@ -106,7 +106,7 @@ void BrowseList::DrawHeader() {
     W_CLEAR(0, 5, 1, 19, 78, Attr(Role::ListText));
     const std::string& hdr = BFHdrs[static_cast<size_t>(BFNum)];
     if (hdr.size() > 2)
-        SHOWSTRI(0, 4, 1, Attr(Role::BannerText), std::string_view(hdr).substr(2), kBrowseCells);
+        SHOWSTRI(0, 4, 1, Attr(Role::BannerText), std::string_view(hdr).substr(2), kBrowseCells, DbTextBytes());
 }
 
 void BrowseList::DrawLine(int slot) {

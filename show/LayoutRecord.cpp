@@ -33,7 +33,9 @@ private:
             cut_ = true;
             return false;
         }
-        const size_t shown = std::min<size_t>(static_cast<size_t>(FD_NameLen), name.size());
+        // A UTF-8 name whole: it is drawn in FD_NameLen cells.
+        const size_t shown = DbTextBytes() == plat::TextForm::Utf8 ? name.size()
+                                                                    : std::min<size_t>(static_cast<size_t>(FD_NameLen), name.size());
         RecLine[static_cast<size_t>(n_)][0] = {Bytes(name), static_cast<uint16_t>(shown)};
         RecLine[static_cast<size_t>(n_)][1] = {txt, static_cast<uint16_t>(len)};
         ++n_;
@@ -105,9 +107,8 @@ bool Layout::WrappedUtf8(const std::string* name, const uint8_t* d, size_t len) 
     const int w = ChPerPnl;
     const size_t text_end = static_cast<size_t>(std::find(d, d + len, 0) - d);  // a final zero byte
     const auto rest = [&](size_t from) { return std::string_view(reinterpret_cast<const char*>(d) + from, text_end - from); };
-    const auto wider = [&](size_t from) { return plat::prefix_fitting(rest(from), kUtf8, w) < text_end - from; };
+    const auto wider = [&](size_t from) { return plat::wider_than(rest(from), kUtf8, w); };
     size_t start = 0;
-    std::vector<size_t> at;  // where the characters of the line start, and the one after
     while (start < text_end && wider(start)) {
         const size_t fit = plat::prefix_fitting(rest(start), kUtf8, w);
         const uint8_t* ff = std::find(d + start, d + start + fit, kParagraph);
@@ -119,21 +120,7 @@ bool Layout::WrappedUtf8(const std::string* name, const uint8_t* d, size_t len) 
             start += dist + 1;
         }
         if (start >= text_end || !wider(start)) break;
-        at.clear();
-        plat::ClusterReader reader(rest(start), kUtf8);
-        plat::Cluster c;
-        for (int cells = 0; cells <= w && reader.next(c); cells += c.width) at.push_back(start + reader.offset());
-        // at[k - 1] ends the w cells; at[k - 1] .. at[k] is the character past them.
-        const size_t k = at.size() - 1;
-        size_t end = start + std::max<size_t>(1, plat::prefix_fitting(rest(start), kUtf8, w - 29));
-        for (size_t back = 0; back < kLookBack && back <= k; ++back) {
-            const size_t i = k - back;  // the character from at[i - 1] (or start) to at[i]
-            const size_t from = i == 0 ? start : at[i - 1];
-            if (d[from] == ' ' && at[i] - from == 1) {
-                end = at[i];
-                break;
-            }
-        }
+        const size_t end = start + plat::wrap_offset(rest(start), kUtf8, w, kLookBack, w - 29);
         if (!Add(*name, d + start, end - start)) return false;
         name = &BlankName();
         start = end;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "colours.h"
+#include "dbtext.h"
 #include "show/show.h"
 #include "utils/utils.h"
 
@@ -11,15 +12,16 @@ namespace dk {
 void ShowRecLine(int loc, int line, int col, int hl_color) {
     if (line < 0 || line >= kMaxRecLines) return;
     const auto& [name, txt] = RecLine[static_cast<size_t>(line)];
-    // Field names are the configuration's, code page 437 in either form of database.
-    if (name.Len > 0 && name.Txt != nullptr)
-        SHOWSTRI(0, loc, 2, Attr(Role::FieldName),
-                 {reinterpret_cast<const char*>(name.Txt), name.Len}, name.Len);
     if (DbTextBytes() == plat::TextForm::Utf8) {  // offset and width in cells
+        if (name.Len > 0 && name.Txt != nullptr)
+            ShowDbText(0, loc, 2, Attr(Role::FieldName), {reinterpret_cast<const char*>(name.Txt), name.Len}, FD_NameLen);
         if (txt.Txt != nullptr)
             WriteTextHilite(loc, FD_LineCol, col, ChPerPnl, Attr(Role::ListText), hl_color, {txt.Txt, txt.Len});
         return;
     }
+    if (name.Len > 0 && name.Txt != nullptr)
+        SHOWSTRI(0, loc, 2, Attr(Role::FieldName),
+                 {reinterpret_cast<const char*>(name.Txt), name.Len}, name.Len);
     if (txt.Len > col && txt.Txt != nullptr) {
         const int n = std::min<int>(ChPerPnl, txt.Len - col);
         WriteStringHilite(loc, FD_LineCol, n, Attr(Role::ListText), hl_color,

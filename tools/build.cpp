@@ -18,6 +18,7 @@
 #include "formats/entries.h"
 #include "formats/record.h"
 #include "formats/skipfile.h"
+#include "formats/utf8text.h"
 #include "formats/yeartable.h"
 #include "internal.h"
 #include "sorter.h"
@@ -848,6 +849,14 @@ bool Builder::write_help() {
 }
 
 bool Builder::write_config() {
+    // The title, names and headings in the database's text form, as its records are.
+    const auto text = [this](const std::string& s) {
+        if (def_.word_rule.form == dk::words::TextForm::Cp437) return utf8_to_cp437(s);
+        std::string well_formed, nfc;
+        dk::fmt::AppendWellFormedUtf8(well_formed, s);
+        append_nfc(nfc, well_formed);
+        return nfc;
+    };
     dk::fmt::CfgFile cfg;
     cfg.paths = {"\\" + names_.postings, "\\" + names_.level2, "\\" + names_.level3, "\\" + names_.records};
     cfg.help_path = "\\" + names_.help;
@@ -855,13 +864,13 @@ bool Builder::write_config() {
     cfg.declared_fields = static_cast<int>(def_.fields.size());
     cfg.declared_indexes = static_cast<int>(std::count_if(state_.begin(), state_.end(), [](const IndexState& st) { return !st.left_out; }));
     cfg.declared_formats = static_cast<int>(def_.formats.size());
-    cfg.title = utf8_to_cp437(def_.title);
+    cfg.title = text(def_.title);
     for (size_t ix = 0; ix < indexes_.size(); ++ix) {
         const IndexDef& d = indexes_[ix];
         const IndexState& st = state_[ix];
         if (st.left_out) continue;
         dk::fmt::CfgIndexLine line;
-        line.name = utf8_to_cp437(d.name);
+        line.name = text(d.name);
         line.type = d.type;
         line.numbers = 7;
         line.blocks_plus_one = static_cast<int16_t>(st.terms == 0 ? 0 : st.blocks + 1);
@@ -876,12 +885,12 @@ bool Builder::write_config() {
     for (size_t n = 0; n < def_.fields.size(); ++n) {
         const FieldDef& f = def_.fields[n];
         const long length = f.length > 0 ? f.length : std::min<long>(std::max<long>(field_max_[n], 1), 32767);
-        cfg.fields.push_back({utf8_to_cp437(f.name), static_cast<int16_t>(length), f.type, utf8_to_cp437(f.full_name)});
+        cfg.fields.push_back({text(f.name), static_cast<int16_t>(length), f.type, text(f.full_name)});
     }
     for (const FormatDef& fm : def_.formats) {
         // The program shows a heading from its third character; the first two are a marker
         // that also keeps the heading from beginning with blanks or numbers.
-        dk::fmt::CfgFormat out{"> " + utf8_to_cp437(fm.heading), {}};
+        dk::fmt::CfgFormat out{"> " + text(fm.heading), {}};
         for (const auto& tr : fm.triples)
             out.triples.push_back({static_cast<int16_t>(tr[0]), static_cast<int16_t>(tr[1]), static_cast<int16_t>(tr[2])});
         cfg.formats.push_back(std::move(out));

@@ -14,6 +14,7 @@
 #include "formats/recordtext.h"
 #include "formats/utf8text.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "internal.h"
 #include "dictentry.h"
 #include "named_input.h"
@@ -97,6 +98,29 @@ struct TextMaker {
     }
 };
 
+// A line with its tabs expanded to the next column that is a multiple of 8, columns counted
+// as the database will show the line: display cells in UTF-8 (two for a double-width
+// character), a cell a character with its marks in code page 437 (one byte each there).
+std::string expand_tabs(std::string_view line, dk::words::TextForm form) {
+    constexpr int kTabStop = 8;
+    constexpr auto kUtf8 = plat::TextForm::Utf8;  // the input's form
+    std::string out;
+    int column = 0;
+    size_t from = 0;
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', from)) {
+        const std::string_view piece = line.substr(from, tab - from);
+        out += piece;
+        column += form == dk::words::TextForm::Utf8 ? plat::display_width(piece, kUtf8) : plat::cluster_count(piece, kUtf8);
+        do {
+            out.push_back(' ');
+            ++column;
+        } while (column % kTabStop != 0);
+        from = tab + 1;
+    }
+    out += line.substr(from);
+    return out;
+}
+
 // Input text (UTF-8 lines) -> field bytes: a text field fills its lines into paragraphs
 // (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
 // each ended by a zero byte but the last. `line` is the input line for the warning
@@ -111,13 +135,7 @@ std::string field_value(std::span<const std::string> lines, bool preformatted, T
         while (first < last && trim(lines[first]).empty()) ++first;
         while (last > first && trim(lines[last - 1]).empty()) --last;
         for (size_t k = first; k < last; ++k) {
-            std::string l;
-            for (char c : lines[k]) {
-                if (c == '\t') {
-                    do l.push_back(' ');
-                    while (l.size() % 8 != 0);
-                } else l.push_back(c);
-            }
+            std::string l = expand_tabs(lines[k], maker.form);
             while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
             if (k > first) out.push_back('\0');
             maker.append(out, l, path, line);

@@ -2,7 +2,6 @@
 #include "writer/outlayout.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "formats/utf8text.h"
 
@@ -58,40 +57,20 @@ void AppendWrapped(std::string& out, std::span<const uint8_t> text) {
 // ---------------------------------------------------------------- UTF-8
 constexpr char kParagraphMark = '\xFF';
 
-// The byte offsets where the characters of well-formed UTF-8 text begin, and its end.
-std::vector<size_t> CharacterStarts(std::string_view text) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size();) {
-        starts.push_back(i);
-        char32_t ch = 0;
-        const size_t n = fmt::Utf8Sequence(text.substr(i), ch);
-        i += n == 0 ? 1 : n;
-    }
-    starts.push_back(text.size());
-    return starts;
-}
-
-// One paragraph wrapped by the rule of AppendWrapped, counted in characters.
-void AppendWrappedCharacters(std::string& out, std::string_view text) {
-    constexpr size_t width = kOutputWidth;
-    constexpr size_t lookback = 31;
-    const std::vector<size_t> at = CharacterStarts(text);
-    const size_t count = at.size() - 1;
+// One paragraph wrapped by the rule of AppendWrapped, counted in cells and characters: a
+// line takes at most 60 cells, a double-width character two, and is never cut inside a
+// character (its combining marks stay with it).
+void AppendWrappedCells(std::string& out, std::string_view text) {
+    constexpr auto kUtf8 = plat::TextForm::Utf8;
+    constexpr int lookback = 31;
     size_t start = 0;
-    while (count - start > width) {
-        const size_t p = start + width;
-        size_t next = p - 29;
-        for (size_t back = 0; back < lookback; ++back) {
-            if (text[at[p - back]] == ' ') {
-                next = p - back + 1;
-                break;
-            }
-        }
-        out.append(text.substr(at[start], at[next] - at[start]));
+    while (plat::wider_than(text.substr(start), kUtf8, kOutputWidth)) {
+        const size_t end = start + plat::wrap_offset(text.substr(start), kUtf8, kOutputWidth, lookback, kOutputWidth - 29);
+        out.append(text.substr(start, end - start));
         out += kOutputContinuation;
-        start = next;
+        start = end;
     }
-    out.append(text.substr(at[start]));
+    out.append(text.substr(start));
 }
 
 // Text (bytes not UTF-8 already replaced) laid out: the parts between line ends (zero
@@ -104,7 +83,7 @@ void AppendUtf8(std::string& out, std::string_view text, bool preformatted) {
         const size_t end = text.find_first_of(ends, start);
         const std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (preformatted) out += part;
-        else AppendWrappedCharacters(out, part);
+        else AppendWrappedCells(out, part);
         if (end == std::string_view::npos) break;
         out += kOutputContinuation;
         start = end + 1;
@@ -128,12 +107,21 @@ void AppendUtf8Field(std::string& out, std::span<const uint8_t> text) {
 }  // namespace
 
 void AppendOutputField(std::string& out, std::string_view name, std::span<const uint8_t> text, plat::TextForm form) {
+    if (form == plat::TextForm::Utf8) {
+        // The name in 12 cells, never cut inside a character.
+        std::string well_formed;
+        fmt::AppendWellFormedUtf8(well_formed, name);
+        std::string head = plat::column_slice(well_formed, form, 0, kOutputNameWidth);
+        head.append(static_cast<size_t>(std::max(0, kOutputNameWidth - plat::display_width(head, form))), ' ');
+        out += head;
+        AppendUtf8Field(out, text);
+        out += kOutputLineEnd;
+        return;
+    }
     std::string head(name.substr(0, kOutputNameWidth));
     head.resize(kOutputNameWidth, ' ');
     out += head;
-    if (form == plat::TextForm::Utf8) {
-        AppendUtf8Field(out, text);
-    } else if (IsPreformatted(text)) {
+    if (IsPreformatted(text)) {
         AppendPreformatted(out, text);
     } else if (text.size() <= static_cast<size_t>(kOutputWidth)) {
         Append(out, text);

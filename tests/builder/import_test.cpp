@@ -69,6 +69,29 @@ TEST(Import, TaggedTextRecordsParagraphsAndPreformattedFields) {
         << warnings[1];
 }
 
+// Tabs of pre-formatted text reach the next multiple of 8 columns as the database shows the
+// line: a double-width character takes two, a letter with its combining mark one.
+TEST(Import, PreformattedTabsCountDisplayColumns) {
+    TempDir dir;
+    write_file(dir.file("in.txt"), "Title: a\nRemarks:\n \xE6\x9D\xB1\xE4\xBA\xAC\tx\n e\xCC\x81\ty\n ab\tz\n");
+    struct Case {
+        dk::words::TextForm form;
+        std::string want;
+    } cases[] = {
+        {dk::words::TextForm::Utf8, std::string("\xE6\x9D\xB1\xE4\xBA\xAC    x\0\xC3\xA9       y\0ab      z", 32)},
+        {dk::words::TextForm::Cp437, std::string("??      x\0\x82       y\0ab      z", 29)},
+    };
+    for (const auto& c : cases) {
+        DbDefinition d = three_fields(true);
+        d.word_rule.form = c.form;
+        std::string err;
+        const auto recs = read_all(dir.file("in.txt"), InputFormat::Tagged, d, &err);
+        ASSERT_TRUE(err.empty()) << err;
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0].fields, (Fields{{0, "a"}, {2, c.want}})) << static_cast<int>(c.form);
+    }
+}
+
 TEST(Import, TaggedTextErrorsNameTheLine) {
     TempDir dir;
     write_file(dir.file("bad.txt"), "Title: a\n\nno colon\n");

@@ -258,3 +258,33 @@ TEST(Utf8Database, BuildAndSearchWriteTheTextExactly) {
     EXPECT_EQ(text.out, "id          4\r\nheadword    \xE6\x9D\xB1\xE4\xBA\xAC\r\ntext        "
                         "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\xA6\x96\xE9\x83\xBD\r\n\r\n");
 }
+
+// The title, field and index names of a UTF-8 database are UTF-8 in its configuration and
+// in every output: JSON keys, the TSV header, the text layout's names (12 cells).
+TEST(Utf8Database, NamesAndTitleStayUtf8) {
+    TempDir dir;
+    // λήμμα, κείμενο περιγραφή (17 characters: cut to 11 in the configuration)
+    buildertest::write_file(dir.file("g.csv"),
+                            "\xCE\xBB\xCE\xAE\xCE\xBC\xCE\xBC\xCE\xB1,\xCE\xBA\xCE\xB5\xCE\xAF\xCE\xBC\xCE\xB5\xCE\xBD\xCE\xBF "
+                            "\xCF\x80\xCE\xB5\xCF\x81\xCE\xB9\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE\n"
+                            "\xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9,\xE6\x9D\xB1\xE4\xBA\xAC\n");
+    const CommandRun build = run("cd " + dir.str() + " && " + bin("delvekit-build") +
+                                 " build g.csv -o db --quiet --title '\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1' 2>&1");
+    ASSERT_EQ(build.status, 0) << build.out;
+    std::string err;
+    const auto cfg = read_config(dir.str() + "/db/G.cfg", &err);
+    ASSERT_TRUE(cfg) << err;
+    EXPECT_EQ(cfg->title, "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1");
+    ASSERT_EQ(cfg->fields.size(), 2u);
+    EXPECT_EQ(cfg->fields[0].name, "\xCE\xBB\xCE\xAE\xCE\xBC\xCE\xBC\xCE\xB1");
+    const std::string search = "cd " + dir.str() + "/db && " + bin("delvekit-search") + " G E=. --query '\xCE\x9B\xCE\x97\xCE\x9C\xCE\x9C\xCE\x91=\xCF\x83\xCF\x80\xCE\xB9\xCF\x84\xCE\xB9' --output - ";
+    const std::string lemma = "\xCE\xBB\xCE\xAE\xCE\xBC\xCE\xBC\xCE\xB1";
+    const std::string text = "\xCE\xBA\xCE\xB5\xCE\xAF\xCE\xBC\xCE\xB5\xCE\xBD\xCE\xBF \xCF\x80\xCE\xB5\xCF\x81\xCE\xB9\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE";
+    const std::string spiti = "\xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9", tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";
+    const CommandRun json = run(search + "--format json 2>&1");
+    EXPECT_EQ(json.out, "1\n{\"" + lemma + "\": \"" + spiti + "\", \"" + text + "\": \"" + tokyo + "\"}\n");
+    const CommandRun tsv = run(search + "--format tsv 2>&1");
+    EXPECT_EQ(tsv.out, "1\n" + lemma + "\t" + text + "\n" + spiti + "\t" + tokyo + "\n");
+    const CommandRun layout = run(search + "2>&1");
+    EXPECT_EQ(layout.out, "1\n" + lemma + "       " + spiti + "\r\n" + text.substr(0, 21) + " " + tokyo + "\r\n\r\n");
+}

@@ -246,3 +246,35 @@ TEST(Configuration, TextFormCommandsReadBack) {
     EXPECT_TRUE(dk::fmt::IsDatabaseCommand(*cmd));
     EXPECT_FALSE(dk::fmt::IsDatabaseCommand(*dk::fmt::ParseCommand("/B")));
 }
+
+// The title and names of a UTF-8 database count characters (Greek letters take two bytes);
+// a code page 437 file counts bytes as before.
+TEST(Configuration, Utf8NamesCountCharacters) {
+    std::string alpha14, alpha15;
+    for (int i = 0; i < 14; ++i) alpha14 += "\xCE\xB1";
+    alpha15 = alpha14 + "\xCE\xB1";
+    const auto file = [](const std::string& name, const std::string& title, bool utf8) {
+        return kPaths + "1 1 0\n" + title + "~\n" + name + "~ 3 2 1 1 0 0 0 0\n" + name + "~ 10 A\n" +
+               (utf8 ? "/E=UTF-8\n" : "");
+    };
+    std::string title79;
+    for (int i = 0; i < 79; ++i) title79 += "\xCE\xB8";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"14 Greek letters in a UTF-8 file", file(alpha14, "T", true), true},
+        {"15 Greek letters in a UTF-8 file", file(alpha15, "T", true), false},
+        {"14 Greek letters (28 bytes) in a code page 437 file", file(alpha14, "T", false), false},
+        {"a title of 79 Greek letters in a UTF-8 file", file("N", title79, true), true},
+        {"the same title in a code page 437 file", file("N", title79, false), false},
+    };
+    for (const auto& c : cases) {
+        const auto r = dk::fmt::ParseConfig(c.text);
+        EXPECT_EQ(r.ok(), c.ok) << c.what << (r.error ? ": " + r.error->text : "");
+    }
+    const auto refused = dk::fmt::ParseConfig(file(alpha14, "T", false));
+    ASSERT_TRUE(refused.error);
+    EXPECT_NE(refused.error->text.find("longer than 14 characters"), std::string::npos) << refused.error->text;
+}

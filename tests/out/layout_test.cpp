@@ -194,13 +194,14 @@ TEST(OutputWriter, FailuresStopWithTheCountWritten) {
 }
 
 // UTF-8 text is laid out by characters: the same rule, never a cut inside a character.
-TEST(OutputLayout, Utf8FieldsByCharacters) {
-    auto field = [](const std::string& text) {
+TEST(OutputLayout, Utf8FieldsByCells) {
+    auto named = [](const std::string& name, const std::string& text) {
         std::string out;
-        dk::AppendOutputField(out, "Text", {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+        dk::AppendOutputField(out, name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
                               plat::TextForm::Utf8);
         return out;
     };
+    auto field = [&](const std::string& text) { return named("Text", text); };
     auto repeat = [](const std::string& ch, size_t n) {
         std::string s;
         for (size_t i = 0; i < n; ++i) s += ch;
@@ -212,8 +213,15 @@ TEST(OutputLayout, Utf8FieldsByCharacters) {
         std::string name, text, want;
     } cases[] = {
         {"60 characters stay one line", repeat(alpha, 60), head + repeat(alpha, 60) + "\r\n"},
-        {"61 without a blank: 31 characters, then the rest", repeat(kanji, 61),
-         head + repeat(kanji, 31) + kCont + repeat(kanji, 30) + "\r\n"},
+        {"61 without a blank: 31 characters, then the rest", repeat(alpha, 61),
+         head + repeat(alpha, 31) + kCont + repeat(alpha, 30) + "\r\n"},
+        {"30 double-width characters fill the 60 cells", repeat(kanji, 30), head + repeat(kanji, 30) + "\r\n"},
+        {"31 of them without a blank: 15 (30 cells; the 16th would take cell 31), then the rest",
+         repeat(kanji, 31), head + repeat(kanji, 15) + kCont + repeat(kanji, 16) + "\r\n"},
+        {"a double-width character on cells 60 and 61 goes to the next line with what follows the blank",
+         repeat("a", 58) + " " + kanji + "b", head + repeat("a", 58) + " " + kCont + kanji + "b\r\n"},
+        {"combining marks stay with their letter", repeat("e\xCC\x81", 61),
+         head + repeat("e\xCC\x81", 31) + kCont + repeat("e\xCC\x81", 30) + "\r\n"},
         {"a blank 60 characters on ends the line after it", repeat(alpha, 60) + " " + repeat(kanji, 10),
          head + repeat(alpha, 60) + " " + kCont + repeat(kanji, 10) + "\r\n"},
         {"a paragraph mark ends a line", alpha + "\xFF" + kanji, head + alpha + kCont + kanji + "\r\n"},
@@ -221,4 +229,8 @@ TEST(OutputLayout, Utf8FieldsByCharacters) {
         {"pre-formatted lines", std::string("\xCE\xB1 1\0\xCE\xB2 2", 9), head + alpha + " 1" + kCont + "\xCE\xB2 2\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(field(c.text), c.want) << c.name;
+    // Names take 12 cells: a double-width character is never halved.
+    EXPECT_EQ(named(repeat(kanji, 7), "x"), repeat(kanji, 6) + "x\r\n");
+    EXPECT_EQ(named(repeat(alpha, 13), "x"), repeat(alpha, 12) + "x\r\n");
+    EXPECT_EQ(named("\xCE\xB1\xE6\x9D\xB1" + repeat(kanji, 5), "x"), alpha + repeat(kanji, 5) + " x\r\n");
 }

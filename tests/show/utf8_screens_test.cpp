@@ -206,3 +206,46 @@ TEST(Utf8RecordText, ScrolledInvalidAndHighlighted) {
     EXPECT_EQ(dkt::shown(0, 5, 10, 5), "\xEF\xBF\xBD\xE6\x97\xA5  ");
     Utf8Hilites = {};
 }
+
+// A UTF-8 database's title and names are UTF-8 too: drawn by cells wherever they show.
+TEST(Utf8ConfigTexts, TitleIndexAndFieldNamesShowAsWritten) {
+    const std::string title = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE8\xBE\x9E\xE6\x9B\xB8";  // Ελληνικά 辞書
+    const std::string index = "\xCE\x9B\xCE\xAD\xCE\xBE\xCE\xB5\xCE\xB9\xCF\x82";  // Λέξεις
+    const std::string lemma = "\xCE\x9B\xCE\xAE\xCE\xBC\xCE\xBC\xCE\xB1";             // Λήμμα
+    const std::string wide = "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86\xE5\x90\x88";  // 見出し語句集合: 14 cells
+    dkt::TempDir dir;
+    dkbuild::DbDefinition d;
+    d.title = title;
+    d.base = "GR";
+    d.encoding = dkbuild::Encoding::Utf8;
+    d.word_rule.form = words::TextForm::Utf8;
+    d.fields = {{lemma, 30, 'A', ""}, {wide, 60, 'A', ""}};
+    dkbuild::IndexDef words;
+    words.name = index;
+    words.fields = {0, 1};
+    d.indexes = {words};
+    d.formats = {{lemma + "         " + wide, {{{1, 0, 13}, {2, 14, 40}}}}};
+    const auto result = dkt::build_checked(d, {{{{0, std::string(kSpiti)}, {1, "note"}}, ""}}, dir.path().string());
+    ASSERT_TRUE(result.ok) << result.error;
+    dkt::Script s;
+    s.check([&] {
+        // 13 cells: from column (80 - 13) / 2.
+        EXPECT_EQ(dkt::shown(0, 1, 33, 14), title + " ");
+        EXPECT_EQ(dkt::shown(0, 1, 32, 1), " ");
+    });
+    s.key('a').check([&] {
+        EXPECT_EQ(dkt::shown(0, 7, 19, 12), index + "      ");
+        EXPECT_EQ(dkt::attr(0, 7, 30), dkt::attr(0, 7, 19));  // the bar covers the padded name
+    });
+    s.enter().keys("note").enter().check([&] { EXPECT_EQ(dkt::shown(0, 5, 8, 7), index + " "); });
+    s.key('s').key('d').check([&] {
+        EXPECT_EQ(dkt::shown(0, 4, 1, 40), lemma + "         " + wide + std::string(12, ' '));
+    });
+    s.enter().check([&] {
+        EXPECT_EQ(dkt::shown(0, 4, 2, 12), lemma + "       ");
+        // 14 cells of name in 12: six characters, never half of one.
+        EXPECT_EQ(dkt::shown(0, 5, 2, 12), "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86");
+    });
+    s.esc().esc().esc().key('q');
+    EXPECT_EQ(dkt::run_program({"GR", dkt::drive_arg(dir)}, std::move(s)).status, 0);
+}
