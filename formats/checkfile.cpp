@@ -60,7 +60,11 @@ std::string EncodeCheckFile(const std::vector<CheckPartEntry>& parts) {
     return out + body;
 }
 
-std::optional<CheckFile> CheckFile::Parse(std::span<const uint8_t> bytes, std::string* why) {
+bool CheckFile::own_crc_matches() const {
+    return Crc32c(bytes_.subspan(kCheckHeaderBytes)) == *Get32(bytes_, 12);
+}
+
+std::optional<CheckFile> CheckFile::Parse(std::span<const uint8_t> bytes, std::string* why, bool own_crc) {
     const auto fail = [why](const char* reason) -> std::optional<CheckFile> {
         if (why) *why = reason;
         return std::nullopt;
@@ -73,7 +77,7 @@ std::optional<CheckFile> CheckFile::Parse(std::span<const uint8_t> bytes, std::s
     const uint64_t crcs = *Get64(bytes, 16);
     const uint64_t want = kCheckHeaderBytes + uint64_t{f.parts_} * kCheckPartBytes;
     if (crcs > bytes.size() / 4 || bytes.size() != want + crcs * 4) return fail("its size does not match its counts");
-    if (Crc32c(bytes.subspan(kCheckHeaderBytes)) != *Get32(bytes, 12)) return fail("its own CRC does not match");
+    if (own_crc && !f.own_crc_matches()) return fail("its own CRC does not match");
     uint64_t first = 0;
     for (uint32_t k = 0; k < f.parts_; ++k) {
         const size_t at = kCheckHeaderBytes + size_t{k} * kCheckPartBytes;

@@ -92,7 +92,13 @@ struct CheckPart {
 class CheckFile {
 public:
     // Nothing, with the reason in *why, when the bytes are not a whole, sound check file.
-    static std::optional<CheckFile> Parse(std::span<const uint8_t> bytes, std::string* why = nullptr);
+    // Without own_crc, the file's own CRC (of every byte after the header) is left to
+    // own_crc_matches(): a search then touches only the CRCs of the blocks it reads, and a
+    // damaged CRC can only make a read fail, never pass a damaged block.
+    static std::optional<CheckFile> Parse(std::span<const uint8_t> bytes, std::string* why = nullptr,
+                                          bool own_crc = true);
+    // Whether the file's own CRC matches its bytes.
+    [[nodiscard]] bool own_crc_matches() const;
     [[nodiscard]] uint32_t parts() const { return parts_; }
     [[nodiscard]] CheckPart part(uint32_t k) const;  // k < parts()
     // The part of that file that holds bytes [from, from + n) (the first one, when parts

@@ -41,7 +41,9 @@ void Load(ChecksState& st) {
         st.check.why = "IT CANNOT BE READ";
         return;
     }
-    o->parsed = fmt::CheckFile::Parse({o->view.data(), o->view.size()}, &st.check.why);
+    // Its own CRC is left until a block does not match (CheckMismatchMessage): a search
+    // reads the CRCs of its blocks only.
+    o->parsed = fmt::CheckFile::Parse({o->view.data(), o->view.size()}, &st.check.why, false);
     if (!o->parsed) return;
     st.check.state = DatabaseCheck::State::Loaded;
     st.check.file = &*o->parsed;
@@ -69,6 +71,9 @@ const DatabaseCheck& DatabaseChecks() {
 void ReloadDatabaseCheck() { Load(RunState<ChecksState>()); }
 
 std::string CheckMismatchMessage(fmt::CheckedFile file, const fmt::CheckPart& p, uint64_t j) {
+    const DatabaseCheck& check = DatabaseChecks();
+    if (check.file && !check.file->own_crc_matches())
+        return "THE CHECK FILE " + check.name + " IS DAMAGED: its own CRC does not match";
     const uint64_t from = p.block_offset(j);
     return std::string(FileName(file)) + " DOES NOT MATCH ITS CHECK FILE " +
            DatabaseChecks().name + " IN BYTES " + std::to_string(from) + " TO " +

@@ -108,6 +108,11 @@ void PostingReader::take_check() {
     if (!check_ || check_->length != static_cast<uint64_t>(size_))
         hitio::Fail("SEARCH FAILED: " + DbName[kPostingFile] + " DOES NOT MATCH ITS CHECK FILE " + c.name +
                     ": ITS SIZE DIFFERS");
+    // Blocks verified against another check file (one made anew since) count for nothing.
+    if (!verified_ || verified_for_ != check_->crcs.data()) {
+        verified_ = std::make_unique<std::atomic<uint64_t>[]>(static_cast<size_t>(check_->blocks() / 64 + 1));
+        verified_for_ = check_->crcs.data();
+    }
 }
 
 void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
@@ -131,6 +136,8 @@ void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
 
 void PostingReader::close() {
     check_.reset();
+    verified_.reset();
+    verified_for_ = nullptr;
     view_.unmap();
     file_ = nullptr;
     stamp_.reset();
@@ -165,41 +172,71 @@ std::span<const HitEntry> PostingReader::read_as(PostingReadWay way, int64_t off
     } else {
         if (buffer.size() < n) hitio::Fail("SEARCH FAILED: A POSTING BUFFER IS TOO SMALL");
         const size_t bytes = n * sizeof(HitEntry);
+        if (verify_them && check_ && read_widened(offset, bytes, buffer.data(), s_num)) return buffer.first(n);
         if (file_->read_at(buffer.data(), bytes, offset) != bytes)
             hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
         got = buffer.first(n);
     }
-    if (verify_them && check_) verify(offset, got, s_num);
+    if (verify_them && check_)
+        verify(static_cast<uint64_t>(offset), {reinterpret_cast<const uint8_t*>(got.data()), got.size_bytes()}, s_num);
     return got;
 }
 
-// Every block of the check file that the postings read touch: those wholly inside from the
-// bytes read, the one or two at the ends (partly outside) from the mapping or read alone.
-void PostingReader::verify(int64_t offset, std::span<const HitEntry> got, int s_num) const {
+// A short read (a probed block, a short list) whose end blocks are not verified yet is read
+// widened to whole blocks of the check file and verified: one read instead of three. False
+// when the read is long (its ends are read alone, once for the whole list) or its ends are
+// verified already.
+bool PostingReader::read_widened(int64_t offset, size_t bytes, HitEntry* dst, int s_num) const {
+    constexpr size_t kWidenedBytes = size_t{64} << 10;
+    const uint64_t block = check_->block;
+    const auto from = static_cast<uint64_t>(offset), to = from + bytes;
+    const bool ends_unverified = (from % block != 0 && !verified(from / block)) ||
+                                 (to % block != 0 && to < static_cast<uint64_t>(size_) && !verified(to / block));
+    if (bytes > kWidenedBytes || !ends_unverified) return false;
+    const uint64_t wide_from = from / block * block;
+    const uint64_t wide_to = std::min<uint64_t>((to + block - 1) / block * block, static_cast<uint64_t>(size_));
+    thread_local std::vector<uint8_t> wide;
+    wide.resize(static_cast<size_t>(wide_to - wide_from));
+    if (file_->read_at(wide.data(), wide.size(), static_cast<int64_t>(wide_from)) != wide.size())
+        hitio::Fail("SEARCH FAILED: POSTING FILE TOO SHORT FOR SEARCH SET " + std::to_string(s_num + 1));
+    verify(wide_from, wide, s_num);
+    std::memcpy(dst, wide.data() + (from - wide_from), bytes);
+    return true;
+}
+
+// Every block of the check file that the postings read touch and that no read has verified
+// yet: those wholly inside from the bytes read, the one or two at the ends (partly outside)
+// from the mapping or read alone.
+void PostingReader::verify(uint64_t from, std::span<const uint8_t> read, int s_num) const {
     const fmt::CheckPart& part = *check_;
-    const auto from = static_cast<uint64_t>(offset);
-    const uint64_t to = from + got.size_bytes();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(got.data());
+    const uint64_t to = from + read.size();
+    const uint8_t* bytes = read.data();
     thread_local std::vector<uint8_t> edge;
     const auto mismatch = [&](uint64_t j) {
         hitio::Fail("SEARCH FAILED: SET " + std::to_string(s_num + 1) + ": " +
                     CheckMismatchMessage(fmt::CheckedFile::Postings, part, j));
     };
+    const auto whole_inside = [&](uint64_t j) {
+        return j < part.blocks() && part.block_offset(j) >= from && part.block_offset(j) + part.block_length(j) <= to;
+    };
     for (uint64_t j = from / part.block; j < part.blocks() && part.block_offset(j) < to; ++j) {
+        if (verified(j)) continue;
         const uint64_t start = part.block_offset(j), length = part.block_length(j);
-        // Three whole blocks inside the bytes read at once.
-        if (start >= from && start + 3 * uint64_t{part.block} <= to && j + 3 <= part.blocks() &&
-            part.block_length(j + 2) == part.block) {
+        // Three whole blocks inside the bytes read at once (the instruction's latency hidden).
+        if (whole_inside(j + 2) && start >= from && part.block_length(j + 2) == part.block && !verified(j + 1) &&
+            !verified(j + 2)) {
             uint32_t crc[3];
             const uint8_t* p = bytes + (start - from);
             fmt::Crc32cOfThree(p, p + part.block, p + 2 * part.block, part.block, crc);
-            for (uint64_t k = 0; k < 3; ++k)
+            for (uint64_t k = 0; k < 3; ++k) {
                 if (crc[k] != part.crc(j + k)) mismatch(j + k);
+                mark_verified(j + k);
+            }
             j += 2;
             continue;
         }
         const uint8_t* block = nullptr;
-        if (start >= from && start + length <= to) {
+        if (whole_inside(j)) {
             block = bytes + (start - from);
         } else if (view_.data()) {
             block = view_.data() + start;
@@ -210,6 +247,7 @@ void PostingReader::verify(int64_t offset, std::span<const HitEntry> got, int s_
             block = edge.data();
         }
         if (fmt::Crc32c({block, static_cast<size_t>(length)}) != part.crc(j)) mismatch(j);
+        mark_verified(j);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -122,8 +123,20 @@ private:
     void open(const plat::File& file, const plat::FileStamp& stamp);
     void close();
     void take_check();
-    void verify(int64_t offset, std::span<const HitEntry> got, int s_num) const;
+    void verify(uint64_t from, std::span<const uint8_t> bytes, int s_num) const;
+    [[nodiscard]] bool read_widened(int64_t offset, size_t bytes, HitEntry* dst, int s_num) const;
+    [[nodiscard]] bool verified(uint64_t block) const {
+        return (verified_[block / 64].load(std::memory_order_relaxed) >> (block % 64)) & 1;
+    }
+    void mark_verified(uint64_t block) const {
+        verified_[block / 64].fetch_or(uint64_t{1} << (block % 64), std::memory_order_relaxed);
+    }
     std::optional<fmt::CheckPart> check_;  // the posting file's part of the check file
+    // A bit for each block of that part that matched its CRC since the posting file was
+    // opened: every block is verified once, however often it is read (the edges that two
+    // chunks share, a list read again by a later search).
+    std::unique_ptr<std::atomic<uint64_t>[]> verified_;
+    const uint8_t* verified_for_ = nullptr;  // the CRCs the bits were verified against
     bool absence_noticed_ = false;
     const plat::File* file_ = nullptr;
     std::optional<plat::FileStamp> stamp_;

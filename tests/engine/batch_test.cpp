@@ -364,6 +364,51 @@ TEST_F(BatchTest, DamagedPostingIsReportedNotCounted) {
     }
 }
 
+// The check file's own CRC is verified only when a block does not match: a damaged CRC of
+// a block the search reads fails it naming the check file, one of a block it does not read
+// changes nothing.
+TEST_F(BatchTest, DamagedCheckFileIsNamedWhereItsCrcIsRead) {
+    Build(300, 40, 5);
+    size_t term = 0;
+    while (terms_[1][term].count < 3) ++term;
+    const SearchSetData set = TermSet(1, term, term, 0);
+    SetQuery({set});
+    const auto sound = RunSearch({set}, "", "2>&1");
+    ASSERT_EQ(sound.status, 0) << sound.out;
+    const auto crc_path = dir_->path() / "DB.CRC";
+    const std::string original = dkt::ReadFile(crc_path);
+    uint32_t parts = 0;
+    std::memcpy(&parts, original.data() + 8, 4);
+    const size_t list_first = size_t(set.MainAddr) / 1024, list_last = (size_t(set.MainAddr) + 8 * size_t(set.Count) - 1) / 1024;
+    ASSERT_GT(list_first, 0u);  // block 0 is not the list's
+    struct Case {
+        const char* name;
+        size_t block;  // of the posting file, whose CRC is flipped
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a block the search reads", list_last, true},
+        {"a block the search does not read", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = original;
+        damaged[32 + 32 * size_t(parts) + 4 * c.block] ^= 0x10;  // the posting file's part comes first
+        dkt::WriteFile(crc_path, damaged);
+        const auto r = RunSearch({set}, "", "2>&1");
+        if (c.fails) {
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("SET 1: THE CHECK FILE E:\\DB.CRC IS DAMAGED: its own CRC does not match"),
+                      std::string::npos)
+                << r.out;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, sound.out);
+        }
+    }
+    dkt::WriteFile(crc_path, original);
+}
+
 // Under a file-size limit the search's write fails like a full disk: a message, exit 1,
 // no partial "leftside.gbg" (the process is not ended by SIGXFSZ). The addresses are asked
 // for, so that the result is written (a count alone writes no result file).

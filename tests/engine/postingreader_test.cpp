@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine_fixture.h"
+#include "formats/checkfile.h"
 #include "srch/postingreader.h"
 
 namespace et {
@@ -177,6 +178,38 @@ TEST_P(PostingReaderTest, SearchesAlikeEitherWay) {
          }) {
         ExpectSearchMatchesModel(sets);
         if (HasFatalFailure()) return;
+    }
+}
+
+// With a check file, every read that touches a damaged block fails naming its bytes, however
+// many sound reads of the blocks around it (whose ends share its neighbours) came before,
+// and again each time it is read: a block counts as verified only once it matched.
+TEST_P(PostingReaderTest, ADamagedBlockFailsEveryReadOfItAfterSoundReadsAround) {
+    const WaySetting way(GetParam());
+    std::vector<HitEntry> list;
+    for (uint32_t i = 0; i < 1000; ++i) list.push_back(H(16 + 24 * i, 1, 24));
+    const Term t = AddTerm(list);
+    ASSERT_EQ(t.addr, 0);
+    {
+        dk::fmt::CheckPartEntry part(dk::fmt::CheckedFile::Postings, dk::fmt::kCheckPostingBlock, 0);
+        part.add({reinterpret_cast<const uint8_t*>(list.data()), list.size() * sizeof(HitEntry)});
+        dkt::WriteFile(dir_->path() / "POST.CRC", dk::fmt::EncodeCheckFile({part}));
+    }
+    postings_[400].WordPos ^= 2;  // in block 3: bytes 3072 to 4095, entries 384 to 511
+    OpenPostings();
+    const std::string damaged = "SEARCH FAILED: SET 1: E:\\POST.DAT DOES NOT MATCH ITS CHECK FILE E:\\POST.CRC IN BYTES 3072 TO 4095";
+    struct Case {
+        size_t first, n;  // entries
+        bool fails;
+    };
+    const Case cases[] = {
+        {0, 384, false}, {512, 100, false}, {383, 1, false}, {384, 1, true}, {380, 8, true},
+        {511, 2, true},  {0, 1000, true},   {384, 1, true},  {600, 400, false}, {0, 383, false},
+    };
+    std::vector<HitEntry> buffer(1000);
+    for (const Case& c : cases) {
+        const auto read = [&] { (void)Reader().read(int64_t(c.first * 8), c.n, buffer, 0); };
+        EXPECT_EQ(FailureOf(read), c.fails ? damaged : "") << c.first << " " << c.n;
     }
 }
 

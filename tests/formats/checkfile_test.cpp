@@ -50,6 +50,30 @@ TEST(Crc32c, InstructionAndTableAgreeAndExtend) {
     }
 }
 
+// Every way the processor has gives the table's value, at every length about the folding's
+// steps (128 and 256 bytes) and from any alignment and register.
+TEST(Crc32c, EveryWayAgrees) {
+    using dk::fmt::Crc32cWay;
+    std::mt19937 rng(5);
+    std::string data(3000, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    size_t compared = 0;
+    for (const Crc32cWay way : {Crc32cWay::Instruction, Crc32cWay::Folded}) {
+        for (size_t from : {0, 1, 5, 8, 63}) {
+            for (size_t n : {0, 1, 15, 127, 128, 255, 256, 257, 383, 384, 1024, 1031, 2048, 2900}) {
+                for (uint32_t crc : {0u, 0xDEADBEEFu}) {
+                    const auto piece = Bytes(data).subspan(from, n);
+                    const auto got = dk::fmt::Crc32cBy(way, piece, crc);
+                    if (!got) continue;  // the processor lacks this way
+                    ++compared;
+                    EXPECT_EQ(*got, dk::fmt::Crc32cPortable(piece, crc)) << int(way) << " " << from << " " << n;
+                }
+            }
+        }
+    }
+    RecordProperty("compared", static_cast<int>(compared));
+}
+
 TEST(Crc32c, ThreeAtOnceAsOneByOne) {
     std::string data(3 * 1100, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
