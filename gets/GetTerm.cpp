@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <optional>
 
 #include "colours.h"
 #include "gets/gets.h"
@@ -43,6 +44,7 @@ private:
     bool OpenWindow();
     void DrawPage(int32_t first) const;
     void Reposition(const std::string& text);
+    void PositionTyped();
     void GoLast();
     bool UpStep();
     bool DownStep();
@@ -64,6 +66,7 @@ private:
     void ChooseRelational(bool at_or_below);
     void BackToFirst();
     Result Accept();
+    Result AcceptRun();
     bool Fill(const LV2Struct& x);
     int Cancel();
     int Fail();
@@ -84,6 +87,7 @@ private:
 
     std::string term_;       // typed text, in term form
     std::string typed_;      // UTF-8 database: the typed characters as typed (term_ folds them)
+    std::optional<words::RunPairTerms> run_;  // term_ is a Han or kana word the index holds as pairs
     int curcol_ = 0;         // cells of typed text
     int textcol_ = kField1;
     int range_ = 0;          // 1 range, 2 adjacency pair: the second term is being chosen
@@ -148,6 +152,14 @@ void TermBrowser::Reposition(const std::string& text) {
     DrawPage(first);
 }
 
+// Positions on the typed text. A typed Han or kana word longer than a pair is not a term:
+// the index holds such text as characters and pairs, so the browser goes to its first pair,
+// and Enter takes the word as a typed query does (AcceptRun).
+void TermBrowser::PositionTyped() {
+    run_ = words::RunPairs(DbWords, term_, kMaxAdjDistance);
+    Reposition(run_ ? run_->first : term_);
+}
+
 void TermBrowser::GoLast() {
     W_CLEAR(0, kFirstRow, kTermCol, kLastRow, 76, Attr(Role::ListText));
     if (!GoToLastTerm()) {
@@ -185,6 +197,7 @@ void TermBrowser::DiscardTyped() {
     SHOWSTR(0, 5, textcol_, Attr(Role::ListText), kBlankField);
     term_.clear();
     typed_.clear();
+    run_.reset();
     curcol_ = 0;
 }
 
@@ -258,7 +271,7 @@ void TermBrowser::TypeCharacter(char32_t ch) {
     curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
     ShowTyped(old);
     term_ = TypedTerm();
-    Reposition(term_);
+    PositionTyped();
 }
 
 // The term form of the typed UTF-8 text, cut as the index cuts a long word's term (a
@@ -285,7 +298,7 @@ void TermBrowser::Backspace() {
         curcol_ = plat::display_width(typed_, plat::TextForm::Utf8);
         ShowTyped(old);
         term_ = TypedTerm();
-        Reposition(term_);
+        PositionTyped();
     } else if (curcol_ > 0) {
         --curcol_;
         term_.resize(static_cast<size_t>(curcol_));
@@ -316,6 +329,7 @@ void TermBrowser::StartPair(int kind) {
     SHOWSTR(0, 5, 55, Attr(Role::ListText), kind == 1 ? ToStr : AdjStr);
     term_.clear();
     typed_.clear();
+    run_.reset();
     curcol_ = 0;
     textcol_ = kField2;
     W_CLEAR(0, 5, kField2, 5, kField2 + kFieldWidth - 1, Attr(Role::EntryField));
@@ -329,6 +343,7 @@ void TermBrowser::ChooseRelational(bool at_or_below) {
     SHOWCHAR(0, 5, 35, Attr(Role::ListMarker), at_or_below ? 243 : 242);
     term_.clear();
     typed_.clear();
+    run_.reset();
     curcol_ = 0;
 }
 
@@ -341,6 +356,7 @@ void TermBrowser::BackToFirst() {
     textcol_ = kField1;
     SHOWSTR(0, 5, 55, Attr(Role::ListText), "    ");
     term_ = EntryTerm(pending_);
+    run_.reset();
     const size_t blank = term_.find(' ');
     curcol_ = static_cast<int>(blank == std::string::npos ? term_.size() : blank);
     if (Utf8()) {
@@ -370,6 +386,8 @@ bool TermBrowser::Fill(const LV2Struct& x) {
 }
 
 Result TermBrowser::Accept() {
+    if (run_ && range_ == 0 && !less_ && !more_ && words::TermCore(EntryTerm(LV2Info[static_cast<size_t>(TW.termnum)])) == run_->first)
+        return AcceptRun();
     W_CLEAR(0, 3, 36, 3, 79, Attr(Role::Heading));
     W_CLEAR(0, 21, 34, 23, 79, Attr(Role::LegendText));
     const LV2Struct x = LV2Info[static_cast<size_t>(TW.termnum)];
@@ -398,6 +416,39 @@ Result TermBrowser::Accept() {
         failed_ = true;
         return Result::Continue;
     }
+    CUR_TYPE(0, 0);
+    return Result::Accepted;
+}
+
+// The typed Han or kana word, its first pair current: the set of the records where that pair
+// stands the run's distance before its later pair, as a typed query makes it; a set that
+// selects nothing when the later pair is no term (no record holds the word).
+Result TermBrowser::AcceptRun() {
+    const LV2Struct first = LV2Info[static_cast<size_t>(TW.termnum)];
+    SearchSetData s;
+    const Locate later = LocateTerm(run_->second);
+    if (later == Locate::Failed) {
+        failed_ = true;
+        return Result::Continue;
+    }
+    const LV2Struct& second = LV2Info[static_cast<size_t>(TW.termnum)];
+    if (later == Locate::Found && words::TermCore(EntryTerm(second)) == run_->second) {
+        if (!MakeSearchSet(SetKind::Adjacency, second, first, opnum_, run_->distance, s)) {
+            failed_ = true;
+            return Result::Continue;
+        }
+    } else {
+        MakeEmptySet(ndx_, term_, opnum_, s);
+    }
+    W_CLEAR(0, 3, 36, 3, 79, Attr(Role::Heading));
+    W_CLEAR(0, 21, 34, 23, 79, Attr(Role::LegendText));
+    W_CLEAR(0, 5, textcol_, 5, textcol_ + kFieldWidth - 1, Attr(Role::EntryField));
+    SHOWSTRI(0, 5, textcol_, Attr(Role::EntryField), term_, kFieldWidth, plat::TextForm::Utf8);
+    if (Mouse) M_CURSHO(0);
+    SearchSet[static_cast<size_t>(querynum_)] = s;
+    GetsMemory& mem = RunMemory();
+    mem.last_term = EntryTerm(first);
+    mem.last_indexnum = ndx_;
     CUR_TYPE(0, 0);
     return Result::Accepted;
 }

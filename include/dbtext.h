@@ -29,6 +29,23 @@ inline std::string DbTextCells(std::string_view text, int cells) {
     return s;
 }
 
+// The longest start of the text that takes at most `cells` cells, never cut inside a
+// character.
+inline std::string DbTextCut(std::string_view text, int cells) {
+    if (cells <= 0) return {};
+    if (DbTextBytes() == plat::TextForm::Cp437) return std::string(text.substr(0, static_cast<size_t>(cells)));
+    return std::string(text.substr(0, plat::prefix_fitting(text, plat::TextForm::Utf8, cells)));
+}
+
+// A message that repeats typed or stored text (terms, names, lines of a file), at most
+// `cells` cells of it from (row, col).
+inline void ShowDbMessage(int page, int row, int col, int attr, std::string_view text, int cells) {
+    SHOWSTRI(page, row, col, attr, DbTextCut(text, cells), cells, DbTextBytes());
+}
+
+// The column from which a message on row 0 stands centred.
+inline int CentredCol(std::string_view text) { return 39 - DbTextWidth(text) / 2; }
+
 // The text in exactly `cells` cells at (row, col).
 inline void ShowDbText(int page, int row, int col, int attr, std::string_view text, int cells) {
     SHOWSTRI(page, row, col, attr, DbTextCells(text, cells), cells, DbTextBytes());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colours.h"
+#include "dbtext.h"
 #include "delvekit.h"
 #include "querypanel.h"
 #include "main/main.h"
@@ -29,7 +30,7 @@ void SayDroppedSets(size_t dropped) {
 void SayWhyInvalid(const std::string& problem) {
     if (problem.empty()) return;
     W_CLEAR(0, 21, 0, 21, 79, Attr(Role::Plain));
-    SHOWSTR(0, 21, 1, Attr(Role::Prompt), problem.substr(0, 78));
+    ShowDbMessage(0, 21, 1, Attr(Role::Prompt), problem, 78);
 }
 
 }  // namespace

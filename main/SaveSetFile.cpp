@@ -4,6 +4,7 @@
 #include <string>
 
 #include "colours.h"
+#include "dbtext.h"
 #include "delvekit.h"
 #include "main/main.h"
 #include "out/out.h"
@@ -20,7 +21,7 @@ constexpr int kNameCapacity = 80;
 void SaveMessage(const std::string& text) {
     BEEP();
     W_CLEAR(0, 21, 0, 24, 79, Attr(Role::Plain));
-    SHOWSTR(0, 21, 1, Attr(Role::Plain), text.substr(0, 78));
+    ShowDbMessage(0, 21, 1, Attr(Role::Plain), text, 78);
     STRK_ANY(0, 22, 4, Attr(Role::Plain));
 }
 

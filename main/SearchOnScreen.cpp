@@ -3,6 +3,7 @@
 // in the blinking attribute on the query panel, a problem that does not stop the search
 // appears on row 21 with a beep, and a failure is shown on row 0 with a key wait.
 #include "colours.h"
+#include "dbtext.h"
 #include "main/main.h"
 #include "platform/dosfs.h"
 #include "runstate.h"
@@ -26,14 +27,14 @@ public:
     void unverified(const std::string& text) override { notice(text); }
     void notice(const std::string& text) override {
         BEEP();
-        SHOWSTR(0, 21, 20, Attr(Role::Prompt), text);
+        ShowDbMessage(0, 21, 20, Attr(Role::Prompt), text, 80);
     }
     void no_space(int32_t) override { BEEP(); }
     // Centred on row 0 with a beep; after a key rows 0 and 1 are put back as they were.
     void failure(const std::string& text) override {
-        const std::string shown = " " + text.substr(0, 76) + " ";
+        const std::string shown = " " + DbTextCut(text, 76) + " ";
         ScreenBlock saved = W_SAVE(0, 0, 0, 1, 79);
-        SHOWSTR(0, 0, 39 - static_cast<int>(shown.size() / 2), 0xCF, shown);
+        ShowDbMessage(0, 0, CentredCol(shown), 0xCF, shown, 80);
         BEEP();
         STRK_ANY(0, 1, 17, Attr(Role::Prompt));
         W_RESTOR(0, 0, 0, 1, 79, saved, 1);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "dbtext.h"
 #include "main/main.h"
 #include "utils/utils.h"
 
@@ -9,7 +10,7 @@ namespace dk {
 void ShowCouldNotOpen(int page, int row, int attr, const std::string& name) {
     const std::string message = " COULD NOT OPEN ";
     W_CLEAR(page, row, 0, row, 79, attr);
-    SHOWSTR(page, row, 1, attr, message + name.substr(0, 79 - 1 - message.size()));
+    ShowDbMessage(page, row, 1, attr, message + name, 79 - 1);
 }
 
 }  // namespace dk

@@ -88,4 +88,17 @@ bool MakeSearchSet(SetKind kind, const LV2Struct& x, const LV2Struct& pending, i
     return true;
 }
 
+void MakeEmptySet(int ndx, const std::string& term, int opnum, SearchSetData& s) {
+    const IndexData& ix = Index[static_cast<size_t>(ndx)];
+    s = SearchSetData{};
+    s.IndexName = ix.Name;
+    s.IndexNum = static_cast<int16_t>(ndx);
+    s.DataFieldNum = ix.DataFieldNum;
+    s.IndexType = ix.Type;
+    s.Term1 = term.substr(0, 23);
+    s.Logic = static_cast<int16_t>(opnum);
+    s.SearchType = static_cast<int16_t>(opnum);
+    s.MainAddr = static_cast<int32_t>(ix.MainOffset);
+}
+
 }  // namespace dk

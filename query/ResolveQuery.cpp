@@ -10,8 +10,6 @@ namespace dk {
 
 namespace {
 
-constexpr int kMaxAdjDistance = 9;
-
 // Typed text in the database's term form.
 std::string Capitals(std::string_view text) { return words::FoldTerm(DbWords, text); }
 
@@ -96,7 +94,7 @@ private:
                 break;
         }
         if (!lo) {
-            EmptySet(ix, ndx, t1, opnum, out);
+            MakeEmptySet(ndx, t1, opnum, out);
             return ResolveResult::Resolved;
         }
         const LV2Struct x = kind == SetKind::Adjacency || kind == SetKind::Range ? *hi : *lo;
@@ -208,20 +206,6 @@ private:
         }
         hi = Current();
         return true;
-    }
-
-    // A set that selects nothing: no postings, and an ordinary single-term set, so that
-    // the search reads none (a year-table range would read the table).
-    static void EmptySet(const IndexData& ix, int ndx, const std::string& term, int opnum, SearchSetData& s) {
-        s = SearchSetData{};
-        s.IndexName = ix.Name;
-        s.IndexNum = static_cast<int16_t>(ndx);
-        s.DataFieldNum = ix.DataFieldNum;
-        s.IndexType = ix.Type;
-        s.Term1 = term.substr(0, 23);
-        s.Logic = static_cast<int16_t>(opnum);
-        s.SearchType = static_cast<int16_t>(opnum);
-        s.MainAddr = static_cast<int32_t>(ix.MainOffset);
     }
 
     void Note(const std::string& text) { notes_.push_back("set " + std::to_string(NumSets + 1) + ": " + text); }

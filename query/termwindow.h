@@ -54,6 +54,14 @@ enum class SetKind { Single, Range, AtOrAbove, AtOrBelow, Adjacency };
 [[nodiscard]] bool MakeSearchSet(SetKind kind, const LV2Struct& x, const LV2Struct& pending, int opnum,
                                  int adj_dist, SearchSetData& s);
 
+// A set that selects nothing for index ndx: no postings, and an ordinary single-term set,
+// so that the search reads none (a year-table range would read the table). term: what was
+// asked for, shown in the query panel.
+void MakeEmptySet(int ndx, const std::string& term, int opnum, SearchSetData& s);
+
+// The farthest an adjacency pair's second term may lie from its first, in words.
+inline constexpr int kMaxAdjDistance = 9;
+
 // Compares a stored term with typed text (in capitals): <0, 0 or >0 as the term lies
 // before, at or after it. Text terms compare by their first text.size() bytes (unsigned),
 // numeric terms by value.

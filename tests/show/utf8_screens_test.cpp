@@ -3,6 +3,7 @@
 // their characters take, the record display wraps by cells and marks folded matches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -207,26 +208,39 @@ TEST(Utf8RecordText, ScrolledInvalidAndHighlighted) {
     Utf8Hilites = {};
 }
 
-// A UTF-8 database's title and names are UTF-8 too: drawn by cells wherever they show.
-TEST(Utf8ConfigTexts, TitleIndexAndFieldNamesShowAsWritten) {
+namespace {
+
+// A UTF-8 database with a title, field and index names in Greek and Japanese.
+class Utf8ConfigTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dkbuild::DbDefinition d;
+        d.title = title;
+        d.base = "GR";
+        d.encoding = dkbuild::Encoding::Utf8;
+        d.word_rule.form = words::TextForm::Utf8;
+        d.fields = {{lemma, 30, 'A', ""}, {wide, 60, 'A', ""}};
+        dkbuild::IndexDef words;
+        words.name = index;
+        words.fields = {0, 1};
+        d.indexes = {words};
+        d.formats = {{lemma + "         " + wide, {{{1, 0, 13}, {2, 14, 40}}}}};
+        const auto result = dkt::build_checked(d, {{{{0, std::string(kSpiti)}, {1, "note"}}, ""}}, dir.path().string());
+        ASSERT_TRUE(result.ok) << result.error;
+    }
+    dkt::RunResult Run(dkt::Script s) { return dkt::run_program({"GR", dkt::drive_arg(dir)}, std::move(s)); }
+
     const std::string title = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE8\xBE\x9E\xE6\x9B\xB8";  // Ελληνικά 辞書
     const std::string index = "\xCE\x9B\xCE\xAD\xCE\xBE\xCE\xB5\xCE\xB9\xCF\x82";  // Λέξεις
     const std::string lemma = "\xCE\x9B\xCE\xAE\xCE\xBC\xCE\xBC\xCE\xB1";             // Λήμμα
     const std::string wide = "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86\xE5\x90\x88";  // 見出し語句集合: 14 cells
     dkt::TempDir dir;
-    dkbuild::DbDefinition d;
-    d.title = title;
-    d.base = "GR";
-    d.encoding = dkbuild::Encoding::Utf8;
-    d.word_rule.form = words::TextForm::Utf8;
-    d.fields = {{lemma, 30, 'A', ""}, {wide, 60, 'A', ""}};
-    dkbuild::IndexDef words;
-    words.name = index;
-    words.fields = {0, 1};
-    d.indexes = {words};
-    d.formats = {{lemma + "         " + wide, {{{1, 0, 13}, {2, 14, 40}}}}};
-    const auto result = dkt::build_checked(d, {{{{0, std::string(kSpiti)}, {1, "note"}}, ""}}, dir.path().string());
-    ASSERT_TRUE(result.ok) << result.error;
+};
+
+}  // namespace
+
+// A UTF-8 database's title and names are UTF-8 too: drawn by cells wherever they show.
+TEST_F(Utf8ConfigTexts, TitleIndexAndFieldNamesShowAsWritten) {
     dkt::Script s;
     s.check([&] {
         // 13 cells: from column (80 - 13) / 2.
@@ -247,5 +261,69 @@ TEST(Utf8ConfigTexts, TitleIndexAndFieldNamesShowAsWritten) {
         EXPECT_EQ(dkt::shown(0, 5, 2, 12), "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86");
     });
     s.esc().esc().esc().key('q');
-    EXPECT_EQ(dkt::run_program({"GR", dkt::drive_arg(dir)}, std::move(s)).status, 0);
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+// A message that repeats a name: the index's, in UTF-8, centred by its cells.
+TEST_F(Utf8ConfigTexts, MessagesShowTheNamesAsWritten) {
+    std::filesystem::resize_file(dir.path() / "GR.LV2", 10);
+    dkt::Script s;
+    s.key('a').enter().check([&] {
+        const std::string row = dkt::shown(0, 0, 0, 80);
+        const size_t at = row.find(" INDEX " + index + ": ");
+        ASSERT_NE(at, std::string::npos) << row;
+        EXPECT_EQ(dkt::attr(0, 0, static_cast<int>(at)), 0xCF);
+    });
+    s.key(' ').esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+// A typed Han word of three characters is not a term (the index holds characters and
+// pairs): the browser goes to its first pair, and Enter takes the word as a typed query
+// does, its two pairs one word apart; a word whose later pair is no term selects nothing.
+TEST(Utf8TermBrowser, TypedHanWordLongerThanAPairIsFoundByItsPairs) {
+    const std::string tokyoto = "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD";  // 東京都
+    const std::string kyoto = "\xE4\xBA\xAC\xE9\x83\xBD";                    // 京都
+    const std::string eki = "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\xA7\x85";       // 東京駅
+    dkt::TempDir dir;
+    dkbuild::DbDefinition d;
+    d.title = "Han";
+    d.base = "HAN";
+    d.encoding = dkbuild::Encoding::Utf8;
+    d.word_rule.form = words::TextForm::Utf8;
+    d.fields = {{"Text", 60, 'A', ""}};
+    dkbuild::IndexDef words;
+    words.name = "WORDS";
+    words.fields = {0};
+    d.indexes = {words};
+    d.formats = {{"TEXT", {{{1, 0, 40}}}}};
+    const std::vector<dkbuild::Record> records = {
+        {{{0, tokyoto + "\xE3\x81\xAB\xE4\xBD\x8F\xE3\x82\x80"}}, ""},  // 東京都に住む
+        {{{0, std::string(kTokyo) + "\xE3\x81\xAB\xE8\xA1\x8C\xE3\x81\x8F"}}, ""},  // 東京に行く
+        {{{0, kyoto}}, ""},
+    };
+    const auto result = dkt::build_checked(d, records, dir.path().string());
+    ASSERT_TRUE(result.ok) << result.error;
+    dkt::Script s;
+    s.key('a').enter().typed(tokyoto).check([&] {
+        EXPECT_EQ(dkt::shown(0, 5, 36, 7), tokyoto + " ");  // as typed
+        const int row = CurrentTermRow();
+        ASSERT_GE(row, 7);
+        EXPECT_EQ(dkt::shown(0, row, 55, 4), kTokyo);  // the first pair is current
+    });
+    s.enter().check([&] {
+        const SearchSetData& set = SearchSet[0];
+        EXPECT_EQ(words::TermCore(set.Term1), kTokyo);
+        EXPECT_EQ(words::TermCore(set.Term2), kyoto);
+        EXPECT_EQ(set.AdjDist, 1);
+        EXPECT_EQ(dkt::shown(0, 5, 23, 4), kTokyo);  // the query panel: the pair and its partner
+        EXPECT_EQ(dkt::shown(0, 5, 47, 4), kyoto);
+    });
+    s.key('s').check([] { EXPECT_EQ(Hits, 1); });
+    s.key('c').key('y').key('a').enter().typed(eki).enter().check([] {
+        EXPECT_EQ(SearchSet[0].Count, 0);
+        EXPECT_TRUE(SearchSet[0].Term2.empty());
+    });
+    s.key('q');
+    EXPECT_EQ(dkt::run_program({"HAN", dkt::drive_arg(dir)}, std::move(s)).status, 0);
 }
