@@ -173,8 +173,7 @@ private:
     void leave_out_year_table_of_single_years();
     bool write_help();
     bool write_config();
-    bool write_skips();
-    bool write_checks();
+    bool write_skips_and_checks();
     std::string final_term(size_t ix, std::string_view t) const;
 
     const DbDefinition& def_;
@@ -911,22 +910,19 @@ bool Builder::write_config() {
     return true;
 }
 
-// The skip file, from the finished database files (the routine of delvekit-build skips).
-bool Builder::write_skips() {
-    note_progress("writing the skip file", true);
+// The skip file and the check file, from the finished database files (the routines of
+// delvekit-build skips and checksums), side by side: the check file covers every file
+// but the skip file, so it can be made once the others are written.
+bool Builder::write_skips_and_checks() {
+    note_progress("writing the skip and check files", true);
     created_.push_back(path(dk::fmt::SkipFileName(names_.postings)));
-    const SkipResult s = write_skip_file(path(names_.cfg), dir_);
+    created_.push_back(path(dk::fmt::CheckFileName(names_.postings)));
+    SkipResult s;
+    std::thread skips([&] { s = write_skip_file(path(names_.cfg), dir_); });
+    const ChecksumResult c = write_check_file(path(names_.cfg), dir_);
+    skips.join();
     if (!s.ok) return fail(s.error);
     for (const auto& w : s.left_out) result_.warnings.push_back("skip file: " + w);
-    return true;
-}
-
-// The check file, from the finished database files (the routine of delvekit-build
-// checksums); written last, after every file it covers.
-bool Builder::write_checks() {
-    note_progress("writing the check file", true);
-    created_.push_back(path(dk::fmt::CheckFileName(names_.postings)));
-    const ChecksumResult c = write_check_file(path(names_.cfg), dir_);
     if (!c.ok) return fail(c.error);
     return true;
 }
@@ -992,7 +988,7 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         lv2_.reset();
         lv3_.reset();
     }
-    ok = ok && write_year_table() && write_help() && write_config() && write_skips() && write_checks();
+    ok = ok && write_year_table() && write_help() && write_config() && write_skips_and_checks();
     postings_.clear();
     if (!ok) {
         rec_.reset();

@@ -93,6 +93,7 @@ struct DbDefinition {
     unsigned threads = 0;      // threads that read, prepare and write records (0: chosen from the CPUs)
     size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
                                // (0: 256 MB)
+    size_t piece_bytes = 0;    // tagged text is read by the threads in pieces of about this size (0: 512 KiB)
     std::function<void(const std::string&)> progress;  // called now and then with a status line
     std::function<void(const std::string&)> warn;      // for the importers' warnings (build_database_inputs)
 };

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 #include <span>
+#include <thread>
 
 #include <zlib.h>
 
@@ -18,6 +19,7 @@
 #include "internal.h"
 #include "dictentry.h"
 #include "named_input.h"
+#include "ordered_work.h"
 #include "stanza.h"
 
 namespace dkbuild {
@@ -54,6 +56,16 @@ struct Loss {
             if (samples.size() >= 5) return;
             samples.push_back(where + " " + describe_character(cp));
         }
+    }
+    // What another part of the same input noted, after what this part did.
+    void merge(const Loss& later) {
+        count += later.count;
+        for (const auto& smp : later.samples)
+            if (samples.size() < 5) samples.push_back(smp);
+        changed += later.changed;
+        for (const auto& [cp, where] : later.changes)
+            if (changes.size() < 5 && std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == cp; }))
+                changes.emplace_back(cp, where);
     }
     void add_changed(const std::u32string& chars, const std::string& where) {
         changed += static_cast<long>(chars.size());
@@ -222,73 +234,156 @@ struct Common {
 };
 
 // ------------------------------------------------------------------ tagged text
-// Lines of a file read in large blocks (each line without its line feed), faster than
-// std::getline on a stream for inputs of hundreds of megabytes.
-class LineSource {
+// Tagged text is cut into pieces of whole stanzas (a piece ends after a blank line), which
+// several threads read and convert side by side; the records come out in input order, and
+// what a piece noted (names that are no field, characters lost or changed, the error that
+// stopped it) is taken up as its records are handed out, so that warnings and errors are
+// those of reading the input in one go.
+constexpr size_t kTaggedPieceBytes = 512 << 10;
+
+struct TaggedPiece {
+    std::string text;
+    long first_line = 0;  // lines of the input before the piece
+    std::vector<Record> records;
+    std::vector<std::pair<size_t, std::string>> unknown;  // names that are no field, by the record where first seen
+    Loss loss;
+    std::exception_ptr failure;  // what stopped the piece after its records
+};
+
+// Cuts a file into pieces that end after a blank line (or at the end of the file).
+class TaggedCutter {
 public:
-    explicit LineSource(const std::string& path) : f_(open_file(path, "rb")), buf_(1 << 20) {}
+    TaggedCutter(const std::string& path, size_t piece_bytes)
+        : f_(open_file(path, "rb")), piece_(std::max<size_t>(piece_bytes, 1)) {}
     bool ok() const { return static_cast<bool>(f_); }
-    bool next(std::string& line) {
-        line.clear();
+    bool cut(TaggedPiece& piece) {
+        std::string& buf = piece.text;
+        buf.swap(carry_);
+        carry_.clear();
+        size_t checked = 0;  // the lines that end before this are not blank
         for (;;) {
-            if (pos_ == end_) {
-                if (!f_) return !line.empty();
-                end_ = std::fread(buf_.data(), 1, buf_.size(), f_.get());
-                pos_ = 0;
-                if (end_ == 0) {
-                    f_.reset();
-                    return !line.empty() || pending_;
-                }
+            if (f_) {
+                const size_t old = buf.size();
+                buf.resize(old + piece_);
+                const size_t got = std::fread(buf.data() + old, 1, piece_, f_.get());
+                buf.resize(old + got);
+                if (got == 0) f_.reset();
             }
-            pending_ = true;
-            const char* start = buf_.data() + pos_;
-            const auto* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
-            if (nl) {
-                line.append(start, static_cast<size_t>(nl - start));
-                pos_ += static_cast<size_t>(nl - start) + 1;
-                pending_ = false;
-                return true;
+            if (!f_) break;
+            if (const size_t end = last_blank_line_end(buf, checked); end != std::string::npos) {
+                carry_.assign(buf, end);
+                buf.resize(end);
+                break;
             }
-            line.append(start, end_ - pos_);
-            pos_ = end_;
+            const size_t nl = buf.rfind('\n');
+            checked = nl == std::string::npos ? 0 : nl + 1;
         }
+        if (buf.empty()) return false;
+        piece.first_line = lines_;
+        lines_ += static_cast<long>(std::count(buf.begin(), buf.end(), '\n'));
+        return true;
     }
 
 private:
+    // Just past the line feed of the last blank line of buf that ends at or after `from`
+    // (npos: none).
+    static size_t last_blank_line_end(const std::string& buf, size_t from) {
+        size_t nl = buf.rfind('\n');
+        while (nl != std::string::npos && nl >= from) {
+            const size_t prev = nl == 0 ? std::string::npos : buf.rfind('\n', nl - 1);
+            const size_t start = prev == std::string::npos ? 0 : prev + 1;
+            if (is_blank_line(std::string_view(buf).substr(start, nl - start))) return nl + 1;
+            nl = prev;
+        }
+        return std::string::npos;
+    }
+
     FilePtr f_;
-    std::vector<char> buf_;
-    size_t pos_ = 0, end_ = 0;
-    bool pending_ = false;  // characters of a last line without a line feed were read
+    size_t piece_;
+    std::string carry_;  // the start of the next piece
+    long lines_ = 0;
 };
 
+// Reads the stanzas of a piece into records (on any thread: `common` is only read).
+void read_tagged_piece(const Common& common, TaggedPiece& piece) {
+    size_t at = 0;
+    const std::string_view text = piece.text;
+    StanzaReader reader(
+        [&](std::string& line) {
+            if (at >= text.size()) return false;
+            size_t nl = text.find('\n', at);
+            if (nl == std::string_view::npos) nl = text.size();
+            line.assign(text.substr(at, nl - at));
+            at = nl + 1;
+            return true;
+        },
+        common.path, false, piece.first_line);
+    TextMaker maker{common.maker.form, common.maker.strict, {}, {}, {}};
+    std::unordered_map<std::string, int> by_raw_name;
+    Stanza s;
+    try {
+        std::string err;
+        while (reader.next(s, &err)) {
+            Record rec;
+            rec.origin = common.path + ":" + std::to_string(s.line);
+            for (const auto& e : s.entries) {
+                auto known = by_raw_name.find(e.key);
+                if (known == by_raw_name.end()) {
+                    const auto it = common.fields.find(name_key(e.key));
+                    known = by_raw_name.emplace(e.key, it == common.fields.end() ? -1 : it->second).first;
+                    if (known->second < 0) piece.unknown.emplace_back(piece.records.size(), e.key);
+                }
+                const int field = known->second;
+                if (field < 0) continue;
+                const FieldDef& f = common.def.fields[static_cast<size_t>(field)];
+                std::span<const std::string> lines = e.lines;
+                if (f.preformatted && !lines.empty() && lines[0].empty()) lines = lines.subspan(1);
+                rec.fields.emplace_back(field, field_value(lines, f.preformatted, maker, piece.loss, common.path, e.line));
+            }
+            piece.records.push_back(std::move(rec));
+        }
+        if (!err.empty()) throw InputError(err);
+    } catch (...) {
+        piece.failure = std::current_exception();
+    }
+    piece.text = {};
+}
+
 std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
-    auto in = std::make_shared<LineSource>(path);
-    if (!in->ok()) {
+    auto cutter = std::make_shared<TaggedCutter>(path, def.piece_bytes ? def.piece_bytes : kTaggedPieceBytes);
+    if (!cutter->ok()) {
         *error = path + ": cannot be read";
         return {};
     }
     auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
-    auto reader = std::make_shared<StanzaReader>([in](std::string& line) { return in->next(line); }, path, false);
-    auto stanza = std::make_shared<Stanza>();
-    return [common, reader, stanza](Record& rec) {
-        Stanza& s = *stanza;
-        std::string err;
-        if (!reader->next(s, &err)) {
-            if (!err.empty()) throw InputError(err);
-            common->finish();
-            return false;
+    const unsigned threads = def.threads == 1 ? 0 : def.threads ? def.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+    struct State {
+        State(unsigned threads, OrderedWork<TaggedPiece>::Cut cut, OrderedWork<TaggedPiece>::Work read)
+            : work(threads, size_t{threads} + 2, std::move(cut), std::move(read)) {}
+        OrderedWork<TaggedPiece> work;
+        TaggedPiece piece;  // the one being handed out
+        size_t at = 0, unknown_at = 0;
+    };
+    auto st = std::make_shared<State>(threads, [cutter](TaggedPiece& p) { return cutter->cut(p); },
+                                      [common](TaggedPiece& p) { read_tagged_piece(*common, p); });
+    return [common, st](Record& rec) {
+        TaggedPiece& p = st->piece;
+        for (;;) {
+            while (st->unknown_at < p.unknown.size() && p.unknown[st->unknown_at].first == st->at)
+                common->unknown_name(p.unknown[st->unknown_at++].second);
+            if (st->at < p.records.size()) {
+                rec = std::move(p.records[st->at++]);
+                return true;
+            }
+            if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
+            common->loss.merge(p.loss);
+            st->at = st->unknown_at = 0;
+            if (!st->work.next(p)) {
+                p = TaggedPiece{};
+                common->finish();
+                return false;
+            }
         }
-        rec = Record{};
-        rec.origin = common->path + ":" + std::to_string(s.line);
-        for (const auto& e : s.entries) {
-            const int field = common->field_of(e.key);
-            if (field < 0) continue;
-            const FieldDef& f = common->def.fields[static_cast<size_t>(field)];
-            std::span<const std::string> lines = e.lines;
-            if (f.preformatted && !lines.empty() && lines[0].empty()) lines = lines.subspan(1);
-            rec.fields.emplace_back(field, common->value(lines, f.preformatted, e.line));
-        }
-        return true;
     };
 }
 

@@ -1,8 +1,10 @@
 // The skip file of a database, made from the database's own files (configuration, level-2
 // entries, postings), so that one routine serves a fresh build and an existing database.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <tuple>
 
 #include "dkbuild.h"
@@ -139,6 +141,32 @@ bool long_lists(const DbConfig& cfg, InputFile& level2, uint32_t min_postings, s
     return true;
 }
 
+// Scans the lists on several threads (each with the posting file open on its own), taking
+// them in turn from a shared counter; scans[k] is the scan of lists[k]. False when the file
+// cannot be opened.
+bool scan_lists(const std::string& postings_path, const std::vector<LongList>& lists, uint32_t block,
+                std::vector<ListScan>& scans) {
+    constexpr size_t kMaxThreads = 8;
+    scans.assign(lists.size(), {});
+    const size_t threads = std::min({kMaxThreads, std::max<size_t>(std::thread::hardware_concurrency(), 1), lists.size()});
+    std::atomic<size_t> next{0};
+    std::atomic<bool> opened{true};
+    auto scan_some = [&] {
+        InputFile postings;
+        if (!postings.open(postings_path)) {
+            opened = false;
+            return;
+        }
+        for (size_t k = next++; k < lists.size(); k = next++)
+            scans[k] = scan_posting_list(postings, lists[k].offset, lists[k].count, block);
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(scan_some);
+    scan_some();
+    for (auto& t : pool) t.join();
+    return opened;
+}
+
 }  // namespace
 
 SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_dir, uint32_t min_postings,
@@ -161,9 +189,15 @@ SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_
     r.path = host_path(root_dir, dk::fmt::SkipFileName(cfg->paths[0]));
     std::vector<LongList> candidates;
     if (!long_lists(*cfg, level2, min_postings, candidates, r)) return r;
+    std::vector<ListScan> scans;
+    if (!scan_lists(host_path(root_dir, cfg->paths[0]), candidates, block, scans)) {
+        r.error = "the posting file " + host_path(root_dir, cfg->paths[0]) + " cannot be read";
+        return r;
+    }
     std::vector<dk::fmt::SkipListEntry> lists;
-    for (const LongList& l : candidates) {
-        ListScan scan = scan_posting_list(postings, l.offset, l.count, block);
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const LongList& l = candidates[k];
+        ListScan& scan = scans[k];
         const std::string where = l.who + " (" + std::to_string(l.count) + " postings at " + std::to_string(l.offset) + ")";
         if (scan.status == ListScan::Status::Unreadable)
             r.left_out.push_back(where + ": the postings pass the end of the posting file");

@@ -2,12 +2,16 @@
 #include "sorter.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <mutex>
 #include <queue>
 #include <random>
+#include <thread>
 
 #include "formats/entries.h"
 #include "internal.h"
@@ -35,7 +39,7 @@ int compare_terms(TermOrder order, std::string_view a, std::string_view b) {
 
 namespace {
 
-constexpr size_t kFanIn = 64;
+constexpr size_t kFanIn = 256;  // runs merged at once (each an open file)
 constexpr size_t kEntryCost = sizeof(uint32_t) * 3 + 8;  // an entry in memory and its place in the output
 constexpr size_t kTermCost = 64;                         // a term's record and its table slots
 constexpr size_t kChunkEntries = 1 << 17;                // postings read from a run at a time (1 MB)
@@ -329,65 +333,135 @@ bool PostingCollector::finish(const PostingSink& sink) {
     return merge_passes(sink);
 }
 
+namespace {
+
+// A part's groups, a batch at a time, from the thread that merges the part's runs to the
+// thread that merges the parts.
+struct GroupBatch {
+    struct Group {
+        uint16_t index;
+        uint8_t term_length;
+        size_t term_at, first, count;  // in terms and entries (postings)
+    };
+    std::string terms;
+    std::vector<unsigned char> entries;
+    std::vector<Group> groups;
+    TermPostings get(size_t k) const {
+        const Group& g = groups[k];
+        return {g.index, std::string_view(terms).substr(g.term_at, g.term_length), entries.data() + 8 * g.first, g.count};
+    }
+};
+
+constexpr size_t kBatchEntries = 1 << 16;  // postings per batch (512 KB)
+constexpr size_t kBatchesAhead = 2;        // batches a part may have ready
+
+class PartStreams {
+public:
+    explicit PartStreams(size_t parts) : queues_(parts), ended_(parts, false) {}
+    // Producer side: false when the consumer has stopped.
+    bool put(size_t part, GroupBatch&& b) {
+        std::unique_lock<std::mutex> hold(m_);
+        cv_.wait(hold, [&] { return stop_ || queues_[part].size() < kBatchesAhead; });
+        if (stop_) return false;
+        queues_[part].push_back(std::move(b));
+        cv_.notify_all();
+        return true;
+    }
+    void end(size_t part) {
+        const std::lock_guard<std::mutex> hold(m_);
+        ended_[part] = true;
+        cv_.notify_all();
+    }
+    // Consumer side: the part's next batch; false when the part has ended.
+    bool take(size_t part, GroupBatch& out) {
+        std::unique_lock<std::mutex> hold(m_);
+        cv_.wait(hold, [&] { return !queues_[part].empty() || ended_[part]; });
+        if (queues_[part].empty()) return false;
+        out = std::move(queues_[part].front());
+        queues_[part].pop_front();
+        cv_.notify_all();
+        return true;
+    }
+    void stop() {
+        const std::lock_guard<std::mutex> hold(m_);
+        stop_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::deque<GroupBatch>> queues_;
+    std::vector<bool> ended_;
+    bool stop_ = false;
+};
+
+}  // namespace
+
 bool PostingCollector::finish_all(const std::vector<PostingCollector*>& parts, const PostingSink& sink, std::string* error) {
     auto failed = [&](const PostingCollector& c) {
         if (error) *error = c.error_.empty() ? "sorting the postings failed" : c.error_;
         return false;
     };
     if (parts.size() == 1) return parts[0]->finish(sink) || failed(*parts[0]);
-    const bool on_disk = std::any_of(parts.begin(), parts.end(), [](const PostingCollector* c) { return !c->runs_.empty(); });
-    if (on_disk) {
-        // Every part's rest to a run too; then all runs, part by part (a term's runs stay in
-        // the order they were written), through the first part's merge.
-        PostingCollector& first = *parts[0];
-        for (const PostingCollector* c : parts)
-            if (c != &first) first.budget_ += c->budget_;  // the final merge has the whole budget
-        std::vector<std::string> all;
-        for (PostingCollector* c : parts) {
-            if (!c->entries_.empty() && !c->spill()) return failed(*c);
-            all.insert(all.end(), c->runs_.begin(), c->runs_.end());
-            if (c != &first) {
-                first.all_files_.insert(first.all_files_.end(), c->runs_.begin(), c->runs_.end());
-                c->all_files_.clear();  // now removed by the first part
-                c->runs_.clear();
-            }
-        }
-        first.runs_ = std::move(all);
-        return first.merge_passes(sink) || failed(first);
-    }
-    // All in memory: each part's groups in order, merged by term.
-    struct Source {
-        PostingCollector* part;
-        std::vector<unsigned char> out;
-        std::vector<Group> groups;
-        size_t at = 0;
-    };
-    std::vector<Source> sources(parts.size());
-    for (size_t k = 0; k < parts.size(); ++k) {
-        sources[k].part = parts[k];
-        sources[k].groups = parts[k]->sorted_groups(sources[k].out);
-    }
+    // No term is in two parts: each part's groups come in order from a thread of its own
+    // (sorting the part in memory or merging its runs), and the parts' groups are merged
+    // here by term.
+    PartStreams streams(parts.size());
+    std::vector<char> part_ok(parts.size(), 0);
+    std::vector<std::thread> producers;
+    for (size_t k = 0; k < parts.size(); ++k)
+        producers.emplace_back([&, k] {
+            GroupBatch batch;
+            auto send = [&] {
+                if (batch.groups.empty()) return true;
+                const bool sent = streams.put(k, std::move(batch));
+                batch = GroupBatch{};
+                return sent;
+            };
+            const bool ok = parts[k]->finish([&](const TermPostings& g) {
+                batch.groups.push_back({g.index, static_cast<uint8_t>(g.term.size()), batch.terms.size(),
+                                        batch.entries.size() / 8, g.count});
+                batch.terms.append(g.term);
+                batch.entries.insert(batch.entries.end(), g.entries, g.entries + 8 * g.count);
+                return batch.entries.size() / 8 < kBatchEntries || send();
+            }) && send();
+            part_ok[k] = ok;
+            streams.end(k);
+        });
     const std::vector<TermOrder>& orders = parts[0]->orders_;
-    auto term_of = [&](const Source& src) -> const Term& { return src.part->terms_[src.groups[src.at].term]; };
-    auto later = [&](size_t a, size_t b) {
-        const Term& x = term_of(sources[a]);
-        const Term& y = term_of(sources[b]);
-        if (x.index != y.index) return x.index > y.index;
-        return compare_terms(orders[x.index], term_text(x), term_text(y)) > 0;
-    };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
-    for (size_t k = 0; k < sources.size(); ++k)
-        if (!sources[k].groups.empty()) heap.push(k);
-    while (!heap.empty()) {
-        const size_t k = heap.top();
-        heap.pop();
-        Source& src = sources[k];
-        const Term& t = term_of(src);
-        if (!sink({t.index, term_text(t), src.out.data() + 8 * src.groups[src.at].first, t.count})) return false;
-        if (++src.at < src.groups.size()) heap.push(k);
+    std::vector<GroupBatch> head(parts.size());
+    std::vector<size_t> at(parts.size(), 0);
+    std::vector<char> live(parts.size(), 0);
+    for (size_t k = 0; k < parts.size(); ++k) live[k] = streams.take(k, head[k]);
+    bool sunk = true;
+    for (;;) {
+        size_t best = parts.size();
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (!live[k]) continue;
+            if (best == parts.size()) {
+                best = k;
+                continue;
+            }
+            const TermPostings x = head[k].get(at[k]);
+            const TermPostings y = head[best].get(at[best]);
+            if (x.index != y.index ? x.index < y.index : compare_terms(orders[x.index], x.term, y.term) < 0) best = k;
+        }
+        if (best == parts.size()) break;
+        if (!sink(head[best].get(at[best]))) {
+            sunk = false;
+            break;
+        }
+        if (++at[best] == head[best].groups.size()) {
+            at[best] = 0;
+            live[best] = streams.take(best, head[best]);
+        }
     }
-    for (PostingCollector* c : parts) c->clear_memory();
-    return true;
+    streams.stop();
+    for (auto& t : producers) t.join();
+    for (size_t k = 0; k < parts.size(); ++k)
+        if (!part_ok[k] && sunk) return failed(*parts[k]);
+    return sunk;
 }
 
 }  // namespace dkbuild::detail

@@ -5,6 +5,12 @@
 
 namespace dkbuild::detail {
 
+bool is_blank_line(std::string_view line) {
+    // As next() sees it: the carriage return taken off first.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 bool StanzaReader::next(Stanza& out, std::string* error) {
     // The entries and lines of `out` are reused (cleared, not freed), so that reading a
     // long input into one Stanza allocates little.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dkbuild::detail {
@@ -20,12 +21,18 @@ struct Stanza {
     long line = 0;  // first line
 };
 
+// An input line (without its line feed) that ends a stanza: nothing but blanks and tabs
+// once a carriage return at its end is taken off.
+bool is_blank_line(std::string_view line);
+
 // Reads stanzas one at a time from a line source. Lines beginning with '#' are comments
 // when allow_comments is set. Returns false at the end; sets *error on a malformed line.
 class StanzaReader {
 public:
-    StanzaReader(std::function<bool(std::string&)> next_line, std::string origin, bool allow_comments)
-        : next_line_(std::move(next_line)), origin_(std::move(origin)), comments_(allow_comments) {}
+    // first_line: the number of the line before the source's first (a source that starts
+    // part way through a file).
+    StanzaReader(std::function<bool(std::string&)> next_line, std::string origin, bool allow_comments, long first_line = 0)
+        : next_line_(std::move(next_line)), origin_(std::move(origin)), comments_(allow_comments), line_no_(first_line) {}
     bool next(Stanza& out, std::string* error);
     long line() const { return line_no_; }
 

@@ -344,3 +344,61 @@ TEST(Import, TaggedTextLinesAcrossReadBlocksAndAtTheEnd) {
     EXPECT_EQ(recs[0].fields, (Fields{{0, "a"}, {1, long_value}}));
     EXPECT_EQ(recs[1].fields, (Fields{{0, "b"}}));
 }
+
+TEST(Import, TaggedTextReadInPiecesOnThreadsReadsAsInOneGo) {
+    // Pieces end after blank lines; whatever their size and the number of threads, the
+    // records, the warnings (names that are no field, characters changed or lost: the first
+    // few of the whole input) and the error are those of reading the input in one go.
+    std::string many;
+    for (int k = 0; k < 40; ++k) {
+        many += "Title: t" + std::to_string(k) + (k % 7 == 3 ? " \xE2\x86\x92" : "") + (k % 6 == 4 ? " \xE4\xB8\xAD" : "") + (k % 13 == 6 ? " \xE2\x80\x9C" : "") +
+                "\nBody: b\n more " + std::to_string(k % 5) + "\n";
+        if (k % 11 == 5) many += "Extra" + std::to_string(k % 2) + ": x\n";
+        many += k % 3 == 0 ? " \t\r\n" : k % 3 == 1 ? "\n\n" : "\t\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        bool strict;
+        size_t warnings;  // of reading in one go
+        bool fails;
+    } cases[] = {
+        {"many stanzas", many, false, 4, false},
+        {"a blank and carriage returns do not end a stanza", "Title: a\n \r\r\nBody: b\n\nTitle: c\n", false, 0, false},
+        {"a continuation after a blank line", many + "Title: x\n\n continued\n" + many, false, 2, true},
+        {"a line without a colon part way", many + "no colon\n" + many, false, 2, true},
+        {"strict code page 437 stops at the first character it lacks", many, true, 0, true},
+        {"no line feed at the end", many + "Title: last", false, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("in.txt"), c.text);
+        auto read = [&](unsigned threads, size_t piece_bytes, std::vector<std::string>& warnings, std::string& err) {
+            DbDefinition d = three_fields();
+            d.threads = threads;
+            d.piece_bytes = piece_bytes;
+            d.strict_cp437 = c.strict;
+            return read_all(dir.file("in.txt"), InputFormat::Tagged, d, &err, &warnings);
+        };
+        std::vector<std::string> want_warnings;
+        std::string want_err;
+        const auto want = read(1, 0, want_warnings, want_err);
+        EXPECT_EQ(want_warnings.size(), c.warnings);
+        EXPECT_EQ(!want_err.empty(), c.fails) << want_err;
+        for (const auto& [threads, piece] : {std::pair{1u, size_t{1}}, std::pair{4u, size_t{1}}, std::pair{4u, size_t{7}},
+                                             std::pair{6u, size_t{64}}, std::pair{3u, size_t{0}}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+            std::vector<std::string> warnings;
+            std::string err;
+            const auto got = read(threads, piece, warnings, err);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(got[k].fields, want[k].fields) << k;
+                EXPECT_EQ(got[k].origin, want[k].origin) << k;
+            }
+            EXPECT_EQ(warnings, want_warnings);
+            EXPECT_EQ(err, want_err);
+        }
+    }
+}

@@ -196,11 +196,14 @@ TEST(RoundTrip, TermsCountsPostingsAndRecordsMatchTheInput) {
 }
 
 TEST(RoundTrip, ExternalSortAndThreadsGiveTheSameFilesAsOneThreadInMemory) {
-    // A budget of one byte (4 KB at least) writes a run every record or two: more runs than
-    // one merge pass takes.
+    // A budget of one byte (4 KB at least) writes a run every record on one thread (more
+    // runs than one merge pass takes) and every batch of records on several.
     auto c = make_corpus(900, 5);
     DbDefinition one = c->def;
     one.threads = 1;
+    DbDefinition small_alone = c->def;
+    small_alone.memory_budget = 1;
+    small_alone.threads = 1;
     DbDefinition small = c->def;
     small.memory_budget = 1;
     small.threads = 4;
@@ -208,8 +211,8 @@ TEST(RoundTrip, ExternalSortAndThreadsGiveTheSameFilesAsOneThreadInMemory) {
     threaded.threads = 6;
     const BuildResult a = build_database(one, c->records, c->dir.file("a"));
     ASSERT_TRUE(a.ok) << a.error;
-    ASSERT_GT(a.postings, 64 * 300) << "the corpus must need a second merge pass";
-    for (const auto& [def, dir] : {std::pair{small, "b"}, std::pair{threaded, "c"}}) {
+    ASSERT_GT(a.postings, 256 * 300) << "the corpus must need a second merge pass";
+    for (const auto& [def, dir] : {std::pair{small_alone, "s"}, std::pair{small, "b"}, std::pair{threaded, "c"}}) {
         SCOPED_TRACE(dir);
         const BuildResult b = build_database(def, c->records, c->dir.file(dir));
         ASSERT_TRUE(b.ok) << b.error;
