@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs (asks before using sudo when not root).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev zlib1g-dev libicu-dev nlohmann-json3-dev tmux jq groff-base man-db)
+          libbenchmark-dev zlib1g-dev libxml2-dev libicu-dev nlohmann-json3-dev tmux jq groff-base man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -306,13 +308,24 @@ struct CheckReport {
 };
 CheckReport check_database(const std::string& cfg_path, const std::string& root_dir);
 
-// Importers: a record stream for build_database_stream from an input file. The stream
-// throws InputError naming the file and line for input it cannot represent.
-enum class InputFormat { Tagged, Csv, Dictd, Jsonl };
-std::optional<InputFormat> input_format_for(const std::string& path);  // by extension
+// Importers: a record stream for build_database_stream from an input file or folder. The
+// stream throws InputError naming the file and line for input it cannot represent.
+enum class InputFormat { Tagged, Csv, Dictd, Jsonl, Folder };
+std::optional<InputFormat> input_format_for(const std::string& path);  // a folder, else by extension
+// How far an input has been read, for a progress line: `done` of `total` bytes of its file
+// (of its files, for a folder) on disk; total 0 while it is not known. The reading thread
+// updates it, the progress line reads it from another.
+struct InputMeter {
+    std::atomic<uint64_t> done{0};
+    std::atomic<uint64_t> total{0};
+};
 std::function<bool(Record&)> open_input(const std::string& path, InputFormat format,
                                         const DbDefinition& def, std::string* error,
-                                        std::function<void(const std::string&)> warn = {});
+                                        std::function<void(const std::string&)> warn = {},
+                                        std::shared_ptr<InputMeter> meter = {});
+// The progress line of an import: records read, the rate and, where the input's size is
+// known, the share read and the time left ("12,345 records, 4,100/s, 37%, 0:42 left").
+std::string import_progress_line(long long records, double seconds, uint64_t done, uint64_t total);
 // The column names of a CSV file's header row (delimiter 0: found from the row itself).
 std::optional<std::vector<std::string>> csv_header(const std::string& path, char delimiter, std::string* error);
 // Several inputs one after another.
@@ -320,6 +333,8 @@ std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&
 // A definition for an input file whose layout is not described: its fields (CSV header or
 // the tags seen), an index of all words, an index of whole values for the first field,
 // numeric indexes for fields that hold numbers, one browse format.
+// For a folder of documents, the fields Path, Title, Modified (a date, with a numeric
+// index of its year), Part (of a long document split in parts) and Text.
 // For a dictd dictionary, the fields its importer yields (tools/dictentry.h); Headword and
 // Synonyms indexed whole, Headword and Text by words, Senses, Labels and Categories whole
 // where the first entries have them; the title is the dictionary's own short name.

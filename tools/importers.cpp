@@ -1,6 +1,8 @@
-// Importers: tagged text, CSV (RFC 4180) and dictd dictionaries -> record streams.
+// Importers: tagged text, CSV (RFC 4180), dictd dictionaries, JSON Lines and folders of
+// documents -> record streams.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,6 +30,16 @@ namespace {
 using namespace detail;
 
 using Warn = std::function<void(const std::string&)>;
+using Meter = std::shared_ptr<InputMeter>;
+
+// Records between two updates of a meter that costs a system call to read.
+constexpr long kMeterEvery = 64;
+
+// The meter's total: the input file's size on disk.
+void measure(const Meter& meter, const std::string& path) {
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); meter && !ec) meter->total = size;
+}
 
 std::string utf8_of(char32_t cp) {
     std::string s;
@@ -244,6 +256,7 @@ constexpr size_t kTaggedPieceBytes = 512 << 10;
 struct TaggedPiece {
     std::string text;
     long first_line = 0;  // lines of the input before the piece
+    uint64_t bytes = 0;   // of the input, for the progress
     std::vector<Record> records;
     std::vector<std::pair<size_t, std::string>> unknown;  // names that are no field, by the record where first seen
     Loss loss;
@@ -280,6 +293,7 @@ public:
         }
         if (buf.empty()) return false;
         piece.first_line = lines_;
+        piece.bytes = buf.size();
         lines_ += static_cast<long>(std::count(buf.begin(), buf.end(), '\n'));
         return true;
     }
@@ -349,12 +363,14 @@ void read_tagged_piece(const Common& common, TaggedPiece& piece) {
     piece.text = {};
 }
 
-std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefinition& def, std::string* error, Warn warn,
+                                         Meter meter) {
     auto cutter = std::make_shared<TaggedCutter>(path, def.piece_bytes ? def.piece_bytes : kTaggedPieceBytes);
     if (!cutter->ok()) {
         *error = path + ": cannot be read";
         return {};
     }
+    measure(meter, path);
     auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
     const unsigned threads = def.threads == 1 ? 0 : def.threads ? def.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
     struct State {
@@ -366,7 +382,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
     };
     auto st = std::make_shared<State>(threads, [cutter](TaggedPiece& p) { return cutter->cut(p); },
                                       [common](TaggedPiece& p) { read_tagged_piece(*common, p); });
-    return [common, st](Record& rec) {
+    return [common, st, meter](Record& rec) {
         TaggedPiece& p = st->piece;
         for (;;) {
             while (st->unknown_at < p.unknown.size() && p.unknown[st->unknown_at].first == st->at)
@@ -383,6 +399,7 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
                 common->finish();
                 return false;
             }
+            if (meter) meter->done += p.bytes;
         }
     };
 }
@@ -502,7 +519,8 @@ std::vector<std::string> csv_value_lines(const std::string& value) {
     return lines;
 }
 
-std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinition& def, std::string* error, Warn warn,
+                                      Meter meter) {
     auto line = std::make_shared<long>(0);
     char delimiter = def.csv_delimiter;
     std::vector<std::string> header;
@@ -513,7 +531,9 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
     for (size_t k = 0; k < header.size(); ++k)
         if ((*columns)[k] < 0) common->unknown_name(header[k]);
     auto padded = std::make_shared<long>(0);  // short rows padded (lenient)
-    return [common, in, line, columns, delimiter, padded](Record& rec) {
+    measure(meter, path);
+    auto rows = std::make_shared<long>(0);
+    return [common, in, line, columns, delimiter, padded, meter, rows](Record& rec) {
         std::vector<std::string> row;
         for (;;) {
             const long at = *line + 1;
@@ -532,6 +552,8 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
                                  std::to_string(columns->size()) + " columns" +
                                  (row.size() < columns->size() ? " (--lenient leaves the missing ones empty)" : ""));
             if (row.size() < columns->size()) ++*padded;
+            if (meter && ++*rows % kMeterEvery == 0)
+                if (const auto at_byte = in->tellg(); at_byte >= 0) meter->done = static_cast<uint64_t>(at_byte);
             rec = Record{};
             rec.origin = common->path + ":" + std::to_string(at);
             for (size_t k = 0; k < row.size(); ++k) {
@@ -569,7 +591,8 @@ struct GzCloser {
     void operator()(gzFile f) const { if (f) gzclose(f); }
 };
 
-std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinition& def, std::string* error, Warn warn) {
+std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinition& def, std::string* error, Warn warn,
+                                        Meter meter) {
     // path names the .index file or the dictionary's base (".dict"/".dict.dz" beside it).
     const DictPaths paths = dict_paths(path);
     const std::string index_path = paths.index, dict_path = paths.dict;
@@ -617,6 +640,7 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
         return {};
     }
     auto common = std::make_shared<Common>(Common{index_path, def, field_map(def), {}, {}, {}, std::move(warn)});
+    measure(meter, dict_path);
     auto next = std::make_shared<size_t>(0);
     auto pos = std::make_shared<long long>(0);
     return [=](Record& rec) {
@@ -642,6 +666,8 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
         const int got = e.length ? gzread(gz.get(), text.data(), static_cast<unsigned>(e.length)) : 0;
         if (got != static_cast<int>(e.length)) throw InputError(where + ": the entry lies beyond the end of " + dict_path);
         *pos += got;
+        if (meter && *next % kMeterEvery == 0)
+            if (const z_off_t at_byte = gzoffset(gz.get()); at_byte >= 0) meter->done = static_cast<uint64_t>(at_byte);
         rec = Record{};
         rec.origin = where;
         for (const auto& [name, value] : dict_entry_fields(text, e.headwords)) {
@@ -685,6 +711,8 @@ std::optional<std::vector<std::string>> csv_header(const std::string& path, char
 }
 
 std::optional<InputFormat> input_format_for(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return InputFormat::Folder;
     auto ends = [&](const std::string& ext) {
         return path.size() >= ext.size() && upper(path.substr(path.size() - ext.size())) == upper(ext);
     };
@@ -695,18 +723,24 @@ std::optional<InputFormat> input_format_for(const std::string& path) {
 }
 
 std::function<bool(Record&)> open_input(const std::string& path, InputFormat format, const DbDefinition& def,
-                                        std::string* error, std::function<void(const std::string&)> warn) {
+                                        std::string* error, std::function<void(const std::string&)> warn,
+                                        std::shared_ptr<InputMeter> meter) {
     switch (format) {
-        case InputFormat::Csv: return open_csv(path, def, error, std::move(warn));
-        case InputFormat::Dictd: return open_dictd(path, def, error, std::move(warn));
+        case InputFormat::Csv: return open_csv(path, def, error, std::move(warn), std::move(meter));
+        case InputFormat::Dictd: return open_dictd(path, def, error, std::move(warn), std::move(meter));
         case InputFormat::Jsonl: {
-            auto source = detail::jsonl_source(path, error);
+            auto source = detail::jsonl_source(path, error, std::move(meter));
+            if (!source) return {};
+            return open_named(path, def, std::move(source), std::move(warn));
+        }
+        case InputFormat::Folder: {
+            auto source = detail::folder_source(path, error, warn, std::move(meter));
             if (!source) return {};
             return open_named(path, def, std::move(source), std::move(warn));
         }
         case InputFormat::Tagged: break;
     }
-    return open_tagged(path, def, error, std::move(warn));
+    return open_tagged(path, def, error, std::move(warn), std::move(meter));
 }
 
 std::function<bool(Record&)> chain_inputs(std::vector<std::function<bool(Record&)>> inputs) {

@@ -151,7 +151,10 @@ DbDefinition dictd_definition(const std::string& path) {
 // own ("freedict-deu-eng" -> DEUENG, not FREEDICT).
 void name_database(DbDefinition& d, const std::string& path, bool keep_last_parts = false) {
     d.encoding = Encoding::Auto;  // as a definition file without "Encoding:"
-    std::string stem = std::filesystem::path(path).stem().string();
+    std::error_code ec;
+    const std::filesystem::path input(path);
+    std::string stem =
+        (std::filesystem::is_directory(input, ec) ? std::filesystem::canonical(input, ec).filename() : input.stem()).string();
     if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".dict") == 0) stem.resize(stem.size() - 5);
     std::vector<std::string> parts(1);
     for (char c : upper(stem)) {
@@ -188,6 +191,12 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
                 if (c == '~') c = '-';
             r.def.title = cut_name(title, 79);
         }
+        r.ok = true;
+        return r;
+    }
+    if (format == InputFormat::Folder) {
+        r.def = folder_definition();
+        name_database(r.def, path);
         r.ok = true;
         return r;
     }

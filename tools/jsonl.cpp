@@ -1,4 +1,5 @@
 // JSON Lines input: one JSON object per line, parsed by nlohmann-json.
+#include <filesystem>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -38,14 +39,16 @@ std::string parse_problem(const nlohmann::json::exception& e) {
 
 }  // namespace
 
-NamedSource jsonl_source(const std::string& path, std::string* error) {
+NamedSource jsonl_source(const std::string& path, std::string* error, std::shared_ptr<InputMeter> meter) {
     auto f = std::make_shared<FilePtr>(open_file(path, "rb"));
     if (!*f) {
         *error = path + ": cannot be read";
         return {};
     }
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); meter && !ec) meter->total = size;
     auto line_no = std::make_shared<long>(0);
-    return [f, line_no, path](NamedRecord& rec) {
+    return [f, line_no, path, meter](NamedRecord& rec) {
         std::string line;
         for (;;) {
             line.clear();
@@ -56,6 +59,7 @@ NamedSource jsonl_source(const std::string& path, std::string* error) {
                 return false;
             }
             ++*line_no;
+            if (meter) meter->done += line.size() + 1;
             if (*line_no == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
             if (trim_view(line).empty()) continue;
             const std::string where = path + ":" + std::to_string(*line_no);

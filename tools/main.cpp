@@ -2,6 +2,8 @@
 // synthetic corpora.
 #include <unistd.h>  // isatty: the progress line is shown only on a terminal
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -193,6 +195,38 @@ private:
     bool shown_ = false;
 };
 
+// The reading of the inputs, for the progress line: records so far, how much of the
+// inputs' bytes is read, since when.
+class ImportMeter {
+public:
+    using Clock = std::chrono::steady_clock;
+    std::shared_ptr<InputMeter> add_input() { return meters_.emplace_back(std::make_shared<InputMeter>()); }
+    // Counts a record; the progress line when it is time to show it again, else "".
+    std::string count_record() {
+        ++records_;
+        if (records_ % kCheckEvery != 0 && records_ != 1) return "";
+        const auto now = Clock::now();
+        if (now - shown_ < kShowEvery && records_ != 1) return "";
+        shown_ = now;
+        uint64_t done = 0, total = 0;
+        bool sized = true;
+        for (const auto& m : meters_) {
+            done += m->done;
+            total += m->total;
+            sized = sized && m->total > 0;
+        }
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        return import_progress_line(records_, seconds, done, sized ? total : 0);
+    }
+
+private:
+    static constexpr long long kCheckEvery = 64;  // records between looks at the clock
+    static constexpr auto kShowEvery = std::chrono::milliseconds(250);
+    std::vector<std::shared_ptr<InputMeter>> meters_;
+    long long records_ = 0;
+    Clock::time_point start_ = Clock::now(), shown_{};
+};
+
 // The input format of --format, or nullopt (by file name); false on an unknown name.
 bool input_format_option(const Args& a, std::optional<InputFormat>& forced) {
     const std::string f = a.get("--format");
@@ -201,8 +235,9 @@ bool input_format_option(const Args& a, std::optional<InputFormat>& forced) {
     else if (f == "csv") forced = InputFormat::Csv;
     else if (f == "dictd") forced = InputFormat::Dictd;
     else if (f == "jsonl") forced = InputFormat::Jsonl;
+    else if (f == "folder") forced = InputFormat::Folder;
     else {
-        std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd, jsonl)\n";
+        std::cerr << "delvekit-build: unknown input format \"" << safe_text(f) << "\" (tagged, csv, dictd, jsonl, folder)\n";
         return false;
     }
     return true;
@@ -271,8 +306,11 @@ int cmd_build(const Args& a) {
     if (a.has("--keep-accents")) def.word_rule.keep_accents = true;
     Progress progress(!a.has("--quiet"));
     // The input is read on a thread of its own: its warnings and the progress line take turns.
+    // While it reads, the line is the reading's; then the builder's steps.
     std::mutex terminal;
+    std::atomic<bool> reading{false};
     def.progress = [&](const std::string& s) {
+        if (reading) return;
         const std::lock_guard<std::mutex> hold(terminal);
         progress.show(s);
     };
@@ -283,13 +321,25 @@ int cmd_build(const Args& a) {
     };
     def.warn = warn;
     const InputOpener open = [&](const DbDefinition& d, std::string* error) -> std::function<bool(Record&)> {
+        auto meter = std::make_shared<ImportMeter>();
         std::vector<std::function<bool(Record&)>> inputs;
         for (const auto& in : a.positional) {
-            auto src = open_input(in, forced.value_or(*input_format_for(in)), d, error, d.warn);
+            auto src = open_input(in, forced.value_or(*input_format_for(in)), d, error, d.warn, meter->add_input());
             if (!src) return {};
             inputs.push_back(std::move(src));
         }
-        return chain_inputs(std::move(inputs));
+        reading = true;
+        return [next = chain_inputs(std::move(inputs)), meter, &reading, &terminal, &progress](Record& r) {
+            if (!next(r)) {
+                reading = false;
+                return false;
+            }
+            if (const std::string line = meter->count_record(); !line.empty()) {
+                const std::lock_guard<std::mutex> hold(terminal);
+                progress.show(line);
+            }
+            return true;
+        };
     };
     const BuildResult r = build_database_inputs(def, open, out);
     progress.clear();

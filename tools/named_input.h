@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,16 @@ std::function<bool(Record&)> open_named_values(const std::string& path, const Db
 // JSON Lines: one object per line; nested objects flattened to dotted names
 // ("author.name"), arrays as repeated values, numbers as written, true and false as words,
 // null left out. nullptr and *error when the file cannot be read.
-NamedSource jsonl_source(const std::string& path, std::string* error);
+NamedSource jsonl_source(const std::string& path, std::string* error, std::shared_ptr<InputMeter> meter = {});
+
+// A folder of documents: every readable text file below it (plain text, Markdown, HTML,
+// each perhaps gzip-compressed) in sorted order, as the values Path (below the folder),
+// Title, Modified (2024-03-05), Part ("2 of 3", for a text split to fit records) and Text.
+// Files left out (binary, unreadable, links out of the folder, ...) are counted by reason
+// in warnings at the end. nullptr and *error when the folder cannot be read.
+NamedSource folder_source(const std::string& dir, std::string* error, std::function<void(const std::string&)> warn,
+                          std::shared_ptr<InputMeter> meter = {});
+// The definition a folder's records fit (its name and title are the caller's).
+DbDefinition folder_definition();
 
 }  // namespace dkbuild::detail
