@@ -27,7 +27,8 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
   delvekit-build --help | --version
       Prints this help, or the release, and ends.
 
-  delvekit-build build [--def FILE] INPUT... -o DIR [--format tagged|csv|dictd|jsonl]
+  delvekit-build build [--def FILE] INPUT... -o DIR
+                       [--format tagged|csv|dictd|jsonl|folder]
                        [--delimiter C] [--base NAME] [--title TEXT] [--memory MB]
                        [--threads N] [--cut-long-fields] [--lenient] [--quiet]
                        [--encoding auto|cp437|utf-8] [--keep-accents]
@@ -41,10 +42,20 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       tagged text or CSV file its fields, an index of all words, an index of
       the first field's values and numeric indexes for numeric fields; for a
       dictd dictionary the fields of its entries. The input format follows the
-      file name (.csv: CSV with a header row; .index, .dict, .dict.dz: dictd
-      dictionary; .jsonl, .ndjson: JSON Lines, one object per line, nested
-      objects as dotted names, arrays as repeated values; otherwise tagged
-      text) unless --format is given. A CSV
+      file name (a folder: the documents below it; .csv: CSV with a header row;
+      .index, .dict, .dict.dz: dictd dictionary; .jsonl, .ndjson: JSON Lines,
+      one object per line, nested objects as dotted names, arrays as repeated
+      values; otherwise tagged text) unless --format is given.
+      A folder's records are its readable text files, in sorted order: plain
+      text, Markdown (.md), HTML (.html, .htm; libxml2's parser, no network),
+      each also gzip-compressed (.gz), with the fields Path, Title (<title> or
+      first heading, else the file name), Modified (the day, UTC; its year in
+      a numeric index), Part and Text (a text over 50,000 bytes is split into
+      parts of one record each). A file is binary, and left out, when its
+      first 8 KiB hold a zero byte or (but in HTML) bytes that are not UTF-8;
+      a file whose text passes 32 MiB is left out, and a .gz is never inflated
+      further. Links are followed only to files and folders inside the folder,
+      each read once; files left out are counted by reason and named. A CSV
       file's delimiter (, ; tab |) is found from its header row unless
       --delimiter gives it ("tab" for a tab). A CSV row with fewer values
       than the header has columns stops the build, naming its line, unless
@@ -57,8 +68,9 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       over 65,535 bytes stops the build, unless --cut-long-fields cuts its
       longest fields to fit (each cut record is listed). A build the program
       would refuse (no index with a term, ...) fails and leaves nothing
-      behind. Prints the delvekit command that opens the database as the
-      last line.
+      behind. On a terminal, stderr shows the progress (records, rate, share
+      read and time left), unless --quiet. Prints the delvekit command that
+      opens the database as the last line.
       Inputs are UTF-8. --encoding chooses the database's text form
       (default: the definition's Encoding, else auto): cp437 writes records
       and terms in code page 437, the program's original form, turning

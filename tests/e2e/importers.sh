@@ -20,9 +20,8 @@ build "$WORK/csv/books.csv" -o "$WORK/csv/db"
 search "$WORK/csv/db" BOOKS E=. --query '"ALL WORDS"=brighton' --output - --format json >"$WORK/csv.json" 2>/dev/null
 grep -q '"Publication Date of First Edition": *"1938"' "$WORK/csv.json" || fail "JSON keys are not the full names: $(cat "$WORK/csv.json")"
 grep -q '"Place of Publication": *"London"' "$WORK/csv.json" || fail "no full key Place of Publication"
-# (The paragraph mark between the two lines comes out as the JSON writer writes one.)
-# (The paragraph mark between the two lines comes out as the JSON writer writes one.)
-grep -q '"Notes": *"first line[^"]*second line"' "$WORK/csv.json" || fail "the two-line value or the first Notes is lost: $(cat "$WORK/csv.json")"
+# The line break inside the quoted value comes back as exactly one JSON "\n".
+grep -qF '"Notes": "first line\nsecond line"' "$WORK/csv.json" || fail "the two-line value or the first Notes is lost: $(cat "$WORK/csv.json")"
 grep -q '"Notes 2": *"reprinted"' "$WORK/csv.json" || fail "the second Notes is not apart"
 search "$WORK/csv/db" BOOKS E=. --query '"ALL WORDS"=brighton' --output - --format text >"$WORK/csv.txt" 2>/dev/null
 # Every line that names a field has a blank between the 12 name characters and the value.
@@ -103,5 +102,35 @@ grep -q 'bad.jsonl:2: column 9: ' "$WORK/bad.err" || fail "jsonl error: $(cat "$
 printf '{"a": 1e400}\n' >"$WORK/jsonl/big.jsonl"
 if "$BIN/delvekit-build" build --quiet "$WORK/jsonl/big.jsonl" -o "$WORK/jsonl/big" 2>"$WORK/big.err"; then fail "1e400 was accepted"; fi
 grep -q 'big.jsonl:1: .*number overflow' "$WORK/big.err" || fail "jsonl overflow: $(cat "$WORK/big.err")"
+
+# ---- A folder of documents: text, Markdown, HTML and gzip-compressed files as records of
+# Path, Title, Modified and Text; a binary file and a link out of the folder left out and
+# counted; no progress line when stderr is no terminal.
+mkdir -p "$WORK/docs/pkg/sub" "$WORK/elsewhere"
+printf 'Notes about the zebra crossing.\n' >"$WORK/docs/pkg/notes.txt"
+printf 'Intro\n\n# Walrus Guide\n\nAll about walruses.\n' >"$WORK/docs/pkg/README.md"
+printf '<html><head><title>Tiger Page</title><script>var hiddenword;</script></head><body><p>Striped &amp; fast.</p></body></html>' >"$WORK/docs/pkg/index.html"
+printf 'Otters changed everything.\n' | gzip >"$WORK/docs/pkg/sub/changelog.gz"
+printf 'PNG\0\0binary' >"$WORK/docs/pkg/logo.png"
+printf 'outside words\n' >"$WORK/elsewhere/far.txt"
+ln -s "$WORK/elsewhere/far.txt" "$WORK/docs/pkg/far.txt"
+"$BIN/delvekit-build" build "$WORK/docs" -o "$WORK/docsdb" >"$WORK/docs.out" 2>"$WORK/docs.err" || fail "folder build: $(cat "$WORK/docs.err")"
+grep -q '1 left out as binary files .*pkg/logo.png (a zero byte at offset 3)' "$WORK/docs.err" || fail "binary file not counted: $(cat "$WORK/docs.err")"
+grep -q '1 left out as links that lead out of the folder: pkg/far.txt' "$WORK/docs.err" || fail "link out not counted: $(cat "$WORK/docs.err")"
+grep -q $'\r' "$WORK/docs.err" && fail "a progress line went to a stderr that is no terminal"
+grep -q '4 records' "$WORK/docs.err" || fail "folder records: $(cat "$WORK/docs.err")"
+"$BIN/delvekit-build" check --strict "$WORK/docsdb/DOCS.cfg" >/dev/null || fail "the folder database does not check clean"
+year=$(date -u +%Y)
+for q in WORDS=zebra WORDS=walruses WORDS=striped WORDS=otters 'TITLE="Walrus Guide"' PATH=changelog "MODIFIED=$year" "MODIFIED=1990..$year"; do
+    [ "$(count "$WORK/docsdb" DOCS "$q")" -ge 1 ] || fail "folder: $q finds nothing"
+done
+for q in WORDS=hiddenword WORDS=outside WORDS=binary; do
+    [ "$(count "$WORK/docsdb" DOCS "$q")" = 0 ] || fail "folder: $q finds a record"
+done
+search "$WORK/docsdb" DOCS E=. --query 'WORDS=striped' --output - --format json 2>/dev/null >"$WORK/docs.json"
+grep -qF '"Path": "pkg/index.html", "Title": "Tiger Page", "Modified": "'"$year"'-' "$WORK/docs.json" || fail "folder JSON: $(cat "$WORK/docs.json")"
+grep -qF '"Text": "Striped & fast."' "$WORK/docs.json" || fail "folder HTML text: $(cat "$WORK/docs.json")"
+if "$BIN/delvekit-build" build --quiet "$WORK/nofolder/" -o "$WORK/nodb" 2>"$WORK/nodb.err"; then fail "a missing input was accepted"; fi
+[ ! -e "$WORK/nodb" ] || fail "a failed folder build left its directory"
 
 echo "importers: all passed"
