@@ -10,11 +10,16 @@
 
 namespace dkfuzz {
 
+constexpr size_t kImportBudget = size_t{1} << 20;
+
 // One text form: code page 437 or UTF-8.
 inline void ImportAndBuildAs(const std::string& path, dkbuild::InputFormat format, dk::words::TextForm form) {
     auto inferred = dkbuild::infer_definition(path, format);
     if (!inferred.ok) return;
     inferred.def.word_rule.form = form;
+    // A budget to suit a few records: the default reserves hundreds of megabytes, whose
+    // shadow memory the sanitizer poisons and clears on every build.
+    inferred.def.memory_budget = kImportBudget;
     std::string error;
     auto next = dkbuild::open_input(path, format, inferred.def, &error, [](const std::string&) {});
     if (!next) {
