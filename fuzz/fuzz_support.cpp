@@ -349,6 +349,17 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
     seeds["session"].push_back(Pack({{kPostings, Half(sound.at(kPostings))}, {kExtra, keys_c}}));
     seeds["search"] = {Lit("\x10\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"),
                        std::string(64, '\x07'), std::string(200, '\x31')};
+    // The batch tool: a set file, then its arguments after CFGBASE and DRIVE.
+    const std::string set_file = seeds["setfile"].front();
+    for (const std::string& args :
+         {Lit("\0--query\0WORDS=ALPHA* OR TITLE=BRAVO"), Lit("\0--list-indexes"),
+          Lit("\0--terms\0WORDS\0B\0--limit\0005"), Lit("\0--query\0YEAR=1985..\"1990\" NOT ID=R0001\0--save\0OUT.SET"),
+          Lit("\0--query\0TITLE=DELTA ADJ2 ECHO\0--output\0OUT.TXT\0--format\0json"),
+          Lit("\0--query\0WORDS=BRAVO1\0--addresses"), Lit("\0--query\0WORDS=ALPHA\0--output\0DB.REC")})
+        seeds["searchtool"].push_back(Pack({{kExtra, args}}));
+    seeds["searchtool"].push_back(Pack({{kExtra, set_file + Lit("\0SET.SET\0--output\0-\0--format\0tsv")}}));
+    seeds["searchtool"].push_back(Pack({{kCfg, ""}, {kExtra, Lit("\0--query\0WORDS=ALPHA")}}));
+    seeds["searchtool"].push_back(Pack({{kCfg, sound.at(kCfg).substr(0, 40)}, {kExtra, Lit("\0--list-indexes")}}));
     seeds["checker"] = {Pack({})};
     for (uint8_t s = kPostings; s < kExtra; ++s)
         seeds["checker"].push_back(Pack({{static_cast<Slot>(s), Half(sound.at(static_cast<Slot>(s)))}}));
