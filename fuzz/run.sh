@@ -7,6 +7,7 @@
 # (fuzz/regressions/NAME). DKFUZZ_JOBS harnesses run at once (default: half the cores).
 # A finding is saved as build-fuzz/findings/NAME/crash-* (or leak-, timeout-, oom-); copy
 # it to fuzz/regressions/NAME/ once fixed. Exit status 1 when any harness found something.
+# The harnesses' working files go to DKFUZZ_TMPDIR (default /dev/shm where it can be written).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
@@ -30,6 +31,10 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export DELVEKIT_SRC=$top
+# The harnesses write their database files for every input: on a memory file system that
+# is no disk work (ext4 flushes a file rewritten by truncation when it is closed).
+if [ -z "${DKFUZZ_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then DKFUZZ_TMPDIR=/dev/shm; fi
+export TMPDIR=${DKFUZZ_TMPDIR:-${TMPDIR:-/tmp}}
 mkdir -p "$out/seeds" "$out/logs"
 "$out/fuzz/fuzz_seeds" "$out/seeds" >/dev/null
 
