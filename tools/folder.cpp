@@ -193,8 +193,9 @@ std::string short_title(std::string t) {
     return t;
 }
 
-void warn_skips(const Skips& s, const std::string& dir, const std::function<void(const std::string&)>& warn) {
-    if (!warn) return;
+void warn_skips(const Skips& s, size_t documents, const std::string& dir, const std::function<void(const std::string&)>& warn) {
+    if (!warn || s.total == 0) return;
+    warn(dir + ": " + std::to_string(documents) + " files read, " + std::to_string(s.total) + " left out:");
     for (const auto& [reason, r] : s.by_reason) {
         std::string names;
         for (const auto& n : r.names) names += (names.empty() ? "" : ", ") + n;
@@ -207,7 +208,7 @@ void warn_skips(const Skips& s, const std::string& dir, const std::function<void
 struct FolderState {
     std::string dir;
     Walk walk;
-    size_t next = 0;
+    size_t next = 0, read = 0;  // documents: the next to load, those read
     std::vector<std::string> parts;  // of the current document, last first
     size_t part_count = 0;
     std::vector<std::pair<std::string, std::string>> head;  // Path, Title, Modified of it
@@ -225,8 +226,8 @@ struct FolderState {
         }
         const DocumentKind kind = document_kind(d.relative);
         if (const std::string why = binary_reason(bytes, kind); !why.empty()) {
-            walk.skips.add("binary files (" + std::string(kind == DocumentKind::Html ? "a zero byte" : "a zero byte or bytes that are not UTF-8") +
-                               " in the first " + std::to_string(kSniffBytes / 1024) + " KiB)",
+            walk.skips.add("binary files (a zero byte, or bytes that are not UTF-8 outside HTML, in the first " +
+                               std::to_string(kSniffBytes / 1024) + " KiB)",
                            d.relative + " (" + why + ")");
             return false;
         }
@@ -249,17 +250,17 @@ struct FolderState {
     bool yield(NamedRecord& rec) {
         while (parts.empty()) {
             if (next >= walk.documents.size()) {
-                if (!finished) warn_skips(walk.skips, dir, warn);
+                if (!finished) warn_skips(walk.skips, read, dir, warn);
                 finished = true;
                 return false;
             }
             const Document& d = walk.documents[next++];
-            load(d);
+            if (load(d)) ++read;
             if (meter) meter->done += d.size;
         }
         rec = NamedRecord{};
         rec.origin = dir + "/" + head[0].second;
-        rec.line = 1;
+        rec.line = 0;
         rec.values = head;
         if (part_count > 1)
             rec.values.emplace_back("Part", std::to_string(part_count - parts.size() + 1) + " of " + std::to_string(part_count));

@@ -66,14 +66,15 @@ struct Loss {
         count += static_cast<long>(lost.size());
         for (char32_t cp : lost) {
             if (samples.size() >= 5) return;
-            samples.push_back(where + " " + describe_character(cp));
+            std::string sample = where + " " + describe_character(cp);
+            if (std::find(samples.begin(), samples.end(), sample) == samples.end()) samples.push_back(std::move(sample));
         }
     }
     // What another part of the same input noted, after what this part did.
     void merge(const Loss& later) {
         count += later.count;
         for (const auto& smp : later.samples)
-            if (samples.size() < 5) samples.push_back(smp);
+            if (samples.size() < 5 && std::find(samples.begin(), samples.end(), smp) == samples.end()) samples.push_back(smp);
         changed += later.changed;
         for (const auto& [cp, where] : later.changes)
             if (changes.size() < 5 && std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == cp; }))
@@ -116,7 +117,7 @@ struct TextMaker {
         const auto real = std::find_if(lost.begin() + static_cast<long>(lost_before), lost.end(),
                                        [](char32_t cp) { return cp != 0xFFFD; });
         if (changed.size() > before || real != lost.end())
-            throw TextFormNeeded(path + ":" + std::to_string(line) + ": " +
+            throw TextFormNeeded((line > 0 ? path + ":" + std::to_string(line) : path) + ": " +
                                  describe_character(changed.size() > before ? changed[before] : *real) +
                                  " has no code page 437 form");
     }
@@ -148,7 +149,7 @@ std::string expand_tabs(std::string_view line, dk::words::TextForm form) {
 // Input text (UTF-8 lines) -> field bytes: a text field fills its lines into paragraphs
 // (an empty line is a paragraph break, byte 0xFF); a pre-formatted field keeps its lines,
 // each ended by a zero byte but the last. `line` is the input line for the warning
-// about characters that became "?" or changed.
+// about characters that became "?" or changed (0: `path` names the place alone).
 std::string field_value(std::span<const std::string> lines, bool preformatted, TextMaker& maker, Loss& loss,
                         const std::string& path, long line) {
     std::string out;
@@ -180,7 +181,7 @@ std::string field_value(std::span<const std::string> lines, bool preformatted, T
     }
     for (char& c : out)
         if (c != 0 && static_cast<unsigned char>(c) < 0x20) c = ' ';
-    const std::string where = "line " + std::to_string(line);
+    const std::string where = line > 0 ? "line " + std::to_string(line) : path;
     if (!maker.lost.empty()) loss.add(maker.lost, where);
     if (!maker.changed.empty()) loss.add_changed(maker.changed, where);
     return out;
@@ -224,9 +225,9 @@ struct Common {
         if (loss.count && warn) {
             std::string first;
             for (const auto& smp : loss.samples) first += (first.empty() ? "" : ", ") + smp;
-            const std::string what = utf8 ? " is not UTF-8 and became U+FFFD (" : " no code page 437 form and became \"?\" (";
+            const std::string what = utf8 ? " not UTF-8 and became U+FFFD (" : " no code page 437 form and became \"?\" (";
             warn(path + ": " + std::to_string(loss.count) +
-                 (utf8 ? (loss.count == 1 ? " byte" : " bytes") : (loss.count == 1 ? " character has" : " characters have")) +
+                 (utf8 ? (loss.count == 1 ? " byte is" : " bytes are") : (loss.count == 1 ? " character has" : " characters have")) +
                  what + first + (loss.count > static_cast<long>(loss.samples.size()) ? ", ..." : "") + ")");
         }
         if (loss.changed && warn) {
@@ -695,7 +696,9 @@ std::function<bool(Record&)> open_named(const std::string& path, const DbDefinit
             const int field = common->field_of(name);
             if (field < 0) continue;
             const FieldDef& f = common->def.fields[static_cast<size_t>(field)];
-            rec.fields.emplace_back(field, common->value(split_newlines(value), f.preformatted, named->line));
+            // A record without a line (a document of a folder) is named by its origin.
+            rec.fields.emplace_back(field, field_value(split_newlines(value), f.preformatted, common->maker, common->loss,
+                                                       named->line > 0 ? common->path : named->origin, named->line));
         }
         return true;
     };

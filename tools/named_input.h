@@ -16,7 +16,7 @@ namespace dkbuild::detail {
 struct NamedRecord {
     std::vector<std::pair<std::string, std::string>> values;  // (name, UTF-8 value); a name may repeat
     std::string origin;  // "file:line" or the document's path, for messages
-    long line = 0;       // the input line, for messages about its text
+    long line = 0;       // the input line, for messages about its text (0: the origin names the place)
 };
 // Fills a record and returns false at the end; throws InputError naming the file, the line
 // and what was expected.

@@ -7,7 +7,9 @@
 namespace dkbuild {
 namespace {
 
-// The estimate of the time left waits for this much of the reading: earlier it swings.
+// The rate and the estimate of the time left wait for this much of the reading: earlier
+// they swing.
+constexpr double kRateSeconds = 0.25;
 constexpr double kSettleSeconds = 1.0;
 
 // 1234567 -> "1,234,567".
@@ -34,7 +36,7 @@ std::string clock_text(long long seconds) {
 
 std::string import_progress_line(long long records, double seconds, uint64_t done, uint64_t total) {
     std::string line = "reading: " + grouped(records) + (records == 1 ? " record" : " records");
-    if (seconds > 0) line += ", " + grouped(std::llround(static_cast<double>(records) / seconds)) + "/s";
+    if (seconds >= kRateSeconds) line += ", " + grouped(std::llround(static_cast<double>(records) / seconds)) + "/s";
     if (total == 0) return line;
     if (done > total) done = total;
     line += ", " + std::to_string(done * 100 / total) + "%";

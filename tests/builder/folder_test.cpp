@@ -148,7 +148,8 @@ TEST(Folder, FilesLeftOutAreCountedByReasonAndNamed) {
         {"1 left out as files already read by another path", "guide/again.txt"},
         {"1 left out as files that cannot be read", "secret.txt"},
     };
-    EXPECT_EQ(r.warnings.size(), skips.size());
+    ASSERT_EQ(r.warnings.size(), skips.size() + 1);
+    EXPECT_EQ(r.warnings[0], f.root + ": 5 files read, 6 left out:");
     for (const auto& [count, names] : skips) {
         const std::string w = warning_about(r.warnings, count);
         EXPECT_NE(w, "") << count;
@@ -190,6 +191,23 @@ TEST(Folder, GzipIsInflatedOnlyUpToTheCapAndDamageIsNoText) {
     EXPECT_NE(warning_about(r.warnings, "1 left out as compressed files that are damaged: cut.gz"), "");
 }
 
+TEST(Folder, TextThatIsNotUtf8AfterTheFirstBlockIsNamedByItsDocument) {
+    TempDir dir;
+    write_file(dir.file("late.txt"), std::string(kSniffBytes + 10, 'a') + " caf\xE9\n");
+    DbDefinition def = folder_definition();
+    def.word_rule.form = dk::words::TextForm::Utf8;
+    std::string error;
+    std::vector<std::string> warnings;
+    auto in = open_input(dir.str(), InputFormat::Folder, def, &error, [&](const std::string& w) { warnings.push_back(w); });
+    ASSERT_TRUE(in) << error;
+    Record rec;
+    ASSERT_TRUE(in(rec));
+    EXPECT_EQ(rec.origin, dir.str() + "/late.txt");
+    EXPECT_FALSE(in(rec));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], dir.str() + ": 1 byte is not UTF-8 and became U+FFFD (" + dir.str() + "/late.txt an invalid UTF-8 byte)");
+}
+
 TEST(Folder, AFolderThatIsNoneIsAnError) {
     TempDir dir;
     write_file(dir.file("file.txt"), "x\n");
@@ -223,7 +241,7 @@ TEST(Folder, BuiltDatabaseFindsDocumentsByWordTitlePathAndYearAndChecksClean) {
     const BuildResult built = build_database(parsed.def, records, f.dir.file("db"));
     ASSERT_TRUE(built.ok) << built.error;
     EXPECT_EQ(built.records, 5);
-    EXPECT_EQ(warnings.size(), 5u);
+    EXPECT_EQ(warnings.size(), 6u);
     const CheckReport report = check_database(built.cfg_path, f.dir.file("db"));
     EXPECT_TRUE(report.ok(true)) << (report.problems.empty() ? "" : report.problems.front());
 
@@ -351,7 +369,7 @@ TEST(ImportProgress, LineGivesRecordsRateShareAndTimeLeft) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {1, 0, 0, 0, "reading: 1 record"},
+        {1, 0.1, 0, 0, "reading: 1 record"},  // too early for a rate
         {12345, 3, 0, 0, "reading: 12,345 records, 4,115/s"},
         {1000, 0.5, 10, 100, "reading: 1,000 records, 2,000/s, 10%"},  // too early to say how long
         {1000, 10, 25, 100, "reading: 1,000 records, 100/s, 25%, 0:30 left"},
