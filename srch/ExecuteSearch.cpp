@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/memory.h"
 #include "srch/srch_internal.h"
 
 namespace dk {
@@ -148,7 +149,8 @@ int32_t RunQuery() {
         try {
             return srch::RunInMemory(needed);
         } catch (const srch::OverBudget&) {
-            // too large for memory: through the hit files
+            // too large for memory: through the hit files, with what the lists held given back
+            plat::release_free_memory();
         }
     }
     return RunQueryOnFiles(needed);

@@ -60,6 +60,7 @@ HitList& HitList::operator=(HitList&& o) noexcept {
 void HitList::reserve(size_t n) {
     if (n <= cap_) return;
     if (n > Options().memory_entries + kReadChunk) throw OverBudget{};  // a chunk of room beyond
+    CheckMemory(size_ * sizeof(HitEntry));  // what moves to the new room
     const size_t want = std::max(n, cap_ * 2);
     auto bigger = std::make_unique_for_overwrite<HitEntry[]>(want);
     if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_ * sizeof(HitEntry));
@@ -67,8 +68,12 @@ void HitList::reserve(size_t n) {
     cap_ = want;
 }
 void HitList::set_size(size_t n) {
-    if (n > size_) Hold(n - size_);
-    else Release(size_ - n);
+    if (n > size_) {
+        Hold(n - size_);
+        CheckMemory();
+    } else {
+        Release(size_ - n);
+    }
     size_ = n;
 }
 void HitList::clear() {
@@ -83,8 +88,10 @@ void HitList::normalize() {
     bool ordered = true;
     for (size_t i = 1; i < size_ && ordered; ++i) ordered = data_[i - 1].RecordAddr < data_[i].RecordAddr;
     if (ordered) return;
+    // The sorted copy beside the entries; its scratch comes once they are freed.
+    CheckMemory(size_ * sizeof(HitEntry));
     auto sorted = std::make_unique_for_overwrite<HitEntry[]>(size_);
-    const size_t kept = SortKeepingFirsts(data_.get(), size_, sorted.get());
+    const size_t kept = SortKeepingFirsts(data_.get(), size_, sorted.get(), [this] { data_.reset(); });
     data_ = std::move(sorted);
     cap_ = size_;
     set_size(kept);
@@ -378,8 +385,32 @@ std::optional<size_t> WriteSingleSet() {
 
 }  // namespace
 
+namespace {
+
+// A run of OR sets is joined in one pass while its lists hold at most this share of the
+// memory budget.
+constexpr size_t kOrShareOfBudget = 8;
+
+// The bytes of lists of a run of ORs held before they are joined: a share of the smaller of
+// the two budgets.
+size_t OrJoinBytes() {
+    const SearchOptions& o = Options();
+    const size_t entries_bytes = std::min(o.memory_entries, SIZE_MAX / 2 / sizeof(HitEntry)) * sizeof(HitEntry);
+    const size_t bytes = o.memory_bytes == 0 ? entries_bytes : std::min(o.memory_bytes, entries_bytes);
+    return bytes / kOrShareOfBudget;
+}
+
+size_t HeldBytes(const std::vector<HitList>& lists) {
+    size_t n = 0;
+    for (const HitList& l : lists) n += l.size() * sizeof(HitEntry);
+    return n;
+}
+
+}  // namespace
+
 int32_t RunInMemory(int32_t needed) {
     SearchReport& report = Report();
+    const MemoryBudgetScope budget;
     const SkipScope skips;
     ShowStatus(kSearching);
     report.active_set(0, true);
@@ -407,6 +438,14 @@ int32_t RunInMemory(int32_t needed) {
                 report.active_set(s, true);
                 lists.push_back(GatherList(s));
                 report.active_set(s, false);
+                // Lists that together pass a share of the budget are joined before more are
+                // read, so that a long run of ORs holds two lists and their union at most.
+                if (lists.size() > 1 && HeldBytes(lists) > OrJoinBytes()) {
+                    ShowStatus(kMerging);
+                    HitList joined = OrLists(lists);
+                    lists.clear();
+                    lists.push_back(std::move(joined));
+                }
             }
             ShowStatus(kMerging);
             result = OrLists(lists);

@@ -190,6 +190,7 @@ Run OrPieces(std::vector<Entries> pieces) {
         std::vector<Run> next;
         for (size_t i = 0; i + 1 < runs.size(); i += 2) {
             Run r;
+            CheckMemory((runs[i].view.size() + runs[i + 1].view.size()) * sizeof(HitEntry));
             r.own = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, runs[i].view.size() + runs[i + 1].view.size()));
             r.view = Entries(r.own.get(), OrInto(runs[i].view, runs[i + 1].view, r.own.get()));
             next.push_back(std::move(r));
@@ -223,9 +224,9 @@ HitList OrLists(std::vector<HitList>& lists) {
     });
     std::vector<Entries> views;
     for (const Run& r : merged) views.push_back(r.view);
+    for (HitList& l : lists) l.clear();  // the merged runs are of their own (two lists or more)
     HitList out;
     JoinParts(views, out);
-    for (HitList& l : lists) l.clear();
     return out;
 }
 

@@ -121,7 +121,10 @@ void PostingReader::open(const plat::File& file, const plat::FileStamp& stamp) {
     stamp_ = stamp;
     size_ = stamp.size;
     const std::optional<PostingReadWay> setting = SettingWay();
-    const bool measure = !setting && size_ >= kMeasuredFileBytes;
+    // A mapped page stays in the process's resident set once touched, outside the memory
+    // budget's count: a file larger than the budget is copied unless mapping is asked for.
+    const bool fits_budget = Options().memory_bytes == 0 || static_cast<uint64_t>(size_) <= Options().memory_bytes;
+    const bool measure = !setting && size_ >= kMeasuredFileBytes && fits_budget;
     // Mapped unless copying is set: the measured chunks and whole lists (read_whole) use the
     // mapping whatever is chosen, so it stays until the file is closed.
     const bool may_map = setting != PostingReadWay::Copy;
@@ -206,7 +209,7 @@ bool PostingReader::read_widened(int64_t offset, size_t bytes, HitEntry* dst, in
 
 // Every block of the check file that the postings read touch and that no read has verified
 // yet: those wholly inside from the bytes read, the one or two at the ends (partly outside)
-// from the mapping or read alone.
+// read alone.
 void PostingReader::verify(uint64_t from, std::span<const uint8_t> read, int s_num) const {
     const fmt::CheckPart& part = *check_;
     const uint64_t to = from + read.size();
@@ -235,11 +238,11 @@ void PostingReader::verify(uint64_t from, std::span<const uint8_t> read, int s_n
             j += 2;
             continue;
         }
+        // An end block partly outside the read is read alone (from the mapping it would fault
+        // in the pages around it, which stay resident).
         const uint8_t* block = nullptr;
         if (whole_inside(j)) {
             block = bytes + (start - from);
-        } else if (view_.data()) {
-            block = view_.data() + start;
         } else {
             edge.resize(static_cast<size_t>(length));
             if (file_->read_at(edge.data(), edge.size(), static_cast<int64_t>(start)) != edge.size())

@@ -67,6 +67,7 @@ void ReducePart(Part& part, int s_num, HitEntry* out, const std::atomic<bool>& s
         part.records_inside &= r.records_inside;
         part.kept += r.kept;
         part.last = in[n - 1];
+        CheckMemory();
         if (poll) PollWork();
     }
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <utility>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,9 @@ size_t SortByRecordKeepingFirsts(HitEntry* e, size_t n, HitEntry* scratch) {
     return k;
 }
 
-size_t SortHere(const HitEntry* in, size_t n, HitEntry* out) {
+size_t SortHere(const HitEntry* in, size_t n, HitEntry* out, const std::function<void()>& done_with_in) {
     std::memcpy(out, in, n * sizeof(HitEntry));
+    if (done_with_in) done_with_in();
     const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
     return SortByRecordKeepingFirsts(out, n, scratch.get());
 }
@@ -101,11 +103,11 @@ std::vector<uint32_t> Splitters(const HitEntry* in, size_t n, size_t parts) {
 
 }  // namespace
 
-size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
+size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out, const std::function<void()>& done_with_in) {
     const size_t parts = std::min<size_t>(SearchThreads(), n / MergePart());
-    if (parts < 2) return SortHere(in, n, out);
+    if (parts < 2) return SortHere(in, n, out, done_with_in);
     const std::vector<size_t> bounds = Stretches(in, n, parts);
-    if (bounds.empty()) return SortHere(in, n, out);
+    if (bounds.empty()) return SortHere(in, n, out, done_with_in);
     const std::vector<uint32_t> cuts = Splitters(in, n, parts);
     // piece[s][p]: where part p begins in stretch s (every record of a part is below the
     // next part's first).
@@ -122,19 +124,24 @@ size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out) {
         for (size_t p = 0; p < parts; ++p) at[p + 1] += piece[s][p + 1] - piece[s][p];
     }
     for (size_t p = 0; p < parts; ++p) at[p + 1] += at[p];
-    // Each part gathers its pieces in its place of out and sorts them there; its result is
-    // kept in its scratch, then copied into place side by side, again on as many threads.
-    std::vector<size_t> kept(parts, 0);
-    std::vector<std::unique_ptr<HitEntry[]>> scratch(parts);
+    // Each part gathers its pieces in its place of out (the input is then given up, so that
+    // it and the parts' scratch are never held together) and sorts them there; its result
+    // is kept in its scratch, then copied into place side by side, again on as many threads.
     RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
-        HitEntry* const mine = out + at[p];
-        HitEntry* dst = mine;
+        HitEntry* dst = out + at[p];
         for (size_t s = 0; s < stretches; ++s) {
             const size_t len = piece[s][p + 1] - piece[s][p];
             CopyEntries(dst, in + bounds[s] + piece[s][p], len);
             dst += len;
         }
+    });
+    if (done_with_in) done_with_in();
+    std::vector<size_t> kept(parts, 0);
+    std::vector<std::unique_ptr<HitEntry[]>> scratch(parts);
+    RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
+        HitEntry* const mine = out + at[p];
         const size_t len = at[p + 1] - at[p];
+        CheckMemory(len * sizeof(HitEntry));
         scratch[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, len));
         kept[p] = SortByRecordKeepingFirsts(mine, len, scratch[p].get());
         CopyEntries(scratch[p].get(), mine, kept[p]);

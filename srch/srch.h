@@ -3,6 +3,7 @@
 // standard error).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,10 +56,16 @@ struct SearchOptions {
     // the merges and the final removal of repeats give the same result from them, with far
     // less to read and write. Off, every posting goes through every merge.
     bool first_per_record = true;
-    // Entries that the sets' lists may hold in memory together (128 MiB); a query that
-    // needs more, or 0, runs through the temporary hit files, set by set. Either way the
-    // result, "leftside.gbg" and the hit buffer are the same.
-    size_t memory_entries = size_t{1} << 24;
+    // The memory a search held in memory may use: the process's private resident bytes (its
+    // heap and stacks as the system counts them: lists, buffers, the allocator's free
+    // blocks) may pass what they were at the process's first search by this much (128 MiB).
+    // A query that would need more runs through the temporary hit files, set by set; so
+    // does every query when memory_entries is 0. Either way the result, "leftside.gbg" and
+    // the hit buffer are the same. memory_bytes 0: no limit on bytes.
+    size_t memory_bytes = size_t{128} << 20;
+    // Entries that the sets' lists may hold in memory together, besides (unlimited by
+    // default; the tests set a few thousand to take the paths of a full budget).
+    size_t memory_entries = SIZE_MAX / 2;
     // Threads that read, sort and merge long lists together; 0: as many as the machine
     // has, at most 12.
     unsigned threads = 0;

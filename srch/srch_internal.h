@@ -42,8 +42,21 @@ inline void CopyEntries(HitEntry* to, const HitEntry* from, size_t n) {
     if (n > 0) std::memcpy(to, from, n * sizeof(HitEntry));
 }
 
-// Thrown when the lists of an in-memory search would pass SearchOptions::memory_entries.
+// Thrown when an in-memory search would pass SearchOptions::memory_bytes or memory_entries.
 struct OverBudget {};
+
+// The bytes budget of the search held in memory, in force while a MemoryBudgetScope lives:
+// CheckMemory throws OverBudget when the process's private resident bytes, with `more`
+// bytes about to be written, would pass it. Any thread may call it (each reading costs a
+// microsecond: once per chunk read or buffer made); outside the scope it does nothing.
+void CheckMemory(size_t more = 0);
+class MemoryBudgetScope {
+public:
+    MemoryBudgetScope();
+    ~MemoryBudgetScope();
+    MemoryBudgetScope(const MemoryBudgetScope&) = delete;
+    MemoryBudgetScope& operator=(const MemoryBudgetScope&) = delete;
+};
 
 // Hit entries in memory, not initialised beyond their size; the entries held count
 // against the budget of the running search.
@@ -103,8 +116,9 @@ void RunParallel(size_t n, const std::function<void(size_t, const std::atomic<bo
 inline size_t MergePart() { return std::max<size_t>(1, Options().part_postings / 4); }
 
 // Sorts n entries by SortKey into out (room for n) and keeps the first entry of each
-// record; the number kept.
-size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out);
+// record; the number kept. done_with_in, when given, is called once `in` is no longer read
+// (its owner may free it before the sort's scratch is made).
+size_t SortKeepingFirsts(const HitEntry* in, size_t n, HitEntry* out, const std::function<void()>& done_with_in = {});
 
 // A set read in parts combined, part by part as it is read, with a list ascending by
 // record with one entry per record: of the set's records, those the list has (InOther),

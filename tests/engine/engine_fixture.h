@@ -336,6 +336,10 @@ protected:
         // is then the last set's).
         dk::SearchOptions tiny;
         tiny.memory_entries = 3000;
+        // And in a budget of bytes that the process has spent already: the first list read
+        // sends the query back to the hit files, from whatever step (and thread) it is in.
+        dk::SearchOptions spent;
+        spent.memory_bytes = 1;
         dk::SearchOptions parts;
         parts.threads = 4;
         parts.part_postings = 7;
@@ -356,9 +360,10 @@ protected:
             EXPECT_EQ(Search(options), static_cast<int32_t>(expected.size())) << report_.failure_text;
             EXPECT_FALSE(Exists(dk::Lfile));
         }
-        for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, probing, tiny, OnFiles()}) {
+        for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, probing, tiny, spent, OnFiles()}) {
             SCOPED_TRACE(options.memory_entries == 0     ? "on files"
                          : options.memory_entries == 3000 ? "tiny budget"
+                         : options.memory_bytes == 1      ? "bytes spent"
                          : options.threads == 4           ? "in parts"
                          : options.probe_ratio == 1       ? "probing"
                                                           : "in memory");

@@ -1,0 +1,17 @@
+// The process's own memory as the system counts it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace plat {
+
+// Bytes of the process's private memory that are resident (its heap, stacks and anonymous
+// mappings; not the pages of files it maps, which the page cache holds either way);
+// nothing where the system does not say.
+std::optional<uint64_t> private_resident_bytes();
+
+// Gives the memory that the allocator holds free back to the system.
+void release_free_memory();
+
+}  // namespace plat
