@@ -47,9 +47,20 @@ struct HeadLine {
     bool english = false;                             // the backslash form: \Ab"di*ca*tive\, a.
 };
 
+// What follows the pronunciation in parentheses, "(AA /ˈɑː/)", "([+ gen])": its length
+// (from the blank before it), or 0.
+size_t short_form_length(const std::string& s) {
+    if (s.size() < 6 || s.back() != ')') return 0;
+    const size_t open = s.find("/ (");
+    if (open == std::string::npos || s.rfind(" /", open) == std::string::npos) return 0;
+    return s.size() - open - 1;
+}
+
 // "château /ʃato/ <n, masc>", "Abdicative \Ab"di*ca*tive\, a. [L. abdicativus.]" or a
-// plain headword.
-HeadLine split_head_line(const std::string& line) {
+// plain headword. A headword may hold " / " between its forms ("wenn / obwohl ... /vɛn/"):
+// the pronunciation is the last part between slashes. What stands in parentheses after the
+// pronunciation, "das Auswärtige Amt /das .../ (AA /ˈɑː/)", stays with the headword.
+HeadLine split_head_line_parts(const std::string& line) {
     HeadLine h;
     std::string s = trim(line);
     if (s.size() > 2 && s.back() == '>') {
@@ -60,7 +71,7 @@ HeadLine split_head_line(const std::string& line) {
         }
     }
     if (s.size() > 2 && s.back() == '/') {
-        if (const size_t sl = s.find(" /"); sl != std::string::npos && sl + 2 < s.size() - 1) {
+        if (const size_t sl = s.rfind(" /", s.size() - 3); sl != std::string::npos && sl + 2 < s.size() - 1) {
             h.pronunciation = trim(s.substr(sl + 2, s.size() - sl - 3));
             s = trim(s.substr(0, sl));
             h.translating = true;
@@ -83,6 +94,18 @@ HeadLine split_head_line(const std::string& line) {
     }
     h.head = s;
     return h;
+}
+
+HeadLine split_head_line(const std::string& line) {
+    const std::string s = trim(line);
+    if (const size_t n = short_form_length(s); n > 0) {
+        HeadLine h = split_head_line_parts(s.substr(0, s.size() - n));
+        if (h.translating) {
+            h.head += s.substr(s.size() - n);
+            return h;
+        }
+    }
+    return split_head_line_parts(s);
 }
 
 // A glossary's indented line under the headword: "/klooj/", "n.", "vt.", "/foo/, n.".
@@ -235,8 +258,9 @@ std::vector<std::pair<std::string, std::string>> dict_entry_fields(const std::st
     std::vector<std::string> labels;
     std::vector<std::string> body_lines;
     // A head line right above a blank line is names only (a computing dictionary's
-    // "#include <stdio.h>" is no grammar).
-    if (heads.size() == 1 && !(k < lines.size() && blank(lines[k]))) {
+    // "#include <stdio.h>" is no grammar), unless it has both a pronunciation and a grammar.
+    const auto both = [](const HeadLine& h) { return h.translating && !h.pronunciation.empty() && !h.grammar.empty(); };
+    if (heads.size() == 1 && (!(k < lines.size() && blank(lines[k])) || both(split_head_line(heads[0])))) {
         hl = split_head_line(heads[0]);
         translating = translating || hl.translating;
         heads[0] = hl.head;

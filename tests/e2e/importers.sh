@@ -74,6 +74,16 @@ grep -a -q '^The Collaborative International Dictionary of English v.0.48~' "$WO
 [ "$(count "$WORK/gcide" GCIDE 'HEADWORD=Post-abdomen AND LABEL=zool.')" = 1 ] || fail "gcide Post-abdomen (Zool.)"
 search "$WORK/jargon" JARGON E=. --query 'HEADWORD=kluge' --output - --format json 2>/dev/null | grep -q '"Headword": "kluge", "Pronunciation": "klooj"' ||
     fail "jargon kluge"
+grep -a -q '^ελληνικά-English FreeDict' "$WORK/freedict-ell-eng/ELLENG.cfg" || fail "ell-eng title not in UTF-8"
+# Every entry's text in the JSON records, but for dictd's layout (indenting blanks, empty
+# lines, the braces of cross-references).
+if command -v python3 >/dev/null; then
+    for d in freedict-fra-eng:FRAENG freedict-ell-eng:ELLENG freedict-deu-eng:DEUENG; do
+        search "$WORK/${d%%:*}" "${d##*:}" E=. --query 'HEADWORD>=!' --output - --format json 2>/dev/null >"$WORK/${d%%:*}.json"
+        python3 "$SRC/scripts/dict_compare.py" "$DICTS/${d%%:*}.index" "$DICTS/${d%%:*}.dict" "$WORK/${d%%:*}.json" >"$WORK/compare.txt" ||
+            fail "${d%%:*}: $(cat "$WORK/compare.txt")"
+    done
+fi
 for d in freedict-fra-eng:FRAENG gcide:GCIDE jargon:JARGON; do
     "$BIN/delvekit-build" check --strict "$WORK/${d%%:*}/${d##*:}.cfg" >/dev/null || fail "${d%%:*} does not check clean"
 done
