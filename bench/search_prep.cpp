@@ -329,6 +329,36 @@ int main(int argc, char** argv) {
         queries.push_back(q);
     }
 
+    {
+        // Over the search's memory budget at a few million records: the one-letter prefix
+        // whose terms hold the most postings (a range read out of order and sorted, so its
+        // entries, not its records, fill the memory); the search then runs through the hit
+        // files.
+        const auto& t = terms[words];
+        size_t best_lo = 0, best_hi = 0;
+        uint64_t best_postings = 0;
+        std::string best;
+        for (size_t lo = 0; lo < t.size();) {
+            const std::string p = Trim(t[lo].term).substr(0, 1);
+            size_t hi = lo;
+            uint64_t postings = t[lo].count;
+            while (hi + 1 < t.size() && Trim(t[hi + 1].term).rfind(p, 0) == 0) postings += t[++hi].count;
+            if (!p.empty() && postings > best_postings) {
+                best = p;
+                best_lo = lo;
+                best_hi = hi;
+                best_postings = postings;
+            }
+            lo = hi + 1;
+        }
+        Set s = TermSet(words, best_lo, best_hi, 0);
+        s.fts = Lower(best) + "*";
+        s.sql = "SELECT rowid FROM fts WHERE fts MATCH '" + s.fts + "'";
+        Query q{"over the budget: prefix of " + std::to_string(best_hi - best_lo + 1) + " terms (" + best + "*)", {s},
+                fts_count(s.fts), ""};
+        queries.push_back(q);
+    }
+
     std::ofstream list(out + "/queries.tsv");
     for (size_t i = 0; i < queries.size(); ++i) {
         const Query& q = queries[i];

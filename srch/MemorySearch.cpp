@@ -239,6 +239,7 @@ HitList KeepWhere(const HitList& list, const ListProbe& probe, int s_num, bool k
     RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
         const size_t from = p * list.size() / parts, to = (p + 1) * list.size() / parts;
         ListProbe own = probe;
+        CheckMemory((to - from) * sizeof(HitEntry));
         bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, to - from));
         sizes[p] = KeepWhereInto(all.subspan(from, to - from), own, s_num, keep_present, take_probed, bufs[p].get(),
                                  p == 0);

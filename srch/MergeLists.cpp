@@ -155,6 +155,7 @@ HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
     if (smaller * kGallopRatio < larger) parts = 1;  // galloping is quick enough alone
     HitList out;
     if (parts < 2) {
+        CheckMemory(Room(m, a.size(), b.size()) * sizeof(HitEntry));
         out.reserve(Room(m, a.size(), b.size()));
         out.set_size(KernelOf(m)(a, b, out.data()));
         return out;
@@ -166,6 +167,7 @@ HitList MergeLists(Merge m, const HitList& a_list, const HitList& b_list) {
     std::vector<size_t> sizes(parts, 0);
     RunParallel(parts, [&](size_t p, const std::atomic<bool>&) {
         const Entries pa = PieceOf(a, cut[0], p), pb = PieceOf(b, cut[1], p);
+        CheckMemory(Room(m, pa.size(), pb.size()) * sizeof(HitEntry));  // at most what the merge writes
         bufs[p] = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, Room(m, pa.size(), pb.size())));
         sizes[p] = KernelOf(m)(pa, pb, bufs[p].get());
     });
@@ -237,6 +239,7 @@ void JoinParts(std::span<const std::span<const HitEntry>> pieces, HitList& list)
         at[p] = total;
         total += pieces[p].size();
     }
+    CheckMemory((total - list.size()) * sizeof(HitEntry));  // the pieces' copies, before they are made
     list.reserve(total);
     HitEntry* base = list.data();
     RunParallel(pieces.size(), [&](size_t p, const std::atomic<bool>&) {

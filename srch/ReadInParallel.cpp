@@ -94,6 +94,7 @@ bool FiltersInPlace(ReadFilter::Keep keep) { return keep != ReadFilter::Keep::Ot
 std::span<const HitEntry> Filter(const ReadFilter& f, HitEntry* entries, size_t n, std::unique_ptr<HitEntry[]>& out) {
     HitEntry* o = entries;
     if (!FiltersInPlace(f.keep)) {
+        CheckMemory(n * sizeof(HitEntry));
         out = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
         o = out.get();
     }

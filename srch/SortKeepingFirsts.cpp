@@ -64,6 +64,7 @@ size_t SortByRecordKeepingFirsts(HitEntry* e, size_t n, HitEntry* scratch) {
 size_t SortHere(const HitEntry* in, size_t n, HitEntry* out, const std::function<void()>& done_with_in) {
     std::memcpy(out, in, n * sizeof(HitEntry));
     if (done_with_in) done_with_in();
+    CheckMemory(n * sizeof(HitEntry));
     const auto scratch = std::make_unique_for_overwrite<HitEntry[]>(std::max<size_t>(1, n));
     return SortByRecordKeepingFirsts(out, n, scratch.get());
 }
