@@ -11,6 +11,7 @@
 #   RECORDS   records of the corpus (default 1000000)
 # Needs: cmake, a C++20 compiler, sqlite3 (Debian package sqlite3).
 # COLD=1 (as root) adds each system's first query after the page cache is dropped.
+# Every measured process runs on CPUs 7 to 14 (PIN, "taskset -c 7-14"; empty: anywhere).
 # Xapian (Debian libxapian-dev) is used when installed and left out with a note otherwise;
 # rg (ripgrep) is used for the scans when present, grep otherwise.
 # Each query runs five rounds, every system once a round; the best wall time and the largest
@@ -31,6 +32,9 @@ echo "== building the programs (Release) in $BUILD"
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDELVEKIT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" -j8 --target delvekit-build delvekit-search delvekit-help search_prep search_lower search_time >/dev/null
 TIMER="$BUILD/bench/search_time"
+# Every measured process runs on these CPUs (search_time is pinned, and its child with it);
+# PIN= (empty) runs them anywhere.
+PIN=${PIN-taskset -c 7-14}
 XAPIAN=
 if cmake --build "$BUILD" -j8 --target search_xapian >/dev/null 2>&1; then
     XAPIAN="$BUILD/bench/search_xapian"
@@ -95,7 +99,7 @@ once() {
     name=$1
     stdin=$2
     shift 2
-    "$TIMER" --stdin "$stdin" "$WORK/out.$name" "$WORK/err.$name" "$@" || {
+    $PIN "$TIMER" --stdin "$stdin" "$WORK/out.$name" "$WORK/err.$name" "$@" || {
         echo "search_bench: $name failed:" >&2
         cat "$WORK/err.$name" >&2
         exit 1
