@@ -93,7 +93,7 @@ bool BuildBrowseText(std::span<const uint8_t> record, int f, std::string& line) 
         const int limit = std::min(column + width, kVisible);
         plat::ClusterReader reader({reinterpret_cast<const char*>(record.data()) + at, end - at}, plat::TextForm::Utf8);
         plat::Cluster c;
-        for (int col = column; col < limit && reader.next(c); col += c.width) {
+        for (int col = column; col < limit && NextRecordCluster(reader, c); col += c.width) {
             if (c.width == 0) continue;
             if (col + c.width > limit) {
                 cells.put(col, plat::Cluster{});  // half a double-width character: a blank

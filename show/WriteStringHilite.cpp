@@ -58,7 +58,7 @@ void WriteTextHilite(int row, int col, int first, int cells, int attrib, int hil
     int column = 0;  // display column of the text where the next character starts
     for (int used = 0; used < cells;) {
         const size_t at = reader.offset();
-        if (!reader.next(c)) break;
+        if (!NextRecordCluster(reader, c)) break;
         const int attr = Utf8Hilites.covers(str.data() + at) ? hilite : attrib;
         const int left = column;
         column += c.width;

@@ -10,6 +10,7 @@
 
 #include "delvekit.h"
 #include "formats/record.h"
+#include "platform/unicode_text.h"
 #include "words/words.h"
 
 namespace dk {
@@ -63,6 +64,16 @@ void WriteStringHilite(int x, int y, int count, int attrib, int hilite,
                        std::span<const uint8_t> str);
 // Sets every tag to symbol and redraws column 0 of the window's rows in color.
 void TagRecords(int color, int symbol);
+
+// The next character of UTF-8 record text: a paragraph mark (byte 0xFF, never UTF-8)
+// where the text does not break there is a blank, as code page 437 shows it.
+inline bool NextRecordCluster(plat::ClusterReader& reader, plat::Cluster& c) {
+    constexpr int kParagraphMark = 0xFF;
+    if (reader.peek_byte() != kParagraphMark) return reader.next(c);
+    reader.skip_byte();
+    c = plat::Cluster{};
+    return true;
+}
 
 // Builds the browse line of a record in format f into line (78 visible bytes). False
 // when no triple found anything to show.

@@ -191,7 +191,7 @@ TEST_F(Utf8ScreensTest, FoldedMatchesAreHighlighted) {
 TEST(Utf8RecordText, ScrolledInvalidAndHighlighted) {
     dkt::install_headless({});
     SETVMODE(3);
-    const std::string text = std::string("a\xFF") + kNihongo + " x";
+    const std::string text = std::string("a\xFE") + kNihongo + " x";
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     Utf8Hilites = {bytes.data(), bytes.size(), {{2, 6}}};  // 日本
     WriteTextHilite(3, 10, 0, 20, 0x07, 0x4F, bytes);
@@ -206,6 +206,10 @@ TEST(Utf8RecordText, ScrolledInvalidAndHighlighted) {
     WriteTextHilite(5, 10, 1, 4, 0x07, 0x4F, bytes);  // 日本 in four cells from U+FFFD: 本 is cut
     EXPECT_EQ(dkt::shown(0, 5, 10, 5), "\xEF\xBF\xBD\xE6\x97\xA5  ");
     Utf8Hilites = {};
+    // A paragraph mark where the line does not break there is a blank.
+    const std::string marked = "a\xFF" "b";
+    WriteTextHilite(6, 10, 0, 5, 0x07, 0x4F, {reinterpret_cast<const uint8_t*>(marked.data()), marked.size()});
+    EXPECT_EQ(dkt::shown(0, 6, 10, 4), "a b ");
 }
 
 namespace {
