@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "background_writer.h"
 #include "dkbuild.h"
 #include "formats/config.h"
 #include "formats/entries.h"
@@ -74,6 +75,34 @@ std::string cut_to_fit(std::vector<std::pair<int, std::string>>& fields, size_t 
 
 using Word = dk::words::Word;
 
+// The stop words of an index, looked up for every word: those of up to seven bytes as one
+// number each (their bytes and length), the longer ones as text; both sorted.
+class StopWords {
+public:
+    explicit StopWords(const std::vector<std::string>& words) {
+        for (const std::string& w : words) {
+            if (w.size() <= kPackedBytes) packed_.push_back(pack(w));
+            else long_.push_back(w);
+        }
+        std::sort(packed_.begin(), packed_.end());
+        std::sort(long_.begin(), long_.end());
+    }
+    bool has(std::string_view w) const {
+        if (w.size() <= kPackedBytes) return !packed_.empty() && std::binary_search(packed_.begin(), packed_.end(), pack(w));
+        return !long_.empty() && std::binary_search(long_.begin(), long_.end(), w);
+    }
+
+private:
+    static constexpr size_t kPackedBytes = 7;
+    static uint64_t pack(std::string_view w) {
+        uint64_t v = w.size();
+        for (const char c : w) v = (v << 8) | static_cast<unsigned char>(c);
+        return v;
+    }
+    std::vector<uint64_t> packed_;
+    std::vector<std::string> long_;
+};
+
 struct YearRecord {
     uint32_t addr;
     uint16_t pos, len;
@@ -95,7 +124,7 @@ struct Prepared {
     std::string warning;  // fields cut to fit
     std::string bytes;
     std::vector<Token> tokens;
-    std::string text;
+    std::string text;  // the tokens' terms, then PostingCollector::kKeyBytes zero bytes
     uint16_t year_pos = 0;
     std::vector<std::pair<int, int>> years;
     uint32_t addr = 0;  // where it was written
@@ -114,7 +143,7 @@ struct IndexTally {
 class RecordPreparer {
 public:
     RecordPreparer(const DbDefinition& def, const std::vector<IndexDef>& indexes,
-                   const std::vector<std::vector<std::string>>& stop)
+                   const std::vector<StopWords>& stop)
         : def_(def), indexes_(indexes), stop_(stop) {}
     // False (with out.error) when the record breaks a limit. number counts records from 1.
     bool prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const;
@@ -130,7 +159,7 @@ private:
 
     const DbDefinition& def_;
     const std::vector<IndexDef>& indexes_;
-    const std::vector<std::vector<std::string>>& stop_;
+    const std::vector<StopWords>& stop_;
 };
 
 struct IndexState {
@@ -182,12 +211,13 @@ private:
     BuildResult result_;
     std::vector<IndexDef> indexes_;  // the definition's, plus the year-table index when missing
     std::vector<IndexState> state_;
-    std::vector<std::vector<std::string>> stop_;
+    std::vector<StopWords> stop_;
     std::unique_ptr<RecordPreparer> preparer_;
     std::vector<long> field_max_;
     dk::fmt::RecordLayout layout_;  // the last record written, decoded (storage kept)
     std::vector<std::unique_ptr<PostingCollector>> postings_;  // one per part of the hash range
     FilePtr rec_, pst_, lv2_, lv3_;
+    std::unique_ptr<BackgroundWriter> pst_out_;  // the posting file while the postings are written
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
     std::vector<YearRecord> years_;
     bool make_year_table_ = true;  // false: the year field holds no span of years
@@ -232,7 +262,7 @@ bool Builder::open_outputs() {
 void Prepared::add_token(uint16_t index, std::string_view term, uint32_t pos) {
     if (term.empty()) return;
     tokens.push_back({PostingCollector::hash(index, term), static_cast<uint32_t>(text.size()), index,
-                      static_cast<uint16_t>(pos), static_cast<uint8_t>(term.size())});
+                      static_cast<uint16_t>(pos), static_cast<uint8_t>(std::min<size_t>(term.size(), 255))});
     text.append(term);
 }
 
@@ -260,7 +290,7 @@ void RecordPreparer::index_words(Prepared& out, uint16_t ix, const std::vector<W
     const auto& stops = stop_[ix];
     for (const Word& w : words) {
         dk::words::FoldTermInto(def_.word_rule, std::string_view(value).substr(w.offset, w.length), scratch);
-        if (!stops.empty() && std::binary_search(stops.begin(), stops.end(), scratch)) continue;
+        if (stops.has(scratch)) continue;
         add_text_term(out, ix, scratch, w.position);
     }
 }
@@ -318,14 +348,26 @@ bool RecordPreparer::index_values(Prepared& out, std::vector<IndexTally>& tally,
 }
 
 // Puts the occurrences of one term next to each other, each term's in their order, so that
-// the writing thread looks a term up once per record.
+// the writing thread looks a term up once per record: a sort of the tokens' hashes with
+// their low bits replaced by the token's number, which keeps the arrival order of one
+// hash (terms whose hashes differ only in those bits may interleave, which only costs the
+// writer another look-up).
 void RecordPreparer::group_tokens(Prepared& out) {
+    constexpr unsigned kNumberBits = 16;
+    constexpr uint64_t kNumberMask = (uint64_t{1} << kNumberBits) - 1;
     auto& t = out.tokens;
-    // By hash, and in arrival order within one hash (offsets grow with arrival); terms
-    // that share a hash may interleave, which only costs the writer another look-up.
-    std::sort(t.begin(), t.end(), [](const Token& a, const Token& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
-    });
+    if (t.size() > kNumberMask + 1) {
+        std::stable_sort(t.begin(), t.end(), [](const Token& a, const Token& b) { return a.hash < b.hash; });
+        return;
+    }
+    thread_local std::vector<uint64_t> keys;
+    thread_local std::vector<Token> sorted;
+    keys.resize(t.size());
+    for (size_t k = 0; k < t.size(); ++k) keys[k] = (t[k].hash & ~kNumberMask) | k;
+    std::sort(keys.begin(), keys.end());
+    sorted.resize(t.size());
+    for (size_t k = 0; k < t.size(); ++k) sorted[k] = t[keys[k] & kNumberMask];
+    std::copy(sorted.begin(), sorted.end(), t.begin());
 }
 
 bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const {
@@ -334,6 +376,7 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     // Ascending field numbers, repeated fields joined, no empty fields.
     std::stable_sort(rec.fields.begin(), rec.fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<int, std::string>> fields;
+    fields.reserve(rec.fields.size());
     for (auto& [num, value] : rec.fields) {
         if (num < 0 || num >= nf)
             return refuse(out, out.origin + ": field number " + std::to_string(num) + " does not exist (the database has " +
@@ -358,7 +401,7 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     std::string& bytes = out.bytes;
     bytes.reserve(total);
     out.tokens.reserve(total / 5);
-    out.text.reserve(total);
+    out.text.reserve(total + PostingCollector::kKeyBytes);
     dk::fmt::AppendRecord(bytes, fields);  // fits: numbers below 512, total checked above
 
     // Word positions over the whole record, with a gap between fields so that words of
@@ -388,6 +431,7 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
         if (!words.empty()) pos += kFieldGap;
     }
     group_tokens(out);
+    out.text.append(PostingCollector::kKeyBytes, '\0');  // make_key reads whole words
     return true;
 }
 
@@ -423,6 +467,7 @@ bool Builder::commit(Prepared& p) {
 // grouped (group_tokens), so a term is looked up once per record.
 void file_tokens(PostingCollector& c, const Prepared& p, unsigned part_bits, uint64_t part) {
     const Token* prev = nullptr;
+    char prev_key[PostingCollector::kKeyBytes];
     uint32_t id = 0;
     // The tokens are in hash order, so the part's are one stretch.
     size_t k = 0;
@@ -433,18 +478,19 @@ void file_tokens(PostingCollector& c, const Prepared& p, unsigned part_bits, uin
     for (; k < p.tokens.size(); ++k) {
         const Token& t = p.tokens[k];
         if (part_bits && (t.hash >> (64 - part_bits)) != part) break;
-        const std::string_view term(p.text.data() + t.offset, t.length);
-        if (!prev || prev->hash != t.hash || prev->index != t.index ||
-            term != std::string_view(p.text.data() + prev->offset, prev->length)) {
+        char key[PostingCollector::kKeyBytes];
+        PostingCollector::make_key(p.text.data() + t.offset, t.length, key);
+        if (!prev || prev->hash != t.hash || prev->index != t.index || std::memcmp(key, prev_key, sizeof key) != 0) {
             for (size_t ahead = k + 1; ahead < p.tokens.size() && ahead < k + 4; ++ahead)
                 if (p.tokens[ahead].hash != t.hash) {
                     c.prefetch(p.tokens[ahead].hash);
                     break;
                 }
-            id = c.term_id(t.index, term, t.hash);
+            id = c.term_id(t.index, key, t.hash);
         }
         c.add(id, p.addr, t.pos, p.len);
         prev = &t;
+        std::memcpy(prev_key, key, sizeof key);
     }
 }
 
@@ -726,8 +772,7 @@ bool Builder::consume(const TermPostings& group) {
     const uint64_t bytes = 8 * static_cast<uint64_t>(group.count);
     if (pst_size_ + bytes > kMaxPostingBytes)
         return fail("the posting file would pass " + std::to_string(kMaxPostingBytes) + " bytes, the limit of posting offsets");
-    if (std::fwrite(group.entries, 8, group.count, pst_.get()) != group.count)
-        return fail("cannot write " + path(names_.postings) + " (is the disk full?)");
+    if (!pst_out_->write(group.entries, bytes)) return fail("cannot write " + path(names_.postings) + " (is the disk full?)");
     pst_size_ += bytes;
     cur_count_ += static_cast<uint32_t>(group.count);
     state_[group.index].postings += static_cast<long long>(group.count);
@@ -742,12 +787,15 @@ bool Builder::write_indexes() {
     std::vector<PostingCollector*> parts;
     for (const auto& c : postings_) parts.push_back(c.get());
     std::string error;
-    if (!PostingCollector::finish_all(parts, [this](const TermPostings& g) { return consume(g); }, &error)) return fail(error);
-    if (!close_term()) return false;
-    if (cur_index_ >= 0 && !close_index(static_cast<size_t>(cur_index_))) return false;
-    for (long k = cur_index_ + 1; k < static_cast<long>(indexes_.size()); ++k)
-        if (!open_index(static_cast<size_t>(k)) || !close_index(static_cast<size_t>(k))) return false;
-    return true;
+    pst_out_ = std::make_unique<BackgroundWriter>(pst_.get());
+    bool ok = PostingCollector::finish_all(parts, [this](const TermPostings& g) { return consume(g); }, &error) || fail(error);
+    const bool written = pst_out_->flush();
+    pst_out_.reset();
+    if (!written) return fail("cannot write " + path(names_.postings) + " (is the disk full?)");
+    ok = ok && close_term() && (cur_index_ < 0 || close_index(static_cast<size_t>(cur_index_)));
+    for (long k = cur_index_ + 1; ok && k < static_cast<long>(indexes_.size()); ++k)
+        ok = open_index(static_cast<size_t>(k)) && close_index(static_cast<size_t>(k));
+    return ok;
 }
 
 // A year table answers a range only with the records marked for every year of it, so it
@@ -958,12 +1006,11 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
         state_[ix].numeric = d.mode == TermMode::Number || d.mode == TermMode::Years;
         state_[ix].order = !state_[ix].numeric ? TermOrder::Bytes : d.type == '1' ? TermOrder::Numeric : TermOrder::LengthBytes;
         orders.push_back(state_[ix].order);
-        std::vector<std::string> stops;  // sorted: a few comparisons instead of hashing every word
+        std::vector<std::string> stops;
         // Stop words are written in UTF-8, as the input is: in the database's form, folded.
         const bool utf8 = def_.word_rule.form == dk::words::TextForm::Utf8;
         for (const auto& w : d.stop_words) stops.push_back(dk::words::FoldTerm(def_.word_rule, utf8 ? w : utf8_to_cp437(w)));
-        std::sort(stops.begin(), stops.end());
-        stop_.push_back(std::move(stops));
+        stop_.emplace_back(stops);
     }
     field_max_.assign(def_.fields.size(), 0);
     const size_t budget = def_.memory_budget ? def_.memory_budget : kDefaultBudget;

@@ -341,6 +341,7 @@ void read_tagged_piece(const Common& common, TaggedPiece& piece) {
         while (reader.next(s, &err)) {
             Record rec;
             rec.origin = common.path + ":" + std::to_string(s.line);
+            rec.fields.reserve(s.entries.size());
             for (const auto& e : s.entries) {
                 auto known = by_raw_name.find(e.key);
                 if (known == by_raw_name.end()) {

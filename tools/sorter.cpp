@@ -175,20 +175,19 @@ void PostingCollector::grow_table() {
     table_.swap(bigger);
 }
 
-uint32_t PostingCollector::find_or_add(uint16_t index, std::string_view term, uint64_t h) {
+uint32_t PostingCollector::find_or_add(uint16_t index, const char* key, uint64_t h) {
     const size_t mask = table_.size() - 1;
     const auto high = static_cast<uint32_t>(h >> 32);
     size_t i = h & mask;
     for (; table_[i].term_plus_one; i = (i + 1) & mask) {
         if (table_[i].hash_high != high) continue;
         const Term& t = terms_[table_[i].term_plus_one - 1];
-        if (t.index == index && t.length == term.size() && std::memcmp(t.text, term.data(), term.size()) == 0)
-            return table_[i].term_plus_one - 1;
+        if (t.index == index && std::memcmp(t.key, key, kKeyBytes) == 0) return table_[i].term_plus_one - 1;
     }
     const auto id = static_cast<uint32_t>(terms_.size());
     Term t;
-    t.length = static_cast<uint8_t>(std::min(term.size(), kMaxTerm));
-    std::memcpy(t.text, term.data(), t.length);
+    std::memcpy(t.key, key, kKeyBytes);
+    if (static_cast<uint8_t>(t.key[kMaxTerm]) > kMaxTerm) t.key[kMaxTerm] = static_cast<char>(kMaxTerm);
     t.index = index;
     terms_.push_back(t);
     table_[i] = {id + 1, high};

@@ -6,7 +6,9 @@
 // go to sorted runs on disk that are merged group by group.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,10 +45,28 @@ public:
     PostingCollector(const PostingCollector&) = delete;
     PostingCollector& operator=(const PostingCollector&) = delete;
 
+    // A term as the table holds it: its bytes, zero bytes after them and its length last
+    // (0xFF for a term too long to hold, which matches none), compared as one block.
+    static constexpr size_t kKeyBytes = kMaxTerm + 1;
+    // The key of the `length` bytes at `text`, which must be followed by at least kKeyBytes
+    // readable bytes (it reads whole words).
+    static void make_key(const char* text, size_t length, char* key) {
+        uint64_t w[3];
+        static_assert(sizeof w == kKeyBytes);
+        static_assert(std::endian::native == std::endian::little, "the masks keep a word's first bytes");
+        std::memcpy(w, text, sizeof w);
+        const size_t n = length < kMaxTerm ? length : kMaxTerm;
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t have = n > 8 * k ? n - 8 * k : 0;
+            if (have < 8) w[k] &= have ? ~uint64_t{0} >> (64 - 8 * have) : 0;
+        }
+        std::memcpy(key, w, sizeof w);
+        key[kMaxTerm] = static_cast<char>(length <= kMaxTerm ? length : 0xFF);
+    }
     // The hash of a term of an index, for add.
     static uint64_t hash(uint16_t index, std::string_view term);
-    // The number of a term (at most kMaxTerm bytes, hash from hash()) until the next run.
-    uint32_t term_id(uint16_t index, std::string_view term, uint64_t hash) { return find_or_add(index, term, hash); }
+    // The number of a term (its key from make_key, hash from hash()) until the next run.
+    uint32_t term_id(uint16_t index, const char* key, uint64_t hash) { return find_or_add(index, key, hash); }
     // Brings the table slot of a hash into the cache ahead of its look-up.
     void prefetch(uint64_t hash) const { __builtin_prefetch(&table_[hash & (table_.size() - 1)]); }
     // Files one posting of a term; the same term, record and position again is dropped.
@@ -67,8 +87,7 @@ private:
     // A term with its text inline (terms are at most 23 bytes), so that a look-up touches
     // one table slot and one term.
     struct Term {
-        char text[kMaxTerm];
-        uint8_t length;
+        char key[kKeyBytes];  // make_key's, with the length cut to kMaxTerm
         uint16_t index;
         uint32_t count = 0;
         uint32_t last_addr = 0;
@@ -83,8 +102,8 @@ private:
         uint32_t addr;
         uint16_t pos, reclen;
     };
-    static std::string_view term_text(const Term& t) { return {t.text, t.length}; }
-    uint32_t find_or_add(uint16_t index, std::string_view term, uint64_t hash);
+    static std::string_view term_text(const Term& t) { return {t.key, static_cast<uint8_t>(t.key[kMaxTerm])}; }
+    uint32_t find_or_add(uint16_t index, const char* key, uint64_t hash);
     void grow_table();
     size_t memory_used() const;
     bool emit(const PostingSink& sink);  // the groups in memory, in order, then cleared
