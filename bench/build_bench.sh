@@ -1,24 +1,35 @@
 #!/bin/sh
 # Build benchmark, side by side in one run: delvekit-build against SQLite FTS5 indexing the
-# same text, for synthetic corpora of 10,000, 100,000 and 1,000,000 records.
+# same text, for synthetic corpora of 10,000, 100,000 and 1,000,000 records (and more).
 # Usage: bench/build_bench.sh BUILD_DIR [WORK_DIR] [MEMORY_MB] [SIZES]
 #   BUILD_DIR  a build of the project (its bin/delvekit-build is measured)
 #   WORK_DIR   where the corpora go (default: a temporary directory, removed afterwards)
 #   MEMORY_MB  the builder's --memory (default 64), so the larger corpora are sorted on disk
 #   SIZES      the corpus sizes (default "10000 100000 1000000")
+# Environment:
+#   ROUNDS=N     builds each corpus N times with each system, one round after the other (a
+#                row per round, each with the load average at its start; default 1)
+#   CPUS=LIST    runs the measured commands under taskset -c LIST (for instance 7-14), so
+#                that they share only those CPUs with other work
+#   TEXT_SIZES   the sizes of the text-form comparison below (default: those of SIZES up to
+#                1,000,000: the UTF-8 form of a larger multi-script corpus has more postings
+#                than the 2 GiB that posting offsets address)
 # Needs sqlite3 (Debian package sqlite3, with FTS5) and /usr/bin/time (package time); the
 # test command needs neither.
 #
 # For each size: the corpus (deterministic, seed 1, no year table) is generated as tagged
 # text for delvekit-build and, outside the timing, as a tab-separated file of the same
-# fields for SQLite. Timed: `delvekit-build build` of the tagged text (records, postings,
+# fields for SQLite. Past 2,000,000 records the generated titles are more terms than an
+# index holds, so the TITLE index (whole titles, which FTS5 has no counterpart of) is left
+# out, as bench/search_bench.sh does. Timed: `delvekit-build build` of the tagged text (records, postings,
 # index levels, configuration, help); `sqlite3` importing the tab-separated file into a
 # table, indexing the indexed fields (Title, Author, Category, Year, Abstract) in an FTS5
 # table over it, and merging the FTS5 index into one segment ('optimize'). Reported: wall
 # seconds, CPU seconds (user + system, all threads), peak resident set, postings per second
-# (postings over wall seconds), and how many times longer FTS5 takes (wall). The load
-# average is printed before and after: other work on the machine slows a build that runs
-# on several threads more than one that runs on one.
+# (postings over wall seconds), how many times longer FTS5 takes (wall) and its inverse,
+# delvekit-build's wall time as a fraction of FTS5's (dk/fts). The load average is printed
+# before and after, and with each row (at the start of its round): other work on the machine
+# slows a build that runs on several threads more than one that runs on one.
 #
 # Then the text forms: for each size, a multi-script corpus (generate --multi-script: words
 # in Latin, Polish, Greek, Cyrillic and Japanese, every record mixing them) and the ASCII
@@ -32,6 +43,13 @@ BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [MEMORY_MB] [SIZES]}" && pwd
 TOOL="$BUILD_DIR/bin/delvekit-build"
 MEMORY=${3:-64}
 SIZES=${4:-"10000 100000 1000000"}
+ROUNDS=${ROUNDS:-1}
+PIN=
+[ -n "${CPUS:-}" ] && PIN="taskset -c $CPUS"
+if [ -z "${TEXT_SIZES+set}" ]; then
+    TEXT_SIZES=
+    for N in $SIZES; do [ "$N" -le 1000000 ] && TEXT_SIZES="$TEXT_SIZES $N"; done
+fi
 if [ $# -ge 2 ] && [ -n "$2" ]; then
     WORK=$2
     mkdir -p "$WORK"
@@ -66,7 +84,7 @@ to_tsv() {
 measure() {
     name=$1
     shift
-    "$TIME" -f "%e %M %U %S" -o "$D/time.$name" "$@" >"$D/out.$name" 2>"$D/err.$name" || {
+    $PIN "$TIME" -f "%e %M %U %S" -o "$D/time.$name" "$@" >"$D/out.$name" 2>"$D/err.$name" || {
         echo "build_bench: $name failed:" >&2
         cat "$D/err.$name" >&2
         exit 1
@@ -77,13 +95,18 @@ measure() {
     CPU=$(awk -v u="$3" -v s="$4" 'BEGIN { printf "%.2f", u + s }')
 }
 
-echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-printf '%-9s %11s | %7s %7s %7s %11s | %7s %7s %7s | %6s\n' records postings dk_s dk_cpu dk_MB postings/s fts_s fts_cpu fts_MB fts/dk
+load() { cut -d' ' -f1 /proc/loadavg; }
+echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start${PIN:+; measured under $PIN}"
+printf '%-9s %11s %5s | %7s %7s %7s %11s | %7s %7s %7s | %6s %6s\n' records postings load dk_s dk_cpu dk_MB postings/s fts_s fts_cpu fts_MB fts/dk dk/fts
 for N in $SIZES; do
     D="$WORK/c$N"
     rm -rf "$D"
     mkdir -p "$D"
     "$TOOL" generate --records "$N" --seed 1 --no-year-table --base BENCH -o "$D/corpus.txt" --definition "$D/corpus.def"
+    if [ "$N" -gt 2000000 ]; then
+        awk '/^Index: TITLE$/ { skip = 1; next } skip && /^$/ { skip = 0; next } !skip' \
+            "$D/corpus.def" >"$D/corpus.def.tmp" && mv "$D/corpus.def.tmp" "$D/corpus.def"
+    fi
     to_tsv "$D/corpus.txt" >"$D/corpus.tsv"
     cat >"$D/load.sql" <<SQL
 PRAGMA journal_mode = OFF;
@@ -98,25 +121,31 @@ CREATE VIRTUAL TABLE fts USING fts5(title, author, category, year, abstract, con
 INSERT INTO fts(rowid, title, author, category, year, abstract) SELECT rowid, title, author, category, year, abstract FROM recs;
 INSERT INTO fts(fts) VALUES('optimize');
 SQL
-    sync
-    measure dk "$TOOL" build --quiet --memory "$MEMORY" --def "$D/corpus.def" "$D/corpus.txt" -o "$D/db"
-    DK_S=$SECS
-    DK_CPU=$CPU
-    DK_MB=$RSS_MB
-    POSTINGS=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/err.dk")
-    measure fts sqlite3 "$D/fts.db" ".read $D/load.sql"
-    FTS_S=$SECS
-    FTS_CPU=$CPU
-    FTS_MB=$RSS_MB
-    awk -v n="$N" -v p="$POSTINGS" -v ds="$DK_S" -v dc="$DK_CPU" -v dm="$DK_MB" -v fs="$FTS_S" -v fc="$FTS_CPU" -v fm="$FTS_MB" 'BEGIN {
-        printf "%-9d %11d | %7.2f %7.2f %7.1f %11.0f | %7.2f %7.2f %7.1f | %6.1f\n", n, p, ds, dc, dm, (ds > 0 ? p / ds : 0), fs, fc, fm, (ds > 0 ? fs / ds : 0) }'
-    rm -rf "$D/corpus.txt" "$D/corpus.tsv" "$D/db" "$D/fts.db"
+    ROUND=0
+    while [ "$ROUND" -lt "$ROUNDS" ]; do
+        ROUND=$((ROUND + 1))
+        rm -rf "$D/db" "$D/fts.db"
+        sync
+        LOAD=$(load)
+        measure dk "$TOOL" build --quiet --memory "$MEMORY" --def "$D/corpus.def" "$D/corpus.txt" -o "$D/db"
+        DK_S=$SECS
+        DK_CPU=$CPU
+        DK_MB=$RSS_MB
+        POSTINGS=$(sed -n 's/.* records, \([0-9]*\) postings written.*/\1/p' "$D/err.dk")
+        measure fts sqlite3 "$D/fts.db" ".read $D/load.sql"
+        FTS_S=$SECS
+        FTS_CPU=$CPU
+        FTS_MB=$RSS_MB
+        awk -v n="$N" -v p="$POSTINGS" -v l="$LOAD" -v ds="$DK_S" -v dc="$DK_CPU" -v dm="$DK_MB" -v fs="$FTS_S" -v fc="$FTS_CPU" -v fm="$FTS_MB" 'BEGIN {
+            printf "%-9d %11d %5.1f | %7.2f %7.2f %7.1f %11.0f | %7.2f %7.2f %7.1f | %6.1f %6.3f\n", n, p, l, ds, dc, dm, (ds > 0 ? p / ds : 0), fs, fc, fm, (ds > 0 ? fs / ds : 0), (fs > 0 ? ds / fs : 0) }'
+    done
+    rm -rf "$D"
 done
 
 echo
 echo "text forms: the same input built as UTF-8 and as code page 437"
 printf '%-9s %-7s | %7s %7s %11s | %7s %7s %11s | %10s\n' records corpus utf8_s utf8_cpu utf8_post cp437_s cp437_cpu cp437_post utf8/cp437
-for N in $SIZES; do
+for N in $TEXT_SIZES; do
     for KIND in scripts ascii; do
         D="$WORK/t$N$KIND"
         rm -rf "$D"
