@@ -607,6 +607,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
     const size_t parts = postings_.size();
     const unsigned part_bits = parts > 1 ? static_cast<unsigned>(std::countr_zero(parts)) : 0;
     std::vector<std::deque<std::shared_ptr<Batch>>> filing(parts);
+    std::vector<std::shared_ptr<Batch>> filed;  // batches a filer is done with
     bool written_all = false;
     std::string filing_error;
     std::vector<std::thread> filers;
@@ -624,6 +625,11 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                     writer_cv.notify_all();
                 }
                 for (const Prepared& p : b->out) file_tokens(c, p, part_bits, part);
+                {
+                    // Freed by the writing thread, which has time to spare.
+                    const std::lock_guard<std::mutex> hold(m);
+                    filed.push_back(std::move(b));
+                }
                 if (!c.end_record()) {
                     const std::lock_guard<std::mutex> hold(m);
                     if (filing_error.empty()) filing_error = c.error();
@@ -634,6 +640,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
             }
         });
     bool ok = true;
+    std::vector<std::shared_ptr<Batch>> to_free;
     for (;;) {
         auto b = std::make_shared<Batch>();
         {
@@ -644,7 +651,9 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
             done.erase(taken);
             ++taken;
             reader_cv.notify_all();
+            to_free.swap(filed);
         }
+        to_free.clear();
         add_tally(b->tally);
         for (Prepared& p : b->out)
             if (!(ok = commit(p))) break;
@@ -1015,8 +1024,9 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
     field_max_.assign(def_.fields.size(), 0);
     const size_t budget = def_.memory_budget ? def_.memory_budget : kDefaultBudget;
     const unsigned workers = def_.threads ? def_.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
-    // Parts of the postings filed side by side: a power of two, about a third of the threads.
-    const size_t parts = workers < 3 ? 1 : workers < 6 ? 2 : 4;
+    // Parts of the postings filed side by side: a power of two, up to one per worker (a
+    // part's share of the postings is uneven: the most frequent terms fall in one).
+    const size_t parts = workers < 3 ? 1 : workers < 6 ? 2 : workers < 8 ? 4 : 8;
     for (size_t k = 0; k < parts; ++k) postings_.push_back(std::make_unique<PostingCollector>(dir_, budget / parts, orders));
 
     preparer_ = std::make_unique<RecordPreparer>(def_, indexes_, stop_);

@@ -278,6 +278,10 @@ bool PostingCollector::merge(const std::vector<std::string>& inputs, const Posti
             return false;
         }
     }
+    // Open, the runs are removed now: their space is given back as each is closed, on the
+    // thread that merges them, not all at once at the end.
+    std::error_code ec;
+    for (const auto& in : inputs) std::filesystem::remove(in, ec);
     // Smallest term first; of equal terms the earlier run first, so a term's postings stay
     // in record order.
     auto later = [&](size_t a, size_t b) {
@@ -317,9 +321,7 @@ bool PostingCollector::merge_passes(const PostingSink& sink) {
                 if (error_.empty()) error_ = "cannot write the sort file " + out_name + " (is the disk full?)";
                 return false;
             }
-            std::error_code ec;
-            for (const auto& g : group) std::filesystem::remove(g, ec);
-            next.push_back(out_name);
+            next.push_back(out_name);  // the group's runs are removed by merge()
         }
         runs_ = std::move(next);
     }
