@@ -58,6 +58,9 @@ sort -f -o "$index" "$index"
 
 # The CSV file of the README's own-database example.
 printf 'Title,Author,Year\nThe Pragmatic Shelf,Ann Smith,1999\nA Second Book,Bob Jones,2004\n' >"$TREE/books.csv"
+mkdir -p "$TREE/notes/trips"
+printf '# Packing List\n\nTent, stove and a map.\n' >"$TREE/notes/trips/packing.md"
+printf 'Call the plumber on Monday.\n' >"$TREE/notes/todo.txt"
 
 # The code blocks that name a program: blocks of lines indented by four blanks.
 blocks=$WORK/blocks
