@@ -76,9 +76,10 @@ struct Loss {
         for (const auto& smp : later.samples)
             if (samples.size() < 5 && std::find(samples.begin(), samples.end(), smp) == samples.end()) samples.push_back(smp);
         changed += later.changed;
-        for (const auto& [cp, where] : later.changes)
-            if (changes.size() < 5 && std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == cp; }))
-                changes.emplace_back(cp, where);
+        for (const auto& change : later.changes)
+            if (changes.size() < 5 &&
+                std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == change.first; }))
+                changes.push_back(change);
     }
     void add_changed(const std::u32string& chars, const std::string& where) {
         changed += static_cast<long>(chars.size());
