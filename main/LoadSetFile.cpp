@@ -41,7 +41,7 @@ int LoadSetFile() {
     SetName = "ABCDEFGH.IJK";
     SETVPAGE(1);
     int result = 0;
-    if (F_SELECT(1, SetName, mask, "SearchSet File Load", 1, 1) == 0) {
+    if (F_SELECT(1, SetName, mask, "SearchSet File Load", 1, 1, DbTextBytes()) == 0) {
         SetName = previous_name;  // the last saved or loaded name stays the proposal
     } else {
         plat::File file;

@@ -78,7 +78,7 @@ int SaveSetFile() {
     int result = 0;
     for (;;) {
         if (F_TSTNAM(0, 21, Attr(Role::EntryField), SetName, "Search Set", cursor, 0,
-                     kNameCapacity) != 1)
+                     kNameCapacity, DbTextBytes()) != 1)
             break;
         if (RefuseProtectedFile(SetName, 21)) {
             cursor = static_cast<int>(SetName.size()) - 1;

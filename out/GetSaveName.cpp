@@ -38,7 +38,7 @@ int GetSaveName(int /*out_format*/) {
     int result = 0;
     for (;;) {
         const int choice = F_TSTNAM(0, 21, Attr(Role::EntryField), FileName, "record data", cursor,
-                                    1, kNameCapacity);
+                                    1, kNameCapacity, DbTextBytes());
         if (choice != 1 && choice != 2) break;
         if (RefuseProtectedFile(FileName, 21)) {  // the dialog again, with the name as it stands
             cursor = FileName.empty() ? 0 : static_cast<int>(FileName.size()) - 1;

@@ -10,6 +10,7 @@
 #include "colours.h"
 #include "dkbuild.h"
 #include "harness.h"
+#include "messages.h"
 #include "platform/pckeys.h"
 #include "show/show.h"
 #include "utils/utils.h"
@@ -330,4 +331,20 @@ TEST(Utf8TermBrowser, TypedHanWordLongerThanAPairIsFoundByItsPairs) {
     });
     s.key('q');
     EXPECT_EQ(dkt::run_program({"HAN", dkt::drive_arg(dir)}, std::move(s)).status, 0);
+}
+
+// A file name in a UTF-8 database's message is UTF-8, cut by cells.
+TEST(Utf8Messages, FileNamesShowAsWritten) {
+    DbWords = {words::TextForm::Utf8, false};
+    struct Restore {
+        ~Restore() { DbWords = {}; }
+    } restore;
+    dkt::install_headless({});
+    SETVMODE(3);
+    ShowCouldNotOpen(0, 21, 0x07, std::string("C:\\") + kSpiti + ".SET");
+    EXPECT_EQ(dkt::shown(0, 21, 0, 30), std::string("  COULD NOT OPEN C:\\") + kSpiti + ".SET ");
+    std::string wide;
+    for (int i = 0; i < 40; ++i) wide += kTokyo;  // 80 characters, 160 cells
+    ShowCouldNotOpen(0, 22, 0x07, wide);
+    EXPECT_EQ(dkt::shown(0, 22, 17, 63), wide.substr(0, 31 * 3) + " ");  // to column 78: 31 characters
 }
