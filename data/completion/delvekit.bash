@@ -179,8 +179,8 @@ _delvekit_build() {
     fi
     local command=${_dk_words[1]} prev=${_dk_words[_dk_cword - 1]} options=
     case $command in
-        build) options="--def -o --format --delimiter --base --title --memory --threads --cut-long-fields --quiet --help" ;;
-        infer) options="-o --format --delimiter --help" ;;
+        build) options="--def -o --format --delimiter --base --title --memory --threads --cut-long-fields --lenient --quiet --encoding --keep-accents --help" ;;
+        infer) options="-o --format --delimiter --lenient --help" ;;
         check) options="--root --strict --help" ;;
         skips) options="--root --quiet --help" ;;
         help) options="-o --help" ;;
@@ -190,7 +190,8 @@ _delvekit_build() {
     case $prev in
         --def | --definition) _dk_files def; return ;;
         --root) _dk_dirs; return ;;
-        --format) _dk_words_of "tagged csv dictd"; return ;;
+        --format) _dk_words_of "tagged csv dictd jsonl folder"; return ;;
+        --encoding) _dk_words_of "auto cp437 utf-8"; return ;;
         --delimiter) _dk_words_of ", ; tab |"; return ;;
         --base | --title | --memory | --threads | --records | --seed | --vocabulary) return ;;
         -o)
@@ -208,7 +209,7 @@ _delvekit_build() {
         return
     fi
     case $command in
-        build | infer) _dk_files csv txt index dict dz tsv ;;
+        build | infer) _dk_files csv txt index dict dz tsv jsonl ndjson ;;  # and folders
         check | skips) _dk_files cfg ;;
         help) _dk_files txt ;;
     esac

@@ -51,7 +51,7 @@ expect _delvekit_build "build infer check skips help generate --help --version" 
 expect _delvekit_build "--def --cut-long-fields --quiet --threads" delvekit-build build --
 expect -x _delvekit_build "books.csv c.txt subdir" delvekit-build build ""
 expect -x _delvekit_build "books.def c.def subdir" delvekit-build build --def ""
-expect -x _delvekit_build "tagged csv dictd" delvekit-build build --format ""
+expect -x _delvekit_build "tagged csv dictd jsonl folder" delvekit-build build --format ""
 expect -x _delvekit_build "SMALL.cfg subdir" delvekit-build check ""
 expect -x _delvekit_build "--records" delvekit-build generate --rec
 expect -x _delvekit "SMALL" delvekit ""
