@@ -1,6 +1,7 @@
 // The database builder: records -> record file, postings, level-2 term entries, level-3
 // directories, configuration file, database help file and year table.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <filesystem>
@@ -45,6 +46,7 @@ constexpr long kMaxYearRecords = 32767;
 std::string whole_value(std::string_view v) { return squeeze_blanks(v, 0xFF); }
 
 constexpr size_t kMaxRecordBytes = 65535;
+constexpr size_t kMaxParts = 8;  // parts of the postings filed side by side
 
 // Cuts the longest of the fields until `excess` bytes are gone: the longest field down to
 // the next longest, then both, and so on. Returns what was cut, for the warning.
@@ -125,6 +127,7 @@ struct Prepared {
     std::string bytes;
     std::vector<Token> tokens;
     std::string text;  // the tokens' terms, then PostingCollector::kKeyBytes zero bytes
+    std::array<uint32_t, kMaxParts + 1> part_start{};  // the tokens of part k: [part_start[k], part_start[k + 1])
     uint16_t year_pos = 0;
     std::vector<std::pair<int, int>> years;
     uint32_t addr = 0;  // where it was written
@@ -142,15 +145,16 @@ struct IndexTally {
 // threads can prepare records at once.
 class RecordPreparer {
 public:
+    // part_bits: the postings are filed in 2^part_bits parts by the top bits of a term's hash.
     RecordPreparer(const DbDefinition& def, const std::vector<IndexDef>& indexes,
-                   const std::vector<StopWords>& stop)
-        : def_(def), indexes_(indexes), stop_(stop) {}
+                   const std::vector<StopWords>& stop, unsigned part_bits)
+        : def_(def), indexes_(indexes), stop_(stop), part_bits_(part_bits) {}
     // False (with out.error) when the record breaks a limit. number counts records from 1.
     bool prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const;
 
 private:
     bool refuse(Prepared& out, const std::string& msg) const;
-    static void group_tokens(Prepared& out);
+    void group_tokens(Prepared& out) const;
     void add_text_term(Prepared& out, uint16_t ix, std::string_view upper_text, uint32_t pos) const;
     void index_words(Prepared& out, uint16_t ix, const std::vector<Word>& words, const std::string& value,
                      std::string& scratch) const;
@@ -160,6 +164,7 @@ private:
     const DbDefinition& def_;
     const std::vector<IndexDef>& indexes_;
     const std::vector<StopWords>& stop_;
+    unsigned part_bits_;
 };
 
 struct IndexState {
@@ -352,22 +357,41 @@ bool RecordPreparer::index_values(Prepared& out, std::vector<IndexTally>& tally,
 // their low bits replaced by the token's number, which keeps the arrival order of one
 // hash (terms whose hashes differ only in those bits may interleave, which only costs the
 // writer another look-up).
-void RecordPreparer::group_tokens(Prepared& out) {
+// The text of the terms is then laid out in the same order and each part's stretch of tokens
+// noted, so that the thread that files a part reads only its own tokens and their text.
+void RecordPreparer::group_tokens(Prepared& out) const {
     constexpr unsigned kNumberBits = 16;
     constexpr uint64_t kNumberMask = (uint64_t{1} << kNumberBits) - 1;
     auto& t = out.tokens;
-    if (t.size() > kNumberMask + 1) {
-        std::stable_sort(t.begin(), t.end(), [](const Token& a, const Token& b) { return a.hash < b.hash; });
-        return;
-    }
-    thread_local std::vector<uint64_t> keys;
     thread_local std::vector<Token> sorted;
-    keys.resize(t.size());
-    for (size_t k = 0; k < t.size(); ++k) keys[k] = (t[k].hash & ~kNumberMask) | k;
-    std::sort(keys.begin(), keys.end());
-    sorted.resize(t.size());
-    for (size_t k = 0; k < t.size(); ++k) sorted[k] = t[keys[k] & kNumberMask];
+    if (t.size() > kNumberMask + 1) {
+        sorted = t;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Token& a, const Token& b) { return a.hash < b.hash; });
+    } else {
+        thread_local std::vector<uint64_t> keys;
+        keys.resize(t.size());
+        for (size_t k = 0; k < t.size(); ++k) keys[k] = (t[k].hash & ~kNumberMask) | k;
+        std::sort(keys.begin(), keys.end());
+        sorted.resize(t.size());
+        for (size_t k = 0; k < t.size(); ++k) sorted[k] = t[keys[k] & kNumberMask];
+    }
+    thread_local std::string text;
+    text.clear();
+    for (Token& k : sorted) {
+        const auto at = static_cast<uint32_t>(text.size());
+        text.append(out.text, k.offset, k.length);
+        k.offset = at;
+    }
+    text.append(PostingCollector::kKeyBytes, '\0');  // make_key reads whole words
+    out.text.assign(text);
     std::copy(sorted.begin(), sorted.end(), t.begin());
+    const size_t parts = size_t{1} << part_bits_;
+    size_t k = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        out.part_start[part] = static_cast<uint32_t>(k);
+        while (k < t.size() && (part_bits_ == 0 || (t[k].hash >> (64 - part_bits_)) == part)) ++k;
+    }
+    out.part_start[parts] = static_cast<uint32_t>(t.size());
 }
 
 bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::vector<IndexTally>& tally) const {
@@ -431,7 +455,6 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
         if (!words.empty()) pos += kFieldGap;
     }
     group_tokens(out);
-    out.text.append(PostingCollector::kKeyBytes, '\0');  // make_key reads whole words
     return true;
 }
 
@@ -463,25 +486,19 @@ bool Builder::commit(Prepared& p) {
 }
 
 // Files the postings of a written record whose terms fall in part `part` of the hash range
-// (the top `part_bits` bits of a term's hash; 0 bits: all of them). The terms of a record are
-// grouped (group_tokens), so a term is looked up once per record.
-void file_tokens(PostingCollector& c, const Prepared& p, unsigned part_bits, uint64_t part) {
+// (its stretch of tokens, group_tokens). The terms of a record are grouped, so a term is
+// looked up once per record.
+void file_tokens(PostingCollector& c, const Prepared& p, size_t part) {
     const Token* prev = nullptr;
     char prev_key[PostingCollector::kKeyBytes];
     uint32_t id = 0;
-    // The tokens are in hash order, so the part's are one stretch.
-    size_t k = 0;
-    if (part_bits)
-        k = static_cast<size_t>(std::lower_bound(p.tokens.begin(), p.tokens.end(), part << (64 - part_bits),
-                                                 [](const Token& t, uint64_t h) { return t.hash < h; }) -
-                                p.tokens.begin());
-    for (; k < p.tokens.size(); ++k) {
+    const size_t end = p.part_start[part + 1];
+    for (size_t k = p.part_start[part]; k < end; ++k) {
         const Token& t = p.tokens[k];
-        if (part_bits && (t.hash >> (64 - part_bits)) != part) break;
         char key[PostingCollector::kKeyBytes];
         PostingCollector::make_key(p.text.data() + t.offset, t.length, key);
         if (!prev || prev->hash != t.hash || prev->index != t.index || std::memcmp(key, prev_key, sizeof key) != 0) {
-            for (size_t ahead = k + 1; ahead < p.tokens.size() && ahead < k + 4; ++ahead)
+            for (size_t ahead = k + 1; ahead < end && ahead < k + 4; ++ahead)
                 if (p.tokens[ahead].hash != t.hash) {
                     c.prefetch(p.tokens[ahead].hash);
                     break;
@@ -510,7 +527,7 @@ bool Builder::read_records_here(const std::function<bool(Record&)>& next) {
             Prepared p;
             preparer_->prepare(rec, result_.records + 1, p, tally);
             ok = commit(p);
-            if (ok) file_tokens(*postings_[0], p, 0, 0);
+            if (ok) file_tokens(*postings_[0], p, 0);
             if (ok && !postings_[0]->end_record()) ok = fail(postings_[0]->error());
             rec = Record{};
         }
@@ -605,7 +622,6 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
     // The postings go to one collector per part of the hash range, each filled by a thread
     // of its own from the written batches.
     const size_t parts = postings_.size();
-    const unsigned part_bits = parts > 1 ? static_cast<unsigned>(std::countr_zero(parts)) : 0;
     std::vector<std::deque<std::shared_ptr<Batch>>> filing(parts);
     std::vector<std::shared_ptr<Batch>> filed;  // batches a filer is done with
     bool written_all = false;
@@ -624,7 +640,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                     filing[part].pop_front();
                     writer_cv.notify_all();
                 }
-                for (const Prepared& p : b->out) file_tokens(c, p, part_bits, part);
+                for (const Prepared& p : b->out) file_tokens(c, p, part);
                 {
                     // Freed by the writing thread, which has time to spare.
                     const std::lock_guard<std::mutex> hold(m);
@@ -1026,10 +1042,10 @@ BuildResult Builder::run(const std::function<bool(Record&)>& next) {
     const unsigned workers = def_.threads ? def_.threads - 1 : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
     // Parts of the postings filed side by side: a power of two, up to one per worker (a
     // part's share of the postings is uneven: the most frequent terms fall in one).
-    const size_t parts = workers < 3 ? 1 : workers < 6 ? 2 : workers < 8 ? 4 : 8;
+    const size_t parts = workers < 3 ? 1 : workers < 6 ? 2 : workers < 8 ? 4 : kMaxParts;
     for (size_t k = 0; k < parts; ++k) postings_.push_back(std::make_unique<PostingCollector>(dir_, budget / parts, orders));
 
-    preparer_ = std::make_unique<RecordPreparer>(def_, indexes_, stop_);
+    preparer_ = std::make_unique<RecordPreparer>(def_, indexes_, stop_, static_cast<unsigned>(std::countr_zero(parts)));
     bool ok = open_outputs() && (workers == 0 ? read_records_here(next) : read_records_threaded(next, workers));
     if (ok) leave_out_year_table_of_single_years();
     ok = ok && write_indexes();
