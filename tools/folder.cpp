@@ -56,7 +56,8 @@ bool inside(const fs::path& p, const fs::path& root) {
 // are followed only where they stay inside the folder, to what no other path has reached,
 // so nothing loops and nothing is read twice. The documents end in sorted order.
 struct Walk {
-    fs::path root;  // canonical
+    fs::path root;    // canonical
+    fs::path output;  // canonical, or empty: the database's folder, left out
     std::set<fs::path> dirs_seen, files_seen;
     std::vector<Document> documents;
     Skips skips;
@@ -107,6 +108,7 @@ struct Walk {
 
     void reach(const fs::file_status& st, const fs::path& real, const std::string& relative, int depth) {
         if (fs::is_directory(st)) {
+            if (!output.empty() && real == output) return skips.add("the folder the database is written to", relative + "/");
             if (!dirs_seen.insert(real).second) return skips.add("folders already read by another path", relative + "/");
             if (depth >= kMaxDepth) return skips.add("folders nested deeper than " + std::to_string(kMaxDepth), relative + "/");
             return directory(real, relative, depth + 1);
@@ -303,7 +305,7 @@ DbDefinition folder_definition() {
 }
 
 NamedSource folder_source(const std::string& dir, std::string* error, std::function<void(const std::string&)> warn,
-                          std::shared_ptr<InputMeter> meter) {
+                          std::shared_ptr<InputMeter> meter, const std::string& output_dir) {
     std::error_code ec;
     auto state = std::make_shared<FolderState>();
     state->dir = dir;
@@ -313,6 +315,14 @@ NamedSource folder_source(const std::string& dir, std::string* error, std::funct
     if (ec || !fs::is_directory(state->walk.root, ec)) {
         *error = dir + ": is not a folder that can be read";
         return {};
+    }
+    if (!output_dir.empty()) {
+        std::error_code missing;  // a folder not made yet holds nothing to leave out
+        state->walk.output = fs::canonical(output_dir, missing);
+        if (state->walk.output == state->walk.root) {
+            *error = dir + ": the database would be written into the folder it reads; give -o another folder";
+            return {};
+        }
     }
     std::error_code probe;
     fs::directory_iterator first(state->walk.root, probe);

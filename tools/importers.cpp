@@ -739,7 +739,7 @@ std::function<bool(Record&)> open_input(const std::string& path, InputFormat for
             return open_named(path, def, std::move(source), std::move(warn));
         }
         case InputFormat::Folder: {
-            auto source = detail::folder_source(path, error, warn, std::move(meter));
+            auto source = detail::folder_source(path, error, warn, std::move(meter), def.output_dir);
             if (!source) return {};
             return open_named(path, def, std::move(source), std::move(warn));
         }

@@ -55,7 +55,8 @@ const char* const kUsage = R"(delvekit-build - makes DELVEKIT databases
       first 8 KiB hold a zero byte or (but in HTML) bytes that are not UTF-8;
       a file whose text passes 32 MiB is left out, and a .gz is never inflated
       further. Links are followed only to files and folders inside the folder,
-      each read once; files left out are counted by reason and named. A CSV
+      each read once; files left out are counted by reason and named. DIR is
+      left out when it lies inside the folder (it may not be the folder). A CSV
       file's delimiter (, ; tab |) is found from its header row unless
       --delimiter gives it ("tab" for a tab). A CSV row with fewer values
       than the header has columns stops the build, naming its line, unless
@@ -289,6 +290,7 @@ int cmd_build(const Args& a) {
     def.csv_delimiter = delimiter;
     def.lenient = a.has("--lenient");
     def.cut_long_fields = a.has("--cut-long-fields");
+    def.output_dir = out;
     if (const std::string b = a.get("--base"); !b.empty()) def.base = b;
     if (const std::string t = a.get("--title"); !t.empty()) def.title = t;
     if (const std::string m = a.get("--memory"); !m.empty()) {

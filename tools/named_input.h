@@ -36,9 +36,10 @@ NamedSource jsonl_source(const std::string& path, std::string* error, std::share
 // each perhaps gzip-compressed) in sorted order, as the values Path (below the folder),
 // Title, Modified (2024-03-05), Part ("2 of 3", for a text split to fit records) and Text.
 // Files left out (binary, unreadable, links out of the folder, ...) are counted by reason
-// in warnings at the end. nullptr and *error when the folder cannot be read.
+// in warnings at the end, and so is the folder `output_dir` (where a database is written)
+// when it lies inside. nullptr and *error when the folder cannot be read.
 NamedSource folder_source(const std::string& dir, std::string* error, std::function<void(const std::string&)> warn,
-                          std::shared_ptr<InputMeter> meter = {});
+                          std::shared_ptr<InputMeter> meter = {}, const std::string& output_dir = "");
 // The definition a folder's records fit (its name and title are the caller's).
 DbDefinition folder_definition();
 

@@ -208,6 +208,26 @@ TEST(Folder, TextThatIsNotUtf8AfterTheFirstBlockIsNamedByItsDocument) {
     EXPECT_EQ(warnings[0], dir.str() + ": 1 byte is not UTF-8 and became U+FFFD (" + dir.str() + "/late.txt an invalid UTF-8 byte)");
 }
 
+TEST(Folder, TheFolderTheDatabaseIsWrittenToIsLeftOut) {
+    TempDir dir;
+    fs::create_directories(dir.file("docs/db"));
+    write_file(dir.file("docs/page.txt"), "words\n");
+    write_file(dir.file("docs/db/OLD.cfg"), "a database's text files are no documents\n");
+    fs::create_symlink("db", dir.file("docs/again"));
+    std::vector<std::string> warnings;
+    std::string error;
+    auto source = folder_source(dir.file("docs"), &error, [&](const std::string& w) { warnings.push_back(w); }, {},
+                                dir.file("docs/db"));
+    ASSERT_TRUE(source) << error;
+    NamedRecord rec;
+    ASSERT_TRUE(source(rec));
+    EXPECT_EQ(value(rec, "Path"), "page.txt");
+    EXPECT_FALSE(source(rec));
+    EXPECT_NE(warning_about(warnings, "2 left out as the folder the database is written to: db/, again/"), "");
+    EXPECT_FALSE(folder_source(dir.file("docs"), &error, {}, {}, dir.file("docs/db/..")));
+    EXPECT_EQ(error, dir.file("docs") + ": the database would be written into the folder it reads; give -o another folder");
+}
+
 TEST(Folder, AFolderThatIsNoneIsAnError) {
     TempDir dir;
     write_file(dir.file("file.txt"), "x\n");
