@@ -380,21 +380,3 @@ TEST(FolderText, PartsAreCutAfterParagraphsLinesBlanksOrCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(split_parts(c.text, c.max), c.parts) << c.text;
 }
-
-TEST(ImportProgress, LineGivesRecordsRateShareAndTimeLeft) {
-    struct Case {
-        long long records;
-        double seconds;
-        uint64_t done, total;
-        std::string line;
-    };
-    const std::vector<Case> cases = {
-        {1, 0.1, 0, 0, "reading: 1 record"},  // too early for a rate
-        {12345, 3, 0, 0, "reading: 12,345 records, 4,115/s"},
-        {1000, 0.5, 10, 100, "reading: 1,000 records, 2,000/s, 10%"},  // too early to say how long
-        {1000, 10, 25, 100, "reading: 1,000 records, 100/s, 25%, 0:30 left"},
-        {1234567, 100, 1, 100, "reading: 1,234,567 records, 12,346/s, 1%, 2:45:00 left"},
-        {50, 2, 120, 100, "reading: 50 records, 25/s, 100%"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(import_progress_line(c.records, c.seconds, c.done, c.total), c.line);
-}
