@@ -50,6 +50,9 @@ bool is_block(std::string_view tag) {
     return std::find(blocks.begin(), blocks.end(), tag) != blocks.end();
 }
 
+// Table cells stand apart from their neighbours by a blank ("<td>a</td><td>b</td>" is "a b").
+bool is_cell(std::string_view tag) { return tag == "td" || tag == "th"; }
+
 bool is_heading(std::string_view tag) { return tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6'; }
 
 // The text under a node, blank runs as one blank.
@@ -94,6 +97,7 @@ void collect_text(xmlNode* root, std::string& out, std::string& heading) {
                 out.push_back('\n');
             } else if (!is_hidden(tag)) {
                 if (is_block(tag)) paragraph_break(out);
+                if (is_cell(tag) && !out.empty() && out.back() != ' ' && out.back() != '\n') out.push_back(' ');
                 if (heading.empty() && is_heading(tag)) heading = node_text(n);
                 if (tag == "pre") ++pre_depth;
                 descend = n->children != nullptr;

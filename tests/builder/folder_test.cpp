@@ -296,6 +296,7 @@ TEST(FolderText, HtmlTitleTextAndWhatIsLeftOut) {
         {"<script>s()</script><style>x{}</style><noscript>n</noscript><!-- c -->text", "", "text"},
         {"<meta charset=\"iso-8859-1\"><p>caf\xE9</p>", "", "caf\xC3\xA9"},
         {"<p>unclosed <b>bold <i>both", "", "unclosed bold both"},
+        {"<table><tr><th>Name</th><th>Size</th></tr><tr><td>a</td><td>1</td></tr></table>", "", "Name Size\n\na 1"},
         {"", "", ""},
         {std::string(64, '\0'), "", ""},
     };
