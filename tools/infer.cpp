@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "dictentry.h"
 #include "named_input.h"
+#include "platform/unicode_text.h"
 #include "stanza.h"
 
 namespace dkbuild {
@@ -27,27 +28,35 @@ struct FieldStats {
     bool multiline = false;
 };
 
-std::string index_name(const std::string& field) {
-    std::string n = upper(field);
-    if (n.size() > 14) n.resize(14);
-    return n;
-}
-
-// The first code points of s whose code page 437 form has at most max characters.
-std::string cut_name(const std::string& s, size_t max) {
+// The first code points of s that take at most max characters and cells in either text
+// form of a database: as code page 437, and as UTF-8 (characters, and display cells).
+std::string cut_fitting(const std::string& s, size_t max) {
     std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
+    size_t i = 0, characters = 0;
+    while (i < s.size() && characters < max) {
         size_t j = i + 1;
         while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
         const std::string longer = out + s.substr(i, j - i);
-        if (utf8_to_cp437(longer).size() > max) break;
+        if (utf8_to_cp437(longer).size() > max ||
+            plat::display_width(longer, plat::TextForm::Utf8) > static_cast<int>(max))
+            break;
         out = longer;
+        ++characters;
         i = j;
     }
+    return out;
+}
+
+// The same without the blanks it would end with.
+std::string cut_name(const std::string& s, size_t max) {
+    std::string out = cut_fitting(s, max);
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
+
+// An index name from a field's: in capitals, at most 14 characters (never a character cut
+// in its bytes).
+std::string index_name(const std::string& field) { return cut_fitting(upper(field), 14); }
 
 // Field names are cut shorter than the 12 characters that the output layout and the full
 // record display show, so that a blank always stands between a name and its value.
@@ -376,7 +385,9 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
     const int width = 78 / static_cast<int>(shown);
     for (size_t k = 0; k < shown; ++k) {
         const std::string h = cut_name(upper(stats[k].name), static_cast<size_t>(width) - 1);
-        fm.heading += h + std::string(static_cast<size_t>(width) - utf8_to_cp437(h).size(), ' ');
+        // Padded to the column in either form (a double-width character takes two cells).
+        const size_t cells = std::max<size_t>(utf8_to_cp437(h).size(), static_cast<size_t>(plat::display_width(h, plat::TextForm::Utf8)));
+        fm.heading += h + std::string(static_cast<size_t>(width) - std::min<size_t>(cells, static_cast<size_t>(width)), ' ');
         fm.triples.push_back({static_cast<int>(k) + 1, static_cast<int>(k) * width, width - 1});
     }
     while (!fm.heading.empty() && fm.heading.back() == ' ') fm.heading.pop_back();

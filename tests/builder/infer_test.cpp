@@ -10,6 +10,8 @@
 
 #include "fixture.h"
 #include "formats/config.h"
+#include "formats/utf8text.h"
+#include "platform/unicode_text.h"
 
 using namespace dkbuild;
 using buildertest::TempDir;
@@ -115,6 +117,35 @@ TEST(Infer, LongColumnNamesKeepEveryValueUnderUniqueCutNames) {
     EXPECT_EQ(cfg.file.fields[0].full_name, "book title text here");
     EXPECT_EQ(cfg.file.fields[1].full_name, "publication_year");
     expect_definition_round_trip(dir.file("books.csv"), dir);
+}
+
+// Names in scripts of two bytes and of double-width characters: cut between characters, to
+// characters and cells; the browse heading's columns padded by cells.
+TEST(Infer, NamesOfAnyScriptAreCutByCharactersAndCells) {
+    TempDir dir;
+    const std::string wide = "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86\xE5\x90\x88";  // 見出し語句集合
+    const std::string greek = "A\xCF\x80\xCE\xB5\xCF\x81\xCE\xB9\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE\xCE\xBA\xCE\xB5\xCE\xB9\xCE\xBC\xCE\xAD\xCE\xBD\xCE\xBF\xCF\x85";  // Aπεριγραφήκειμένου
+    write_file(dir.file("w.csv"), wide + "," + greek + "\n\xE6\x9D\xB1,\xCE\xB1\n");
+    const DefinitionResult dr = infer_definition(dir.file("w.csv"), InputFormat::Csv);
+    ASSERT_TRUE(dr.ok) << dr.error;
+    ASSERT_EQ(dr.def.fields.size(), 2u);
+    EXPECT_EQ(dr.def.fields[0].name, wide.substr(0, 15));   // 5 characters, 10 cells
+    EXPECT_EQ(dr.def.fields[1].name, greek.substr(0, 21));  // 11 characters
+    DbDefinition def = dr.def;
+    def.encoding = Encoding::Utf8;
+    def.word_rule.form = dk::words::TextForm::Utf8;
+    const Built b = build_file(dir.file("w.csv"), dir.file("db"), &def);
+    ASSERT_TRUE(b.result.ok) << b.result.error;
+    const auto cfg = dk::fmt::ParseConfig(read_file(b.result.cfg_path));
+    ASSERT_TRUE(cfg.ok()) << cfg.error->text;
+    for (const auto& ix : cfg.file.indexes)  // never cut inside a character
+        EXPECT_EQ(dk::fmt::FirstInvalidUtf8(ix.name), std::string::npos) << ix.name;
+    // Two columns of 39 cells: the second heading starts at cell 39 of the heading.
+    ASSERT_EQ(cfg.file.formats.size(), 1u);
+    const std::string heading = cfg.file.formats[0].heading.substr(2);
+    const size_t second = heading.find('A');
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(plat::display_width(heading.substr(0, second), plat::TextForm::Utf8), 39) << heading;
 }
 
 TEST(Infer, ColumnsOfOneNameStayApart) {
