@@ -43,6 +43,7 @@ private:
 // ------------------------------------------------------------------ the list
 // The budget counts the entries a list holds, not its capacity: capacity that is never
 // written costs no memory.
+constexpr unsigned kCheckedGrowthBits = 16;
 HitList::~HitList() { Release(size_); }
 HitList::HitList(HitList&& o) noexcept : data_(std::move(o.data_)), size_(o.size_), cap_(o.cap_) {
     o.size_ = o.cap_ = 0;
@@ -70,7 +71,8 @@ void HitList::reserve(size_t n) {
 void HitList::set_size(size_t n) {
     if (n > size_) {
         Hold(n - size_);
-        CheckMemory();
+        // A list's first entries, then each 512 KiB of growth (not each entry).
+        if (size_ == 0 || (n ^ size_) >> kCheckedGrowthBits != 0) CheckMemory();
     } else {
         Release(size_ - n);
     }

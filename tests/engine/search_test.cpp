@@ -27,6 +27,34 @@ TEST_F(SearchTest, OneSetCountsEachRecordOnceAndLeavesRitesideAlone) {
     EXPECT_EQ(ReadHitFile(dk::Rfile), std::vector<HitEntry>{H(999)});
 }
 
+// The memory budget counts the process's resident bytes: a query that would pass it runs
+// through the hit files (riteside.gbg is made for the second set) and gives the same result
+// as in memory, where no hit file but the result is made.
+TEST_F(SearchTest, AQueryOverTheBytesBudgetRunsThroughTheHitFiles) {
+    const Term a = AddTerm(Records(0, 3000, 10)), b = AddTerm(Records(0, 2000, 20));
+    OpenPostings();
+    SetQuery({Single(a, 0), Single(b, 3)});
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool on_files;
+    };
+    const Case cases[] = {{"within the budget", dk::SearchOptions{}.memory_bytes, false},
+                          {"the budget spent already", 1, true}};
+    std::vector<HitEntry> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dk::Rfile);
+        dk::SearchOptions o;
+        o.memory_bytes = c.bytes;
+        EXPECT_EQ(Search(o), 1500) << report_.failure_text;  // the records of a that b lacks
+        EXPECT_EQ(Exists(dk::Rfile), c.on_files);
+        const auto result = ReadHitFile(dk::Lfile);
+        if (first.empty()) first = result;
+        EXPECT_EQ(result, first);
+    }
+}
+
 // Counts at and around the block sizes: 8000 (one full block), 24000 (three blocks and a
 // final merge of nothing), 72,001 (more than three runs).
 TEST_F(SearchTest, BlockMultiples) {
