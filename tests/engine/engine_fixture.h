@@ -334,22 +334,26 @@ protected:
         // four threads (the parts' edges fall inside records), in a budget so small that
         // larger queries go back to the hit files, and through the hit files (riteside.gbg
         // is then the last set's).
-        dk::SearchOptions tiny;
+        // The bytes budget counts the whole test process (a sanitizer's memory too), so the
+        // ways that are to run in memory set none; "bytes spent" takes the budget's path.
+        dk::SearchOptions in_memory;
+        in_memory.memory_bytes = 0;
+        dk::SearchOptions tiny = in_memory;
         tiny.memory_entries = 3000;
         // And in a budget of bytes that the process has spent already: the first list read
         // sends the query back to the hit files, from whatever step (and thread) it is in.
         dk::SearchOptions spent;
         spent.memory_bytes = 1;
-        dk::SearchOptions parts;
+        dk::SearchOptions parts = in_memory;
         parts.threads = 4;
         parts.part_postings = 7;
         // And probing every list the skip file names (blocks of three postings) for every
         // AND and NOT whose other side is not longer.
-        dk::SearchOptions probing;
+        dk::SearchOptions probing = in_memory;
         probing.probe_ratio = 1;
         // Only the count wanted (as is, and with every list of 14 postings or more read in
         // parts on four threads): the same count, and no hit file made.
-        dk::SearchOptions count_only;
+        dk::SearchOptions count_only = in_memory;
         count_only.write_result = false;
         dk::SearchOptions count_in_parts = count_only;
         count_in_parts.threads = 4;
@@ -360,7 +364,7 @@ protected:
             EXPECT_EQ(Search(options), static_cast<int32_t>(expected.size())) << report_.failure_text;
             EXPECT_FALSE(Exists(dk::Lfile));
         }
-        for (const dk::SearchOptions& options : {dk::SearchOptions{}, parts, probing, tiny, spent, OnFiles()}) {
+        for (const dk::SearchOptions& options : {in_memory, parts, probing, tiny, spent, OnFiles()}) {
             SCOPED_TRACE(options.memory_entries == 0     ? "on files"
                          : options.memory_entries == 3000 ? "tiny budget"
                          : options.memory_bytes == 1      ? "bytes spent"

@@ -39,8 +39,7 @@ TEST_F(SearchTest, AQueryOverTheBytesBudgetRunsThroughTheHitFiles) {
         size_t bytes;
         bool on_files;
     };
-    const Case cases[] = {{"within the budget", dk::SearchOptions{}.memory_bytes, false},
-                          {"the budget spent already", 1, true}};
+    const Case cases[] = {{"no limit on bytes", 0, false}, {"the budget spent already", 1, true}};
     std::vector<HitEntry> first;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
