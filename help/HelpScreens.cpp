@@ -64,6 +64,7 @@ HelpError Damaged(int topic, const std::string& what) {
 struct TopicText {
     std::string text;
     std::vector<std::string_view> lines;
+    plat::TextForm form = plat::TextForm::Cp437;  // a UTF-8 database's help is UTF-8
 };
 
 struct Span {
@@ -178,8 +179,8 @@ void DrawHeading(int vpage) {
                  "\004<@S>    - exchange Screen  ");
 }
 
-void DrawLine(int vpage, int row, std::string_view line) {
-    SHOWSTRH(vpage, row, kTextCol, Attr(Role::HelpText), Attr(Role::HelpHighlight), line);
+void DrawLine(int vpage, int row, std::string_view line, plat::TextForm form) {
+    SHOWSTRH(vpage, row, kTextCol, Attr(Role::HelpText), Attr(Role::HelpHighlight), line, form);
 }
 
 // The scroll bar in column 79; thumb is the row the thumb was drawn on last.
@@ -251,7 +252,7 @@ void ViewTopic(int vpage, const TopicText& topic) {
     int t_line = 0;
     int b_line = -1;
     for (int i = 0; i < count && i < kLinesPerPage; ++i) {
-        DrawLine(vpage, kTopRow + i, lines[static_cast<size_t>(i)]);
+        DrawLine(vpage, kTopRow + i, lines[static_cast<size_t>(i)], topic.form);
         b_line = i;
     }
 
@@ -316,19 +317,20 @@ void ViewTopic(int vpage, const TopicText& topic) {
             --t_line;
             --b_line;
             W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Attr(Role::HelpText), -1);
-            DrawLine(vpage, kTopRow, lines[static_cast<size_t>(t_line)]);
+            DrawLine(vpage, kTopRow, lines[static_cast<size_t>(t_line)], topic.form);
         }
         for (int i = 0; i < forward && b_line < count - 1; ++i) {
             ++t_line;
             ++b_line;
             W_SCROLL(vpage, kTopRow, kTextCol, kBottomRow, 78, Attr(Role::HelpText), 1);
-            DrawLine(vpage, kBottomRow, lines[static_cast<size_t>(b_line)]);
+            DrawLine(vpage, kBottomRow, lines[static_cast<size_t>(b_line)], topic.form);
         }
     }
 }
 
-// A line of help as plain text for the shell: count bytes dropped, code page 437 as UTF-8.
-std::string PlainLine(std::string_view line) {
+// A line of help as plain text for the shell: count bytes dropped, code page 437 as UTF-8
+// (UTF-8 as it is).
+std::string PlainLine(std::string_view line, plat::TextForm form = plat::TextForm::Cp437) {
     std::string out;
     for (size_t i = 0; i < line.size(); ++i) {
         auto ch = static_cast<uint8_t>(line[i]);
@@ -338,7 +340,8 @@ std::string PlainLine(std::string_view line) {
             ch = static_cast<uint8_t>(line[i]);
             if (ch == 0) break;
         }
-        plat::append_utf8(out, (ch >= 0x20 && ch < 0x7F) ? ch : plat::cp437_to_unicode(ch));
+        if (form == plat::TextForm::Utf8) out.push_back(static_cast<char>(ch));
+        else plat::append_utf8(out, (ch >= 0x20 && ch < 0x7F) ? ch : plat::cp437_to_unicode(ch));
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
@@ -400,6 +403,7 @@ void HelpScreens(int QK_code, int DB_code) {
     const bool database = source == kDatabaseHelp;
     TopicText topic;
     const auto err = ReadTopic(database ? DBHelp : QKHelp, database ? DB_code : QK_code, topic);
+    if (database) topic.form = DbTextBytes();
     // Page 0 help is the start-up's, and the end of the program erases the screen: the
     // shell gets the same text once the terminal is restored.
     if (vpage == 0) {
@@ -407,7 +411,7 @@ void HelpScreens(int QK_code, int DB_code) {
             ExitMessages().push_back(PlainMessage(err->message));
             if (!err->detail.empty()) ExitMessages().push_back(PlainMessage(err->detail));
         } else {
-            for (const auto line : topic.lines) ExitMessages().push_back(PlainLine(line));
+            for (const auto line : topic.lines) ExitMessages().push_back(PlainLine(line, topic.form));
         }
     }
     if (err)

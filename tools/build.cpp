@@ -902,12 +902,13 @@ bool Builder::write_help() {
         for (const auto& f : def_.fields) general += "  " + help_escape(f.name) + "\n";
     }
     const std::string origin = "help of database " + def_.base;
-    HelpResult g = compile_help_topic(general, origin + " (general)", 1);
+    HelpResult g = compile_help_topic(general, origin + " (general)", 1, def_.word_rule.form);
     if (!g.ok) return fail(g.error);
     topics[0] = g.bytes;
     for (size_t n = 0; n < def_.help_fields.size(); ++n) {
         if (trim(def_.help_fields[n]).empty()) continue;
-        HelpResult t = compile_help_topic(def_.help_fields[n], origin + " (field " + def_.fields[n].name + ")", 1);
+        HelpResult t = compile_help_topic(def_.help_fields[n], origin + " (field " + def_.fields[n].name + ")", 1,
+                                          def_.word_rule.form);
         if (!t.ok) return fail(t.error);
         topics[static_cast<int>(n) + 1] = t.bytes;
     }

@@ -186,8 +186,11 @@ struct HelpResult {
     std::string bytes;                  // the compiled help file
     std::vector<std::string> warnings;  // replaced characters
 };
-// One topic's markup text -> compiled topic bytes (lines ending CR LF).
-HelpResult compile_help_topic(const std::string& text, const std::string& origin, int first_line);
+// One topic's markup text -> compiled topic bytes (lines ending CR LF), in code page 437
+// (the program's help and a code page 437 database's) or in UTF-8 (a UTF-8 database's;
+// highlight counts count characters).
+HelpResult compile_help_topic(const std::string& text, const std::string& origin, int first_line,
+                              dk::words::TextForm form = dk::words::TextForm::Cp437);
 // A help source ("@topic N" sections) -> a help file.
 HelpResult compile_help_source(const std::string& text, const std::string& origin);
 // Topics (number -> compiled topic bytes) -> a help file.

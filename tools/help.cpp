@@ -8,6 +8,8 @@
 #include "dkbuild.h"
 #include "formats/helpfile.h"
 #include "internal.h"
+#include "platform/cp437.h"
+#include "platform/unicode_text.h"
 
 namespace dkbuild {
 namespace {
@@ -40,8 +42,40 @@ char32_t next_code_point(const std::string& s, size_t& i) {
     return cp;
 }
 
-LineResult compile_line(const std::string& line, std::vector<std::string>& warnings, const std::string& where) {
-    // Runs of (highlighted?, cp437 text).
+// A highlighted run as count-prefixed pieces of at most 7 characters: bytes of code page
+// 437, clusters of UTF-8.
+void append_highlighted(std::string& bytes, const std::string& text, dk::words::TextForm form) {
+    constexpr int kMaxRun = 7;
+    if (form == dk::words::TextForm::Cp437) {
+        for (size_t p = 0; p < text.size(); p += kMaxRun) {
+            const size_t n = std::min<size_t>(kMaxRun, text.size() - p);
+            bytes.push_back(static_cast<char>(n));
+            bytes.append(text, p, n);
+        }
+        return;
+    }
+    constexpr auto kUtf8 = plat::TextForm::Utf8;
+    for (std::string_view rest = text; !rest.empty();) {
+        const size_t n = plat::cluster_offset(rest, kUtf8, kMaxRun);
+        const int clusters = plat::cluster_count(rest.substr(0, n), kUtf8);
+        if (n == 0 || clusters == 0) break;
+        bytes.push_back(static_cast<char>(clusters));
+        bytes.append(rest.substr(0, n));
+        rest.remove_prefix(n);
+    }
+}
+
+// Appends a character in the topic's text form; false when it has none there.
+bool append_help_char(std::string& out, char32_t cp, dk::words::TextForm form) {
+    if (cp < 0x20 || cp == 0x7F || cp == 0xFFFD) return false;
+    if (form == dk::words::TextForm::Cp437) return append_cp437_char(out, cp, Cp437Use::Help);
+    plat::append_utf8(out, cp);
+    return true;
+}
+
+LineResult compile_line(const std::string& line, std::vector<std::string>& warnings, const std::string& where,
+                        dk::words::TextForm form) {
+    // Runs of (highlighted?, text in the topic's form).
     std::vector<std::pair<bool, std::string>> runs{{false, ""}};
     bool in_highlight = false;
     int column = 0;
@@ -70,16 +104,16 @@ LineResult compile_line(const std::string& line, std::vector<std::string>& warni
             continue;
         }
         const size_t before = out.size();
-        if (cp < 0x20 || cp == 0x7F || !append_cp437_char(out, cp, Cp437Use::Help)) {
+        if (!append_help_char(out, cp, form)) {
             out.resize(before);
             out.push_back('?');
             warnings.push_back(where + ": character U+" + [&] {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
                 return std::string(buf);
-            }() + " has no code page 437 form and became \"?\"");
+            }() + (form == dk::words::TextForm::Cp437 ? " has no code page 437 form" : " is not text") + " and became \"?\"");
         }
-        column += static_cast<int>(out.size() - before);
+        column += form == dk::words::TextForm::Cp437 ? static_cast<int>(out.size() - before) : plat::char_width(cp);
     }
     if (in_highlight) return {"", where + ": a highlighted run \"{...\" is not closed on its line"};
     if (column > kMaxVisible)
@@ -87,22 +121,16 @@ LineResult compile_line(const std::string& line, std::vector<std::string>& warni
                         std::to_string(kMaxVisible)};
     std::string bytes;
     for (const auto& [hl, text] : runs) {
-        if (!hl) {
-            bytes += text;
-            continue;
-        }
-        for (size_t p = 0; p < text.size(); p += 7) {
-            const size_t n = std::min<size_t>(7, text.size() - p);
-            bytes.push_back(static_cast<char>(n));
-            bytes.append(text, p, n);
-        }
+        if (hl) append_highlighted(bytes, text, form);
+        else bytes += text;
     }
     return {bytes, ""};
 }
 
 }  // namespace
 
-HelpResult compile_help_topic(const std::string& text, const std::string& origin, int first_line) {
+HelpResult compile_help_topic(const std::string& text, const std::string& origin, int first_line,
+                              dk::words::TextForm form) {
     HelpResult r;
     std::vector<std::string> lines;
     size_t start = 0;
@@ -123,7 +151,7 @@ HelpResult compile_help_topic(const std::string& text, const std::string& origin
     }
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string where = origin + ":" + std::to_string(first_line + static_cast<int>(k));
-        LineResult lr = compile_line(lines[k], r.warnings, where);
+        LineResult lr = compile_line(lines[k], r.warnings, where, form);
         if (!lr.error.empty()) {
             r.error = lr.error;
             return r;

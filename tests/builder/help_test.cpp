@@ -28,6 +28,35 @@ TEST(Help, MarkupBecomesCountBytes) {
     }
 }
 
+// A UTF-8 database's help keeps its characters; a highlight counts characters (a letter
+// with its mark is one), a double-width character takes two of the 77 columns.
+TEST(Help, Utf8TopicsKeepTheirCharacters) {
+    using dk::words::TextForm;
+    struct Case {
+        std::string source;
+        std::string bytes;
+    };
+    std::string wide39, wide40;
+    for (int i = 0; i < 38; ++i) wide39 += "\xE4\xB8\xAD";  // 76 columns
+    wide40 = wide39 + "\xE4\xB8\xAD";                      // 78
+    const Case cases[] = {
+        {"\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC {\xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9}",
+         "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \x05\xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\r\n"},
+        {"{e\xCC\x81" "1234567}", "\x07" "e\xCC\x81" "123456\x01" "7\r\n"},
+        {"\xE6\x9D\xB1\tx", "\xE6\x9D\xB1      x\r\n"},
+        {wide39 + "a", wide39 + "a\r\n"},
+    };
+    for (const Case& c : cases) {
+        const HelpResult r = compile_help_topic(c.source, "t.txt", 1, TextForm::Utf8);
+        ASSERT_TRUE(r.ok) << c.source << ": " << r.error;
+        EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+        EXPECT_EQ(r.bytes, c.bytes) << c.source;
+    }
+    const HelpResult too_wide = compile_help_topic(wide40, "t.txt", 1, TextForm::Utf8);
+    EXPECT_FALSE(too_wide.ok);
+    EXPECT_NE(too_wide.error.find("78 visible characters"), std::string::npos) << too_wide.error;
+}
+
 TEST(Help, GlyphsThatAreCountBytesAreReplaced) {
     const HelpResult r = compile_help_topic("\xE2\x98\xBA smile", "t.txt", 1);  // U+263A is byte 1
     ASSERT_TRUE(r.ok);

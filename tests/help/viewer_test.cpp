@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "colours.h"
 #include "harness.h"
 #include "help/help.h"
 #include "main/main.h"
@@ -185,6 +186,28 @@ TEST_F(HelpViewer, DatabaseHelpAndAMissingDatabaseHelpFile) {
     dkt::Script db;
     db.key('d').check([] { EXPECT_EQ(TopRow(), "FIELD 2 OF THE DATABASE"); }).esc();
     Run(2, 3, db);
+}
+
+// A UTF-8 database's help is drawn as UTF-8, its highlights counted in characters; the
+// program's help stays code page 437.
+TEST_F(HelpViewer, Utf8DatabaseHelpIsDrawnAsUtf8) {
+    DbWords = {words::TextForm::Utf8, false};
+    struct Restore {
+        ~Restore() { DbWords = {}; }
+    } restore;
+    WriteProgramHelp({"", "caf\x82\r\n"});
+    dir.write("DB.HLP", HelpFile({"", "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xAC \x02\xCE\xB8\xE4\xB8\xAD" "x\r\n"}));  // ελλά θ中x
+    dkt::Script db;
+    db.key('d').check([] {
+        EXPECT_EQ(dkt::shown(1, 4, 2, 10), "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xAC \xCE\xB8\xE4\xB8\xAD" "x ");
+        EXPECT_EQ(dkt::attr(1, 4, 7), Attr(Role::HelpHighlight));  // θ
+        EXPECT_EQ(dkt::attr(1, 4, 8), Attr(Role::HelpHighlight));  // 中, two cells
+        EXPECT_EQ(dkt::attr(1, 4, 10), Attr(Role::HelpText));      // x
+    }).esc();
+    Run(1, 1, db);
+    dkt::Script program;
+    program.key('p').check([] { EXPECT_EQ(dkt::shown(1, 4, 2, 4), "caf\xC3\xA9"); }).esc();
+    Run(1, 1, program);
 }
 
 TEST_F(HelpViewer, NoDatabaseTopicGoesStraightToProgramHelp) {
