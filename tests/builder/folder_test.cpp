@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "fixture.h"
@@ -75,6 +76,12 @@ struct DocumentFolder {
         fs::create_symlink("../notes.txt", root + "/guide/again.txt");
         fs::create_symlink("..", root + "/guide/loop");
     }
+    // Whether secret.txt cannot be read as the ordinary user (root that cannot change its
+    // file-system identity reads it).
+    bool secret_hidden() const {
+        const AsOrdinaryUser user;
+        return !std::ifstream(root + "/secret.txt");
+    }
 };
 
 struct Read {
@@ -112,6 +119,7 @@ std::string warning_about(const std::vector<std::string>& warnings, const std::s
 
 TEST(Folder, EveryTextFileBecomesARecordOfItsFieldsInSortedOrder) {
     const DocumentFolder f;
+    if (!f.secret_hidden()) GTEST_SKIP() << "this user reads every file";
     const Read r = read_folder(f.root);
     struct Expected {
         std::string path, title, text;
@@ -140,6 +148,7 @@ TEST(Folder, EveryTextFileBecomesARecordOfItsFieldsInSortedOrder) {
 
 TEST(Folder, FilesLeftOutAreCountedByReasonAndNamed) {
     const DocumentFolder f;
+    if (!f.secret_hidden()) GTEST_SKIP() << "this user reads every file";
     const Read r = read_folder(f.root);
     const std::vector<std::pair<std::string, std::string>> skips = {
         {"2 left out as binary files", "data.bin (a zero byte at offset 3), latin.txt (bytes that are not UTF-8 at offset 3)"},
@@ -242,6 +251,7 @@ TEST(Folder, AFolderThatIsNoneIsAnError) {
 
 TEST(Folder, BuiltDatabaseFindsDocumentsByWordTitlePathAndYearAndChecksClean) {
     const DocumentFolder f;
+    if (!f.secret_hidden()) GTEST_SKIP() << "this user reads every file";
     const DefinitionResult dr = infer_definition(f.root, InputFormat::Folder);
     ASSERT_TRUE(dr.ok) << dr.error;
     EXPECT_EQ(dr.def.base, "DOCS");
