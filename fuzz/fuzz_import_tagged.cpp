@@ -1,5 +1,46 @@
-// The tagged importer (and the definition it infers, and a build from its records).
+// The tagged importer (and the definition it infers, and a build from its records); and the
+// same input read in small pieces on several threads gives the same records and error as
+// read in one go.
 #include "import_common.h"
+
+namespace {
+
+// The records (at most a few hundred) and the error of reading path under def.
+std::pair<std::vector<dkbuild::Record>, std::string> ReadTagged(const std::string& path, const dkbuild::DbDefinition& def) {
+    std::vector<dkbuild::Record> records;
+    std::string error;
+    auto next = dkbuild::open_input(path, dkbuild::InputFormat::Tagged, def, &error, [](const std::string&) {});
+    if (!next) return {records, error};
+    try {
+        dkbuild::Record r;
+        while (records.size() < 300 && next(r)) {
+            records.push_back(r);
+            r = {};
+        }
+    } catch (const dkbuild::InputError& e) {
+        error = e.what();
+    }
+    return {records, error};
+}
+
+void CheckPiecesReadAsOneGo(const std::string& path) {
+    auto inferred = dkbuild::infer_definition(path, dkbuild::InputFormat::Tagged);
+    if (!inferred.ok) return;
+    dkbuild::DbDefinition one = inferred.def;
+    one.threads = 1;
+    dkbuild::DbDefinition pieces = inferred.def;
+    pieces.threads = 3;
+    pieces.piece_bytes = 5;
+    const auto [want, want_error] = ReadTagged(path, one);
+    const auto [got, got_error] = ReadTagged(path, pieces);
+    DKFUZZ_CHECK(got_error == want_error, "read in pieces, the error differs: " + got_error + " / " + want_error);
+    DKFUZZ_CHECK(got.size() == want.size(), "read in pieces, the number of records differs");
+    for (size_t k = 0; k < want.size(); ++k)
+        DKFUZZ_CHECK(got[k].fields == want[k].fields && got[k].origin == want[k].origin,
+                     "read in pieces, record " + std::to_string(k) + " differs");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dkfuzz;
@@ -7,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = WorkDir() + "/input.txt";
     WriteHostFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     ImportAndBuild(path, dkbuild::InputFormat::Tagged);
+    CheckPiecesReadAsOneGo(path);
     return 0;
 }

@@ -269,7 +269,7 @@ struct TaggedPiece {
 class TaggedCutter {
 public:
     TaggedCutter(const std::string& path, size_t piece_bytes)
-        : f_(open_file(path, "rb")), piece_(std::max<size_t>(piece_bytes, 1)) {}
+        : path_(path), f_(open_file(path, "rb")), piece_(std::max<size_t>(piece_bytes, 1)) {}
     bool ok() const { return static_cast<bool>(f_); }
     bool cut(TaggedPiece& piece) {
         std::string& buf = piece.text;
@@ -282,7 +282,11 @@ public:
                 buf.resize(old + piece_);
                 const size_t got = std::fread(buf.data() + old, 1, piece_, f_.get());
                 buf.resize(old + got);
-                if (got == 0) f_.reset();
+                if (got == 0) {
+                    // A read that fails is not the end of the input: the piece stops there.
+                    if (std::ferror(f_.get())) piece.failure = std::make_exception_ptr(InputError(path_ + ": cannot be read"));
+                    f_.reset();
+                }
             }
             if (!f_) break;
             if (const size_t end = last_blank_line_end(buf, checked); end != std::string::npos) {
@@ -293,7 +297,7 @@ public:
             const size_t nl = buf.rfind('\n');
             checked = nl == std::string::npos ? 0 : nl + 1;
         }
-        if (buf.empty()) return false;
+        if (buf.empty() && !piece.failure) return false;
         piece.first_line = lines_;
         piece.bytes = buf.size();
         lines_ += static_cast<long>(std::count(buf.begin(), buf.end(), '\n'));
@@ -314,6 +318,7 @@ private:
         return std::string::npos;
     }
 
+    std::string path_;
     FilePtr f_;
     size_t piece_;
     std::string carry_;  // the start of the next piece
@@ -337,6 +342,7 @@ void read_tagged_piece(const Common& common, TaggedPiece& piece) {
     TextMaker maker{common.maker.form, common.maker.strict, {}, {}, {}};
     std::unordered_map<std::string, int> by_raw_name;
     Stanza s;
+    const std::exception_ptr cut_failure = std::exchange(piece.failure, nullptr);
     try {
         std::string err;
         while (reader.next(s, &err)) {
@@ -363,6 +369,7 @@ void read_tagged_piece(const Common& common, TaggedPiece& piece) {
     } catch (...) {
         piece.failure = std::current_exception();
     }
+    if (!piece.failure) piece.failure = cut_failure;
     piece.text = {};
 }
 

@@ -100,6 +100,15 @@ TEST(Import, TaggedTextErrorsNameTheLine) {
     EXPECT_NE(err.find("bad.txt:3: expected \"Field: value\""), std::string::npos) << err;
 }
 
+TEST(Import, TaggedTextThatCannotBeReadIsAnErrorNotAnEnd) {
+    // A directory opens but gives a read error, as a failing disk would part way.
+    TempDir dir;
+    std::string err;
+    const auto recs = read_all(dir.str(), InputFormat::Tagged, three_fields(), &err);
+    EXPECT_TRUE(recs.empty());
+    EXPECT_EQ(err, dir.str() + ": cannot be read");
+}
+
 TEST(Import, CsvQuotingFollowsRfc4180) {
     TempDir dir;
     write_file(dir.file("in.csv"),
