@@ -84,10 +84,18 @@ long decode_utf8(std::string_view text, size_t& i) {
 
 // The nearest code page 437 text of a character the tables above lack, from the C
 // library's transliteration (\u0169 -> u, \u0142 -> l, \u2192 -> ->); "" when nothing fits.
-// Results are kept, since real text repeats the same few characters. The C library takes
-// its transliteration rules from the locale; the C locale knows only a few, so the
-// conversion runs in a UTF-8 locale for this thread alone (the process's stays as it is).
+// Results are kept, since real text repeats the same few characters: by each thread too,
+// so that threads converting text side by side do not wait on one another for the shared
+// ones. The C library takes its transliteration rules from the locale; the C locale knows
+// only a few, so the conversion runs in a UTF-8 locale for this thread alone (the process's
+// stays as it is).
+std::string transliterate_shared(char32_t cp);
 std::string transliterate(char32_t cp) {
+    thread_local std::map<char32_t, std::string> mine;
+    if (const auto it = mine.find(cp); it != mine.end()) return it->second;
+    return mine.emplace(cp, transliterate_shared(cp)).first->second;
+}
+std::string transliterate_shared(char32_t cp) {
     static std::mutex lock;
     static std::map<char32_t, std::string> known;
     static iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-32LE");
