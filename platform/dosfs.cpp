@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -528,10 +529,14 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// Copies every byte of from (a host path) to the open stream; false on a failure.
-bool copy_into(const std::string& from, std::FILE* to) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) return false;
+// Copies every byte of an open descriptor (which it closes) to the open stream; false on
+// a failure.
+bool copy_into(int from, std::FILE* to) {
+    std::FILE* in = ::fdopen(from, "rb");
+    if (!in) {
+        ::close(from);
+        return false;
+    }
     char buf[1 << 16];
     bool ok = true;
     for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, to) == n;
@@ -616,57 +621,116 @@ void remove_if_killed(const std::vector<std::string>& host_paths) {
 }
 
 bool ReplacementFile::open_host(const std::string& host_target, bool append) {
-    discard();
-    struct stat st {};
-    const bool exists = ::stat(host_target.c_str(), &st) == 0;
-    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        file_.fp_ = std::fopen(host_target.c_str(), append ? "ab" : "wb");
-        return file_.fp_ != nullptr;
-    }
-    if (exists && !S_ISREG(st.st_mode)) return false;  // a directory is not replaced
-    const fs::path target(host_target);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
-    file_.fp_ = ::fdopen(fd, "wb");
-    if (!file_.fp_) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    temp_ = pattern;
-    target_ = host_target;
-    if (append && exists && !copy_into(host_target, file_.fp_)) {
-        discard();
-        return false;
-    }
-    return true;
+    return open_target(host_target, nullptr, append);
 }
 
 bool ReplacementFile::open(const std::string& dos_target, bool append) {
     const auto host = to_host_path(dos_target);
-    return host && open_host(*host, append);
+    if (!host) return false;
+    const auto root = drive_root(split_drive(dos_target).first);
+    const bool whole_machine = !root || fs::path(*root).lexically_normal() == "/";
+    return open_target(*host, whole_machine ? nullptr : &*root, append);
+}
+
+namespace {
+
+// Opens a host path, beneath root when one is given (open_beneath).
+int open_maybe_beneath(const std::string* root, const std::string& host_path, int flags) {
+    return root ? open_beneath(*root, host_path, flags) : ::open(host_path.c_str(), flags, 0666);
+}
+
+// A name for a temporary file beside `name`: ".name." and six random letters and digits.
+std::string temporary_name(const std::string& name) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 random{std::random_device{}()};
+    std::string out = "." + name + ".";
+    for (int k = 0; k < 6; ++k) out += kChars[random() % (sizeof kChars - 1)];
+    return out;
+}
+
+constexpr int kTemporaryNameTries = 100;
+
+}  // namespace
+
+bool ReplacementFile::open_target(const std::string& host_target, const std::string* root, bool append) {
+    discard();
+    const fs::path target(host_target);
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return false;
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int dir = open_maybe_beneath(root, parent.string(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    struct stat st {};
+    const bool exists = ::fstatat(dir, name.c_str(), &st, 0) == 0;
+    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(dir);
+        const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+        const int fd = open_maybe_beneath(root, host_target, flags);
+        if (fd < 0) return false;
+        file_.fp_ = ::fdopen(fd, append ? "ab" : "wb");
+        if (!file_.fp_) ::close(fd);
+        return file_.fp_ != nullptr;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {  // a directory is not replaced
+        ::close(dir);
+        return false;
+    }
+    int fd = -1;
+    for (int k = 0; k < kTemporaryNameTries && fd < 0; ++k) {
+        temp_name_ = temporary_name(name);
+        fd = ::openat(dir, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        ::close(dir);
+        temp_name_.clear();
+        return false;
+    }
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    dir_ = dir;
+    target_name_ = name;
+    temp_ = (parent / temp_name_).string();
+    file_.fp_ = ::fdopen(fd, "wb");
+    if (!file_.fp_) {
+        ::close(fd);
+        discard();
+        return false;
+    }
+    if (append && exists) {
+        const int in = open_maybe_beneath(root, host_target, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (in < 0 || !copy_into(in, file_.fp_)) {
+            discard();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReplacementFile::close_directory() {
+    if (dir_ >= 0) ::close(dir_);
+    dir_ = -1;
+    temp_.clear();
+    temp_name_.clear();
+    target_name_.clear();
 }
 
 bool ReplacementFile::commit() {
     if (!file_.fp_) return false;
-    const bool direct = temp_.empty();
+    const bool direct = dir_ < 0;
     const bool written = file_.flush() && !file_.error() && (direct || ::fsync(::fileno(file_.fp_)) == 0);
     const bool closed = std::fclose(file_.fp_) == 0;
     file_.fp_ = nullptr;
     if (direct) return written && closed;
-    const bool done = written && closed && ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!done) ::unlink(temp_.c_str());
-    temp_.clear();
+    const bool done = written && closed && ::renameat(dir_, temp_name_.c_str(), dir_, target_name_.c_str()) == 0;
+    if (!done) ::unlinkat(dir_, temp_name_.c_str(), 0);
+    close_directory();
     return done;
 }
 
 void ReplacementFile::discard() {
     file_.close();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
+    if (dir_ >= 0 && !temp_name_.empty()) ::unlinkat(dir_, temp_name_.c_str(), 0);
+    close_directory();
 }
 
 bool file_exists(const std::string& dos_path) {

@@ -148,7 +148,8 @@ void remove_if_killed(const std::vector<std::string>& host_paths);
 // A file written under a unique temporary name beside its target and renamed over the
 // target by commit(), so that the target holds its old contents or the whole new file:
 // a failed write, an exception or an interruption never leaves a partial one (without
-// commit() the temporary file is removed).
+// commit() the temporary file is removed). The temporary file is made in the target's
+// directory as it was resolved when opened, and renamed within it.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -160,6 +161,9 @@ public:
     // A target that is a device or a FIFO (/dev/null, a pipe) is written directly: there
     // is no file to replace.
     bool open_host(const std::string& host_target, bool append = false);
+    // The target as a DOS path: its directory is found beneath the drive's directory as
+    // File::open finds a file (no symbolic link leads out of it), so that neither the
+    // temporary file nor the renamed one ever lies outside the drive.
     bool open(const std::string& dos_target, bool append = false);
     File& file() { return file_; }
     // Writes what is buffered, closes and renames into place; false when any of it failed
@@ -170,8 +174,12 @@ public:
     [[nodiscard]] const std::string& temp_path() const { return temp_; }
 
 private:
+    // root: the directory the target must stay beneath (nothing: the whole machine).
+    bool open_target(const std::string& host_target, const std::string* root, bool append);
+    void close_directory();
     File file_;
-    std::string temp_, target_;
+    int dir_ = -1;  // the target's directory while a temporary file is open
+    std::string temp_, temp_name_, target_name_;
 };
 
 // Bytes of an open file seen in memory, read-only, without copying them (the file's pages

@@ -1,8 +1,11 @@
 // DOS drives, paths and directory entries over the host file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 #include "platform/dosfs.h"
@@ -101,4 +104,55 @@ TEST(DosFiles, OpenReadSeekRenameRemove) {
     EXPECT_TRUE(plat::remove_file("leftside.gbg"));
     EXPECT_FALSE(plat::remove_file("leftside.gbg"));
     EXPECT_FALSE(f.open(".", "rb"));  // a directory is not a file
+}
+
+// A replaced file is written under a temporary name in the target's own directory, found
+// beneath the drive as the target is: a symbolic link in the drive leads neither the
+// temporary file nor the renamed one out of it.
+TEST(DosFiles, ReplacementStaysInTheTargetsDirectoryBeneathTheDrive) {
+    dkt::TempDir outside;
+    outside.write("FAR.SET", "old");
+    dkt::TempDir drive;
+    fs::create_directory(drive.path() / "SUB");
+    fs::create_directory_symlink(outside.path(), drive.path() / "OUT");
+    fs::create_symlink(outside.path() / "FAR.SET", drive.path() / "LINK.SET");
+    plat::map_drive('E', drive.path().string());
+    const auto names_in = [](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    {  // beside the target while written, then renamed over it
+        plat::ReplacementFile f;
+        ASSERT_TRUE(f.open("E:\\SUB\\X.SET"));
+        EXPECT_EQ(fs::canonical(fs::path(f.temp_path()).parent_path()), fs::canonical(drive.path() / "SUB"));
+        ASSERT_EQ(f.file().write("new", 3), 3u);
+        ASSERT_TRUE(f.commit());
+        EXPECT_EQ(dkt::ReadFile(drive.path() / "SUB" / "X.SET"), "new");
+        EXPECT_EQ(names_in(drive.path() / "SUB"), std::vector<std::string>{"X.SET"});
+    }
+    {  // a directory that is a link out of the drive is refused
+        plat::ReplacementFile f;
+        EXPECT_FALSE(f.open("E:\\OUT\\X.SET"));
+        EXPECT_FALSE(f.commit());
+        EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"FAR.SET"});
+    }
+    {  // a link out of the drive as the target is replaced by the new file, in the drive
+        plat::ReplacementFile f;
+        ASSERT_TRUE(f.open("E:\\LINK.SET"));
+        EXPECT_EQ(fs::canonical(fs::path(f.temp_path()).parent_path()), fs::canonical(drive.path()));
+        ASSERT_EQ(f.file().write("mine", 4), 4u);
+        ASSERT_TRUE(f.commit());
+        EXPECT_EQ(dkt::ReadFile(outside.path() / "FAR.SET"), "old");
+        EXPECT_FALSE(fs::is_symlink(drive.path() / "LINK.SET"));
+        EXPECT_EQ(dkt::ReadFile(drive.path() / "LINK.SET"), "mine");
+    }
+    {  // not committed: no file, no temporary file
+        plat::ReplacementFile f;
+        ASSERT_TRUE(f.open("E:\\SUB\\Y.SET"));
+        f.discard();
+        EXPECT_EQ(names_in(drive.path() / "SUB"), std::vector<std::string>{"X.SET"});
+    }
 }
