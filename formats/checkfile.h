@@ -7,7 +7,8 @@
 // shorter): the whole posting file in blocks of 1 KiB, the whole level-2 file in blocks of
 // 2 KiB (the term blocks of an index are whole blocks of its part), each index's run of
 // level-3 entries as one block, the year table's header as one block and its records in
-// blocks of 64 KiB.
+// blocks of 64 KiB, the whole skip file in blocks of 4 KiB (a check file made before the
+// skip file was covered has no part for it, and still reads).
 //
 // Layout, all integers little-endian:
 //   0   8 bytes  magic "DKCHECK1"
@@ -16,9 +17,9 @@
 //   16  u64      number of block CRCs C
 //   24  u64      zero
 //   32  P x 32   parts: u32 file (0 posting file, 1 level-2 file, 2 level-3 file, 3 year
-//                table), u32 block size in bytes (at least 1), u64 offset of the part in
-//                its file, u64 its length in bytes, u64 index of its first block CRC (each
-//                part's CRCs follow the previous part's)
+//                table, 4 skip file), u32 block size in bytes (at least 1), u64 offset of
+//                the part in its file, u64 its length in bytes, u64 index of its first
+//                block CRC (each part's CRCs follow the previous part's)
 //   32+32P C x 4 the CRC-32C of each block, part by part
 // The file is exactly 32 + 32 P + 4 C bytes; a part has ceil(length / block size) CRCs.
 #pragma once
@@ -39,9 +40,10 @@ inline constexpr size_t kCheckPartBytes = 32;
 inline constexpr uint32_t kCheckPostingBlock = 1024;
 inline constexpr uint32_t kCheckLevel2Block = 2048;
 inline constexpr uint32_t kCheckYearBlock = 65536;
+inline constexpr uint32_t kCheckSkipBlock = 4096;
 
-enum class CheckedFile : uint32_t { Postings = 0, Level2 = 1, Level3 = 2, YearTable = 3 };
-inline constexpr uint32_t kCheckedFiles = 4;
+enum class CheckedFile : uint32_t { Postings = 0, Level2 = 1, Level3 = 2, YearTable = 3, SkipFile = 4 };
+inline constexpr uint32_t kCheckedFiles = 5;
 
 // The check file's name for a posting file's name, as SkipFileName makes the skip file's.
 std::string CheckFileName(const std::string& posting_name);

@@ -95,7 +95,8 @@ std::optional<SkipList> SkipFile::find(uint64_t offset, uint32_t count) const {
     if (s.first_start > starts_ || starts_ - s.first_start < blocks) return std::nullopt;
     SkipList list{offset, count, block_,
                   bytes_.subspan(kSkipHeaderBytes + size_t{lists_} * kSkipListBytes + size_t{s.first_start} * 4,
-                                 static_cast<size_t>(blocks) * 4)};
+                                 static_cast<size_t>(blocks) * 4),
+                  kSkipHeaderBytes + uint64_t{lo} * kSkipListBytes};
     uint32_t descents = 0;  // without branches: a sound file has none
     for (size_t j = 1; j < list.blocks(); ++j) descents |= static_cast<uint32_t>(list.start(j) < list.start(j - 1));
     if (descents != 0) return std::nullopt;

@@ -77,6 +77,7 @@ struct SkipList {
     uint32_t count = 0;
     uint32_t block = 0;
     std::span<const uint8_t> starts;  // 4 bytes per block
+    uint64_t entry_offset = 0;        // where the list's entry lies in the file
     [[nodiscard]] size_t blocks() const { return starts.size() / 4; }
     // j < blocks(); read in place (little-endian, as the file is).
     [[nodiscard]] uint32_t start(size_t j) const {

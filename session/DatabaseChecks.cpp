@@ -4,6 +4,7 @@
 
 #include "delvekit.h"
 #include "formats/crc32c.h"
+#include "formats/skipfile.h"
 #include "runstate.h"
 #include "platform/dosfs.h"
 
@@ -50,12 +51,13 @@ void Load(ChecksState& st) {
     st.opened = std::move(o);
 }
 
-const char* FileName(fmt::CheckedFile file) {
+std::string FileName(fmt::CheckedFile file) {
     switch (file) {
-        case fmt::CheckedFile::Postings: return DbName[kPostingFile].c_str();
-        case fmt::CheckedFile::Level2: return DbName[kLevel2File].c_str();
-        case fmt::CheckedFile::Level3: return DbName[kLevel3File].c_str();
-        case fmt::CheckedFile::YearTable: return YearFile.c_str();
+        case fmt::CheckedFile::Postings: return DbName[kPostingFile];
+        case fmt::CheckedFile::Level2: return DbName[kLevel2File];
+        case fmt::CheckedFile::Level3: return DbName[kLevel3File];
+        case fmt::CheckedFile::YearTable: return YearFile;
+        case fmt::CheckedFile::SkipFile: return fmt::SkipFileName(DbName[kPostingFile]);
     }
     return "";
 }
@@ -75,7 +77,7 @@ std::string CheckMismatchMessage(fmt::CheckedFile file, const fmt::CheckPart& p,
     if (check.file && !check.file->own_crc_matches())
         return "THE CHECK FILE " + check.name + " IS DAMAGED: its own CRC does not match";
     const uint64_t from = p.block_offset(j);
-    return std::string(FileName(file)) + " DOES NOT MATCH ITS CHECK FILE " +
+    return FileName(file) + " DOES NOT MATCH ITS CHECK FILE " +
            DatabaseChecks().name + " IN BYTES " + std::to_string(from) + " TO " +
            std::to_string(from + p.block_length(j) - 1);
 }
@@ -94,6 +96,30 @@ std::optional<std::string> VerifyDatabaseBlocks(fmt::CheckedFile file, uint64_t 
     return std::nullopt;
 }
 
+bool CheckFileCovers(fmt::CheckedFile file) {
+    const DatabaseCheck& check = DatabaseChecks();
+    return check.state == DatabaseCheck::State::Loaded && check.file->starting(file, 0).has_value();
+}
+
+std::optional<std::string> VerifyDatabaseRange(fmt::CheckedFile file, std::span<const uint8_t> whole, uint64_t from,
+                                               uint64_t n) {
+    const DatabaseCheck& check = DatabaseChecks();
+    if (check.state != DatabaseCheck::State::Loaded || n == 0) return std::nullopt;
+    const auto part = check.file->covering(file, from, n);
+    if (!part) {
+        if (!check.file->starting(file, 0)) return std::nullopt;  // a file it does not cover
+        return FileName(file) + " DOES NOT MATCH ITS CHECK FILE " + check.name + ": ITS SIZE DIFFERS";
+    }
+    if (part->offset + part->length > whole.size())
+        return FileName(file) + " DOES NOT MATCH ITS CHECK FILE " + check.name + ": ITS SIZE DIFFERS";
+    const uint64_t last = (from + n - 1 - part->offset) / part->block;
+    for (uint64_t j = (from - part->offset) / part->block; j <= last; ++j) {
+        const auto bytes = whole.subspan(static_cast<size_t>(part->block_offset(j)), static_cast<size_t>(part->block_length(j)));
+        if (fmt::Crc32c(bytes) != part->crc(j)) return CheckMismatchMessage(file, *part, j);
+    }
+    return std::nullopt;
+}
+
 SequentialCheck::SequentialCheck(fmt::CheckedFile file, uint64_t size) : file_(file) {
     const DatabaseCheck& check = DatabaseChecks();
     if (check.state != DatabaseCheck::State::Loaded) return;
@@ -103,7 +129,7 @@ SequentialCheck::SequentialCheck(fmt::CheckedFile file, uint64_t size) : file_(f
     uint64_t end = 0;
     for (auto p = part_; p && p->length > 0; p = check.file->starting(file, end)) end += p->length;
     if (end != size)
-        problem_ = std::string(FileName(file)) + " DOES NOT MATCH ITS CHECK FILE " + check.name + ": ITS SIZE DIFFERS";
+        problem_ = FileName(file) + " DOES NOT MATCH ITS CHECK FILE " + check.name + ": ITS SIZE DIFFERS";
 }
 
 std::optional<std::string> SequentialCheck::add(std::span<const uint8_t> bytes) {

@@ -29,6 +29,15 @@ void ReloadDatabaseCheck();
 // `bytes` are the file's bytes from offset on, a whole number of the covering part's blocks
 // from a block's start (the part's last block may be shorter).
 std::optional<std::string> VerifyDatabaseBlocks(fmt::CheckedFile file, uint64_t offset, std::span<const uint8_t> bytes);
+// Bytes [from, from + n) of a file seen whole in memory (`whole` from its first byte),
+// verified by every block of the file's part that holds one of them: nothing when they
+// match or the check file has no part for the file (CheckFileCovers), else the message that
+// names the file and the block (also when the file's size is not the part's).
+std::optional<std::string> VerifyDatabaseRange(fmt::CheckedFile file, std::span<const uint8_t> whole, uint64_t from,
+                                               uint64_t n);
+// Whether the session's check file is loaded and has a part for that file (one made before
+// the skip file was covered has none for it).
+bool CheckFileCovers(fmt::CheckedFile file);
 // The message for block j of part p of file, read with a CRC other than the check file's.
 std::string CheckMismatchMessage(fmt::CheckedFile file, const fmt::CheckPart& p, uint64_t j);
 

@@ -1,8 +1,11 @@
 // A record looked up in a long posting list through the database's skip file: the block
 // that can hold it is found from the blocks' first records and read alone.
 #include <algorithm>
+#include <utility>
 
 #include "formats/skipfile.h"
+#include "runstate.h"
+#include "session/databasechecks.h"
 #include "srch/srch_internal.h"
 
 namespace dk::srch {
@@ -21,6 +24,22 @@ SkipData& Skips() {
     return skips;
 }
 
+// A check file made before it covered the skip file, said once in the run.
+struct SkipCoverNotice {
+    bool said = false;
+};
+
+// Whether bytes [from, from + n) of the skip file match the check file; when they do not,
+// the skip file is dropped for the rest of the search (lists are read whole), with a notice.
+bool SkipBytesVerified(uint64_t from, uint64_t n) {
+    SkipData& d = Skips();
+    const auto problem = VerifyDatabaseRange(fmt::CheckedFile::SkipFile, {d.view.data(), d.view.size()}, from, n);
+    if (!problem) return true;
+    DropSkips();
+    ShowNotice("THE SKIP FILE IS NOT USED: " + *problem);
+    return false;
+}
+
 const fmt::SkipFile* OpenSkips() {
     SkipData& d = Skips();
     if (!d.tried) {
@@ -32,6 +51,11 @@ const fmt::SkipFile* OpenSkips() {
             if (size > 0 && d.view.map(d.file, 0, static_cast<size_t>(size)))
                 d.parsed = fmt::SkipFile::Parse({d.view.data(), d.view.size()}, static_cast<uint64_t>(posting_bytes));
             if (!d.parsed) ShowNotice("THE SKIP FILE " + name + " IS NOT USED: IT DOES NOT FIT THE POSTING FILE");
+            else SkipBytesVerified(0, fmt::kSkipHeaderBytes);
+            const bool uncovered = DatabaseChecks().state == DatabaseCheck::State::Loaded &&
+                                   !CheckFileCovers(fmt::CheckedFile::SkipFile);
+            if (d.parsed && uncovered && !std::exchange(RunState<SkipCoverNotice>().said, true))
+                Report().unverified("SKIP FILE NOT VERIFIED: " + DatabaseChecks().name + " HAS NO CRC OF " + name);
         }
     }
     return d.parsed ? &*d.parsed : nullptr;
@@ -59,6 +83,9 @@ std::optional<ListProbe> ListProbe::For(const SearchSetData& set) {
     if (!skips) return std::nullopt;
     auto list = skips->find(static_cast<uint64_t>(set.MainAddr), static_cast<uint32_t>(set.Count));
     if (!list) return std::nullopt;
+    const auto starts_at = static_cast<uint64_t>(list->starts.data() - Skips().view.data());
+    if (!SkipBytesVerified(list->entry_offset, fmt::kSkipListBytes) || !SkipBytesVerified(starts_at, list->starts.size()))
+        return std::nullopt;
     return ListProbe(*list);
 }
 

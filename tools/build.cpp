@@ -985,16 +985,21 @@ bool Builder::write_config() {
 }
 
 // The skip file and the check file, from the finished database files (the routines of
-// delvekit-build skips and checksums), side by side: the check file covers every file
-// but the skip file, so it can be made once the others are written.
+// delvekit-build skips and checksums), side by side: the check file's parts for the other
+// files are made while the skip file is written, and its part for the skip file after.
 bool Builder::write_skips_and_checks() {
     note_progress("writing the skip and check files", true);
     created_.push_back(path(dk::fmt::SkipFileName(names_.postings)));
     created_.push_back(path(dk::fmt::CheckFileName(names_.postings)));
     SkipResult s;
-    std::thread skips([&] { s = write_skip_file(path(names_.cfg), dir_); });
-    const ChecksumResult c = write_check_file(path(names_.cfg), dir_);
-    skips.join();
+    std::thread skips([&] { s = write_skip_file_alone(path(names_.cfg), dir_); });
+    bool joined = false;
+    const ChecksumResult c = write_check_file(path(names_.cfg), dir_, [&] {
+        skips.join();
+        joined = true;
+        return s.ok;
+    });
+    if (!joined) skips.join();
     if (!s.ok) return fail(s.error);
     for (const auto& w : s.left_out) result_.warnings.push_back("skip file: " + w);
     if (!c.ok) return fail(c.error);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <unordered_map>
 
@@ -514,7 +515,9 @@ void Checker::check_check_file() {
     if (!file) return problem("check file " + path + ": " + why + again);
     const auto now = check_parts(cfg_, root_, &why);
     if (!now) return problem("check file " + path + ": " + why);
-    const char* names[] = {"the posting file", "the level-2 index file", "the level-3 index file", "the year table"};
+    const char* names[] = {"the posting file", "the level-2 index file", "the level-3 index file", "the year table",
+                           "the skip file"};
+    static_assert(std::size(names) == dk::fmt::kCheckedFiles);
     // Each part of the file against the same part made now; every part made now must be there.
     std::vector<bool> matched(now->size(), false);
     for (uint32_t k = 0; k < file->parts(); ++k) {
@@ -524,6 +527,8 @@ void Checker::check_check_file() {
             return p.file == stored.file && p.offset == stored.offset && p.block == stored.block;
         });
         if (same == now->end()) {
+            // The skip file is optional: a database without one is read without it.
+            if (stored.file == dk::fmt::CheckedFile::SkipFile && !skip_) continue;
             problem(what + ": a part at byte " + std::to_string(stored.offset) + " that the database no longer has" + again);
             continue;
         }
@@ -540,10 +545,18 @@ void Checker::check_check_file() {
             break;  // the first mismatch of a part is enough
         }
     }
-    for (size_t k = 0; k < now->size(); ++k)
-        if (!matched[k])
-            problem(std::string("check file: ") + names[static_cast<uint32_t>((*now)[k].file)] + ": the part at byte " +
-                    std::to_string((*now)[k].offset) + " is not in it" + again);
+    // A check file made before the skip file was covered still serves: the skip file is
+    // used unverified (the program says so once).
+    const bool made_before_skips_were_covered = !file->starting(dk::fmt::CheckedFile::SkipFile, 0);
+    for (size_t k = 0; k < now->size(); ++k) {
+        if (matched[k]) continue;
+        if ((*now)[k].file == dk::fmt::CheckedFile::SkipFile && made_before_skips_were_covered) {
+            note("check file " + path + ": does not cover the skip file, which searches then use unverified" + again);
+            continue;
+        }
+        problem(std::string("check file: ") + names[static_cast<uint32_t>((*now)[k].file)] + ": the part at byte " +
+                std::to_string((*now)[k].offset) + " is not in it" + again);
+    }
 }
 
 }  // namespace

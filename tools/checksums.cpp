@@ -1,7 +1,8 @@
 // The check file of a database, made from the database's own files (configuration, posting,
-// level-2 and level-3 files, year table), so that one routine serves a fresh build and an
+// level-2 and level-3 files, year table, skip file), so that one routine serves a fresh build and an
 // existing database, and the checker compares a check file with what it would be now.
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "dkbuild.h"
@@ -32,10 +33,33 @@ bool AddStretch(InputFile& file, CheckPartEntry& part, uint64_t offset, uint64_t
     return true;
 }
 
+std::string skip_path_of(const DbConfig& cfg, const std::string& root_dir) {
+    return host_path(root_dir, dk::fmt::SkipFileName(cfg.paths[0]));
+}
+
+std::string check_path_of(const DbConfig& cfg, const std::string& root_dir) {
+    return host_path(root_dir, dk::fmt::CheckFileName(cfg.paths[0]));
+}
+
+bool is_skip_part(const CheckPartEntry& p) { return p.file == CheckedFile::SkipFile; }
+
 }  // namespace
 
+bool add_skip_check_part(const DbConfig& cfg, const std::string& root_dir, std::vector<dk::fmt::CheckPartEntry>& parts,
+                         std::string* error) {
+    InputFile skips;
+    if (!skips.open(skip_path_of(cfg, root_dir))) return true;  // no skip file: nothing to cover
+    CheckPartEntry part(CheckedFile::SkipFile, dk::fmt::kCheckSkipBlock, 0);
+    if (!AddStretch(skips, part, 0, skips.size())) {
+        if (error) *error = "the skip file " + skip_path_of(cfg, root_dir) + " cannot be read";
+        return false;
+    }
+    parts.push_back(std::move(part));
+    return true;
+}
+
 std::optional<std::vector<dk::fmt::CheckPartEntry>> check_parts(const DbConfig& cfg, const std::string& root_dir,
-                                                                 std::string* error) {
+                                                                 std::string* error, CheckCover cover) {
     const auto fail = [error](const std::string& why) -> std::optional<std::vector<CheckPartEntry>> {
         if (error) *error = why;
         return std::nullopt;
@@ -78,18 +102,57 @@ std::optional<std::vector<dk::fmt::CheckPartEntry>> check_parts(const DbConfig& 
             if (!AddStretch(years, parts.back(), head, size - head)) return fail("the year table cannot be read");
         }
     }
+    if (cover == CheckCover::All && !add_skip_check_part(cfg, root_dir, parts, error)) return std::nullopt;
     return parts;
 }
 
-ChecksumResult write_check_file(const std::string& cfg_path, const std::string& root_dir) {
+ChecksumResult write_check_file(const std::string& cfg_path, const std::string& root_dir,
+                                const std::function<bool()>& skip_file_written) {
     ChecksumResult r;
     const auto cfg = read_config(cfg_path, &r.error);
     if (!cfg) return r;
-    r.path = host_path(root_dir, dk::fmt::CheckFileName(cfg->paths[0]));
-    const auto parts = check_parts(*cfg, root_dir, &r.error);
+    r.path = check_path_of(*cfg, root_dir);
+    auto parts = check_parts(*cfg, root_dir, &r.error, CheckCover::AllButSkipFile);
     if (!parts) return r;
+    if (skip_file_written && !skip_file_written()) {
+        r.error = "the skip file was not written";
+        return r;
+    }
+    if (!add_skip_check_part(*cfg, root_dir, *parts, &r.error)) return r;
     if (!replace_file(r.path, dk::fmt::EncodeCheckFile(*parts), r.error)) return r;
     r.parts = static_cast<long long>(parts->size());
+    r.ok = true;
+    return r;
+}
+
+ChecksumResult update_check_file_skip_part(const std::string& cfg_path, const std::string& root_dir) {
+    ChecksumResult r;
+    const auto cfg = read_config(cfg_path, &r.error);
+    if (!cfg) return r;
+    r.path = check_path_of(*cfg, root_dir);
+    const auto bytes = read_whole_file(r.path);
+    if (!bytes) {
+        r.ok = true;  // no check file: nothing to keep in step
+        return r;
+    }
+    std::string why;
+    const auto file = dk::fmt::CheckFile::Parse(as_bytes(*bytes), &why);
+    if (!file) {
+        r.error = "the check file " + r.path + " is damaged (" + why + "): delvekit-build checksums writes it anew";
+        return r;
+    }
+    // Every part as it is, but the skip file's, made anew from the skip file now.
+    std::vector<CheckPartEntry> parts;
+    for (uint32_t k = 0; k < file->parts(); ++k) {
+        const dk::fmt::CheckPart p = file->part(k);
+        CheckPartEntry kept(p.file, p.block, p.offset);
+        kept.length = p.length;
+        for (uint64_t j = 0; j < p.blocks(); ++j) kept.crcs.push_back(p.crc(j));
+        if (!is_skip_part(kept)) parts.push_back(std::move(kept));
+    }
+    if (!add_skip_check_part(*cfg, root_dir, parts, &r.error)) return r;
+    if (!replace_file(r.path, dk::fmt::EncodeCheckFile(parts), r.error)) return r;
+    r.parts = static_cast<long long>(parts.size());
     r.ok = true;
     return r;
 }

@@ -281,24 +281,42 @@ struct SkipResult {
     long long lists = 0;                // lists written
     std::vector<std::string> left_out;  // lists not in order or not readable, and why
 };
+// The database's check file, when it has one, is kept in step (update_check_file_skip_part).
 SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_dir,
                            uint32_t min_postings = dk::fmt::kSkipMinPostings, uint32_t block = dk::fmt::kSkipBlock);
+// The skip file alone, the check file left as it is (a build, which writes the check file
+// after).
+SkipResult write_skip_file_alone(const std::string& cfg_path, const std::string& root_dir,
+                                 uint32_t min_postings = dk::fmt::kSkipMinPostings,
+                                 uint32_t block = dk::fmt::kSkipBlock);
 
 // The check file of a database (the posting file's name with the extension "CRC"): a
 // CRC-32C of every block of the posting file, of each index's term blocks and directory
-// records and of the year table, made from the database's files as they are. Replaces the
-// file whole (through a temporary file).
+// records, of the year table and of the skip file, made from the database's files as they
+// are. Replaces the file whole (through a temporary file). skip_file_written, when given,
+// is called once the other parts are made and before the skip file is read (a build writes
+// the skip file meanwhile): false when it was not written, and no check file is written.
 struct ChecksumResult {
     bool ok = false;
     std::string error;
     std::string path;     // host path of the check file
     long long parts = 0;  // parts written
 };
-ChecksumResult write_check_file(const std::string& cfg_path, const std::string& root_dir);
+ChecksumResult write_check_file(const std::string& cfg_path, const std::string& root_dir,
+                                const std::function<bool()>& skip_file_written = {});
+// After the skip file alone was written anew: the check file's part for the skip file made
+// again, its other parts kept as they are (a damaged database is not passed as sound).
+// Nothing to do (ok) when the database has no check file.
+ChecksumResult update_check_file_skip_part(const std::string& cfg_path, const std::string& root_dir);
 // The parts the check file of the database would hold now; nothing, with *error, when a
 // file cannot be read.
+enum class CheckCover { All, AllButSkipFile };
 std::optional<std::vector<dk::fmt::CheckPartEntry>> check_parts(const DbConfig& cfg, const std::string& root_dir,
-                                                                 std::string* error);
+                                                                 std::string* error, CheckCover cover = CheckCover::All);
+// The skip file's part (none when there is no skip file) added to parts; false, with
+// *error, when it cannot be read.
+bool add_skip_check_part(const DbConfig& cfg, const std::string& root_dir, std::vector<dk::fmt::CheckPartEntry>& parts,
+                         std::string* error);
 
 // Checker: problems are errors (the program would refuse the database, read outside a file
 // or show a wrong result); notes are what the program handles correctly but this builder

@@ -171,6 +171,19 @@ bool scan_lists(const std::string& postings_path, const std::vector<LongList>& l
 
 SkipResult write_skip_file(const std::string& cfg_path, const std::string& root_dir, uint32_t min_postings,
                            uint32_t block) {
+    SkipResult r = write_skip_file_alone(cfg_path, root_dir, min_postings, block);
+    if (!r.ok) return r;
+    // The check file covers the skip file: its part for it follows the new file.
+    const ChecksumResult c = update_check_file_skip_part(cfg_path, root_dir);
+    if (!c.ok) {
+        r.ok = false;
+        r.error = c.error;
+    }
+    return r;
+}
+
+SkipResult write_skip_file_alone(const std::string& cfg_path, const std::string& root_dir, uint32_t min_postings,
+                                 uint32_t block) {
     SkipResult r;
     if (block < 2) {
         r.error = "a skip block holds at least 2 postings";

@@ -200,6 +200,7 @@ TEST(Skips, AListOfNoTermIsANote) {
     for (uint32_t k = 0; k < count; k += kBlock) list.block_starts.push_back(postings[k].record_addr);
     buildertest::write_file(db->file("TESTDB.SKP"),
                             dk::fmt::EncodeSkipFile(std::filesystem::file_size(db->file("TESTDB.PST")), kBlock, {list}));
+    ASSERT_TRUE(update_check_file_skip_part(db->cfg, db->dir.str()).ok);  // the writer keeps the check file in step
     const CheckReport c = check_database(db->cfg, db->dir.str());
     EXPECT_TRUE(c.ok()) << text_of(c.problems);
     EXPECT_NE(text_of(c.notes).find("no term has this list"), std::string::npos) << text_of(c.notes);

@@ -5,6 +5,8 @@
 // start-up or the checker says something is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,8 @@
 #include <set>
 
 #include "delvekit.h"
+#include "formats/checkfile.h"
+#include "formats/skipfile.h"
 #include "harness.h"
 #include "main/main.h"
 #include "platform/pckeys.h"
@@ -26,9 +30,10 @@ using dkt::ReadFile;
 using dkt::WriteFile;
 
 struct KeptReport : dk::SearchReport {
-    std::vector<std::string> said;
+    std::vector<std::string> said, unverified_parts;
     void notice(const std::string& text) override { said.push_back(text); }
     void failure(const std::string& text) override { said.push_back(text); }
+    void unverified(const std::string& text) override { unverified_parts.push_back(text); }
 };
 
 struct Outcome {
@@ -37,6 +42,7 @@ struct Outcome {
     std::vector<uint32_t> addresses;
     bool beyond_records = false;  // a hit names a record past the end of the record file
     std::vector<std::string> messages;  // from start-up and from the search
+    std::vector<std::string> unverified;  // what the search could not verify
 };
 
 dkbuild::DbDefinition Definition() {
@@ -107,7 +113,34 @@ std::vector<dk::SearchSetData> Query(const fs::path& sound) {
     return q;
 }
 
-Outcome Search(const fs::path& dir, const std::vector<dk::SearchSetData>& query) {
+// A query that looks records up in a long list through the skip file: eight records by
+// their identifiers (OR), then AND a word whose list is far longer than that result.
+std::vector<dk::SearchSetData> ProbingQuery(const fs::path& sound) {
+    dkbuild::DbReader db;
+    std::string error;
+    EXPECT_TRUE(db.open((sound / "DB.cfg").string(), sound.string(), &error)) << error;
+    const auto words = db.terms(0).value_or(std::vector<dkbuild::TermEntry>{});
+    const auto ids = db.terms(1).value_or(std::vector<dkbuild::TermEntry>{});
+    EXPECT_GE(words.size(), 1u);
+    EXPECT_GE(ids.size(), 8u);
+    auto set = [&](int ix, const dkbuild::TermEntry& t, int logic) {
+        dk::SearchSetData s;
+        s.IndexName = ix == 0 ? "WORDS" : "ID";
+        s.IndexNum = static_cast<int16_t>(ix);
+        s.Term1 = t.term;
+        s.Count = static_cast<int32_t>(t.count);
+        s.MainAddr = static_cast<int32_t>(db.config().indexes[static_cast<size_t>(ix)].main + t.addr);
+        s.Logic = s.SearchType = static_cast<int16_t>(logic);
+        return s;
+    };
+    std::vector<dk::SearchSetData> q;
+    constexpr int kAnd = 1, kOr = 2;
+    for (size_t i = 0; i < 8; ++i) q.push_back(set(1, ids[i * ids.size() / 8], i == 0 ? 0 : kOr));
+    q.push_back(set(0, words[0], kAnd));
+    return q;
+}
+
+Outcome Search(const fs::path& dir, const std::vector<dk::SearchSetData>& query, const dk::SearchOptions& options = {}) {
     Outcome o;
     fs::current_path(dir);  // the configuration file and the temporary hit files are there
     dkt::install_headless({}, false);
@@ -123,13 +156,14 @@ Outcome Search(const fs::path& dir, const std::vector<dk::SearchSetData>& query)
     for (size_t s = 0; s < query.size(); ++s) dk::SearchSet[s] = query[s];
     dk::NumSets = static_cast<int16_t>(query.size());
     KeptReport report;
-    o.hits = dk::ExecuteSearch(report);
+    o.hits = dk::ExecuteSearch(report, options);
     for (size_t i = 0; i < dk::HitBuffer.size() && o.hits > 0 && i < static_cast<size_t>(o.hits); ++i)
         o.addresses.push_back(dk::HitBuffer[i].RecordAddr);
     const int64_t records = dk::DBFile[dk::kRecordFile].size();
     for (const auto& e : dk::HitBuffer)
         o.beyond_records = o.beyond_records || int64_t{e.RecordAddr} + e.RecordLen > records;
     o.messages = report.said;
+    o.unverified = report.unverified_parts;
     dk::DeleteTempFiles();
     return o;
 }
@@ -283,6 +317,89 @@ TEST(DamagedDatabase, WithTheCheckFileNoChangedResultGoesUnsaidByTheSearch) {
     }
     EXPECT_EQ(copies, 600);
     EXPECT_GT(said, 300);  // most damage is read by the search and said
+    RecordProperty("said", said);
+    RecordProperty("differed", differed);
+}
+
+// The skip file is covered by the check file too: over damaged copies of a skip file with
+// lists (short lists in blocks of two postings, so that a lookup reads several block
+// starts), a search that looks records up through it never gives a changed result without
+// a word.
+TEST(DamagedDatabase, WithTheCheckFileADamagedSkipFileChangesNoResultUnsaid) {
+    dkt::TempDir tmp;
+    const fs::path sound = tmp.path() / "sound", copy = tmp.path() / "copy";
+    ASSERT_TRUE(dkt::build_checked(Definition(), Records(), sound.string()).ok);
+    const auto skips = dkbuild::write_skip_file((sound / "DB.cfg").string(), sound.string(), 2, 2);
+    ASSERT_TRUE(skips.ok) << skips.error;
+    ASSERT_GT(skips.lists, 2);
+    const auto query = ProbingQuery(sound);
+    dk::SearchOptions probing;
+    probing.probe_ratio = 2;
+    const Outcome truth = Search(sound, query, probing);
+    ASSERT_TRUE(truth.started);
+    ASSERT_GT(truth.hits, 0);
+    ASSERT_TRUE(truth.messages.empty()) << truth.messages[0];
+
+    {  // a check file made before it covered the skip file: the skip file used, said unverified
+        fs::current_path(tmp.path());
+        fs::remove_all(copy);
+        fs::copy(sound, copy);
+        std::string error;
+        const auto cfg = dkbuild::read_config((copy / "DB.cfg").string(), &error);
+        ASSERT_TRUE(cfg) << error;
+        const auto parts = dkbuild::check_parts(*cfg, copy.string(), &error, dkbuild::CheckCover::AllButSkipFile);
+        ASSERT_TRUE(parts) << error;
+        WriteFile(copy / "DB.CRC", dk::fmt::EncodeCheckFile(*parts));
+        const Outcome got = Search(copy, query, probing);
+        EXPECT_EQ(got.hits, truth.hits);
+        EXPECT_TRUE(got.messages.empty()) << got.messages[0];
+        ASSERT_EQ(got.unverified.size(), 1u);
+        EXPECT_NE(got.unverified[0].find("SKIP FILE NOT VERIFIED"), std::string::npos) << got.unverified[0];
+        const auto report = dkbuild::check_database((copy / "DB.cfg").string(), copy.string());
+        EXPECT_TRUE(report.ok()) << report.problems.front();
+        const bool noted = std::any_of(report.notes.begin(), report.notes.end(), [](const std::string& n) {
+            return n.find("does not cover the skip file") != std::string::npos;
+        });
+        EXPECT_TRUE(noted) << "the checker notes a check file that does not cover the skip file";
+    }
+    const std::string original = ReadFile(sound / "DB.SKP");
+    // Besides random damage: each block start of the word's list one record address later,
+    // which sends a lookup of that block's first record to the block before it.
+    std::vector<std::string> damaged;
+    const auto parsed = dk::fmt::SkipFile::Parse({reinterpret_cast<const uint8_t*>(original.data()), original.size()},
+                                                 fs::file_size(sound / "DB.PST"));
+    ASSERT_TRUE(parsed);
+    const auto list = parsed->find(static_cast<uint64_t>(query.back().MainAddr), static_cast<uint32_t>(query.back().Count));
+    ASSERT_TRUE(list);
+    const size_t starts_at = static_cast<size_t>(list->starts.data() - reinterpret_cast<const uint8_t*>(original.data()));
+    for (size_t j = 1; j < list->blocks(); ++j) {
+        std::string bytes = original;
+        const uint32_t later = list->start(j) + 1;
+        std::memcpy(bytes.data() + starts_at + 4 * j, &later, sizeof later);
+        damaged.push_back(bytes);
+    }
+    std::mt19937 rng(33);
+    for (int n = 0; n < 160; ++n) damaged.push_back(Damage(original, n % 4, rng));
+    int said = 0, differed = 0;
+    for (size_t n = 0; n < damaged.size(); ++n) {
+        fs::current_path(tmp.path());
+        fs::remove_all(copy);
+        fs::copy(sound, copy);
+        WriteFile(copy / "DB.SKP", damaged[n]);
+        const Outcome got = Search(copy, query, probing);
+        const std::string what = "DB.SKP copy " + std::to_string(n);
+        if (!got.messages.empty()) ++said;
+        if (!got.started || got.hits < 0) {
+            EXPECT_FALSE(got.messages.empty()) << what << ": refused or failed without a message";
+            continue;
+        }
+        if (got.hits != truth.hits || got.addresses != truth.addresses) {
+            ++differed;
+            EXPECT_FALSE(got.messages.empty()) << what << ": " << got.hits << " hits where the sound database has "
+                                               << truth.hits << ", and the search says nothing";
+        }
+    }
+    EXPECT_GT(said, 80);  // the search reads the skip file and says what does not match
     RecordProperty("said", said);
     RecordProperty("differed", differed);
 }
