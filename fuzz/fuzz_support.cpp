@@ -29,10 +29,12 @@ void Fail(const std::string& what) {
 }
 
 const char* SlotName(Slot s) {
-    static const char* const kNames[kSlots] = {"DB.cfg", "DB.PST", "DB.LV2", "DB.LV3",
-                                               "DB.REC", "DB.HLP", "DB.YRS", "EXTRA"};
+    static const char* const kNames[kSlots] = {"DB.cfg", "DB.PST", "DB.LV2", "DB.LV3", "DB.REC",
+                                               "DB.HLP", "DB.YRS", "EXTRA",  "DB.CRC", "DB.SKP"};
     return s < kSlots ? kNames[s] : "EXTRA";
 }
+
+bool IsOptionalSlot(Slot s) { return s == kCheck || s == kSkip; }
 
 std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -122,6 +124,20 @@ const std::map<Slot, std::string>& SoundFiles() {
     return files;
 }
 
+const std::string& SoundOptionalFile(Slot s) {
+    static const std::map<Slot, std::string> files = [] {
+        SoundFiles();
+        const fs::path dir = fs::path(ProcessDir()) / "sound";
+        std::map<Slot, std::string> out;
+        for (Slot o : {kCheck, kSkip}) out[o] = ReadHostFile((dir / SlotName(o)).string());
+        if (out[kCheck].empty()) Fail("the sound database has no check file");
+        return out;
+    }();
+    static const std::string none;
+    const auto it = files.find(s);
+    return it == files.end() ? none : it->second;
+}
+
 const std::vector<std::pair<uint32_t, uint16_t>>& SoundRecordAddresses() {
     static const std::vector<std::pair<uint32_t, uint16_t>> addrs = [] {
         SoundFiles();
@@ -181,7 +197,8 @@ std::string WriteDatabase(const std::map<Slot, std::string>& files) {
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string name = e.path().filename().string();
         bool wanted = false;
-        for (const auto& [slot, bytes] : files) wanted = wanted || name == SlotName(slot);
+        for (const auto& [slot, bytes] : files)
+            wanted = wanted || (name == SlotName(slot) && !(IsOptionalSlot(slot) && bytes.empty()));
         if (!wanted || !on_disk.count(name)) {
             fs::remove_all(e.path(), ec);
             on_disk.erase(name);
@@ -191,6 +208,7 @@ std::string WriteDatabase(const std::map<Slot, std::string>& files) {
     const auto when = fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{
         std::chrono::sys_days{std::chrono::year{2024} / 3 / 1}.time_since_epoch() + std::chrono::hours{12}});
     for (const auto& [slot, bytes] : files) {
+        if (IsOptionalSlot(slot) && bytes.empty()) continue;  // no such file
         const std::string name = SlotName(slot);
         const auto known = on_disk.find(name);
         if (known != on_disk.end() && known->second == bytes) continue;
@@ -346,6 +364,9 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
                            Pack({{kLevel2, Half(sound.at(kLevel2))}, {kExtra, Lit("C\0\x00\x00\x02")}})};
     for (const char* name : {"termbrowser", "session"})
         seeds[name] = {Pack({{kExtra, keys_a}}), Pack({{kExtra, keys_c}}), Pack({{kExtra, keys_b}})};
+    // The database with its check file and skip file, for the session to verify what it reads.
+    const std::string& check = SoundOptionalFile(kCheck);
+    seeds["session"].push_back(Pack({{kCheck, check}, {kSkip, SoundOptionalFile(kSkip)}, {kExtra, keys_c}}));
     seeds["session"].push_back(Pack({{kPostings, Half(sound.at(kPostings))}, {kExtra, keys_c}}));
     seeds["search"] = {Lit("\x10\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"),
                        std::string(64, '\x07'), std::string(200, '\x31')};
@@ -359,11 +380,14 @@ std::map<std::string, std::vector<std::string>> AllSeeds() {
         seeds["searchtool"].push_back(Pack({{kExtra, args}}));
     seeds["searchtool"].push_back(Pack({{kExtra, set_file + Lit("\0SET.SET\0--output\0-\0--format\0tsv")}}));
     seeds["searchtool"].push_back(Pack({{kCfg, ""}, {kExtra, Lit("\0--query\0WORDS=ALPHA")}}));
+    seeds["searchtool"].push_back(Pack({{kCheck, check}, {kExtra, Lit("\0--query\0WORDS=ALPHA* AND YEAR=1985..1995\0--addresses")}}));
+    seeds["searchtool"].push_back(Pack({{kCheck, check}, {kExtra, Lit("\0--terms\0TITLE")}}));
     seeds["searchtool"].push_back(Pack({{kCfg, sound.at(kCfg).substr(0, 40)}, {kExtra, Lit("\0--list-indexes")}}));
     seeds["checker"] = {Pack({})};
     for (uint8_t s = kPostings; s < kExtra; ++s)
         seeds["checker"].push_back(Pack({{static_cast<Slot>(s), Half(sound.at(static_cast<Slot>(s)))}}));
     seeds["checker"].push_back(Pack({{kExtra, SoundSkipFile()}}));
+    seeds["checker"].push_back(Pack({{kCheck, check}}));
     seeds["import_tagged"] = {"Title: Hello world\nYear: 1994\nNotes: one\n  more\n .\n  after\n\nTitle: Second\nYear: 1995-1997\n"};
     seeds["import_csv"] = {"Title,Year,Notes\nHello,1994,x\n\"Quoted, \"\"y\"\"\",1995,\"a\nb\"\n"};
     seeds["import_dictd"] = {Lit("word\tA\tP\nother\tP\tK\n\0" "A definition.\nMore text\n")};

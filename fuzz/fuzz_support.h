@@ -30,15 +30,20 @@ namespace dkfuzz {
         if (!(cond)) ::dkfuzz::Fail(std::string(#cond) + ": " + (what)); \
     } while (0)
 
-// The files of a database, by slot.
-enum Slot : uint8_t { kCfg, kPostings, kLevel2, kLevel3, kRecords, kHelp, kYears, kExtra, kSlots };
+// The files of a database, by slot; the check file and the skip file are optional (a slot
+// of no bytes is no file).
+enum Slot : uint8_t { kCfg, kPostings, kLevel2, kLevel3, kRecords, kHelp, kYears, kExtra, kCheck, kSkip, kSlots };
 const char* SlotName(Slot s);  // "DB.cfg", "DB.PST", ...; kExtra "EXTRA" (harness data)
+bool IsOptionalSlot(Slot s);
 
 // The sound database: 40 records with a title, words, a year and a year span; indexes of
 // title words, all words, identifiers, years (numeric) and the year table; two browse
 // formats; database help. Built once per process, with fixed file times, so that seeds
 // written by one process (search-set identification lines) match in another.
 const std::map<Slot, std::string>& SoundFiles();
+// The check file and the skip file the build wrote beside the sound database (not among
+// SoundFiles(): a harness that damages the other files is then not stopped by their CRCs).
+const std::string& SoundOptionalFile(Slot s);
 
 // The record address and length of every record of the sound database, ascending.
 const std::vector<std::pair<uint32_t, uint16_t>>& SoundRecordAddresses();
