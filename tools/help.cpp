@@ -7,6 +7,7 @@
 
 #include "dkbuild.h"
 #include "formats/helpfile.h"
+#include "formats/utf8text.h"
 #include "internal.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
@@ -23,23 +24,17 @@ struct LineResult {
     std::string error;
 };
 
-// Decodes UTF-8 one code point at a time (invalid bytes yield U+FFFD).
+// Decodes UTF-8 one code point at a time: a byte that does not begin a well-formed sequence
+// (overlong, a surrogate, past U+10FFFF, cut short) yields U+FFFD.
 char32_t next_code_point(const std::string& s, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) { ++i; return b0; }
-    const int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+    char32_t ch = 0;
+    const size_t n = dk::fmt::Utf8Sequence(std::string_view(s).substr(i), ch);
+    if (n == 0) {
         ++i;
-        return 0xFFFD;
+        return dk::fmt::kReplacementCharacter;
     }
-    char32_t cp = b0 & (extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07);
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<size_t>(extra) + 1;
-    return cp;
+    i += n;
+    return ch;
 }
 
 // A highlighted run as count-prefixed pieces of at most 7 characters: bytes of code page

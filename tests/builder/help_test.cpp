@@ -52,6 +52,11 @@ TEST(Help, Utf8TopicsKeepTheirCharacters) {
         EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
         EXPECT_EQ(r.bytes, c.bytes) << c.source;
     }
+    // Bytes that are no character (past U+10FFFF, overlong) become "?", with a warning each.
+    const HelpResult bad = compile_help_topic("\xF6\xBF\x8B\x98 \xC0\xAF", "t.txt", 1, TextForm::Utf8);
+    ASSERT_TRUE(bad.ok) << bad.error;
+    EXPECT_EQ(bad.bytes, "???? ??\r\n");
+    EXPECT_EQ(bad.warnings.size(), 6u);
     const HelpResult too_wide = compile_help_topic(wide40, "t.txt", 1, TextForm::Utf8);
     EXPECT_FALSE(too_wide.ok);
     EXPECT_NE(too_wide.error.find("78 visible characters"), std::string::npos) << too_wide.error;
