@@ -6,8 +6,10 @@
 #include "gets/gets.h"
 #include "gets/gets_internal.h"
 #include "help/help.h"
+#include "platform/cp437.h"
 #include "querypanel.h"
 #include "utils/utils.h"
+#include "words/words.h"
 
 namespace dk {
 
@@ -48,9 +50,10 @@ private:
                  Attr(Role::ListMarker), count_, CurNdx, row_, thumb_);
     }
     void ClearPrefix();
-    void PlaceCursor() const { CUR_SET(0, 5, kNameCol + static_cast<int>(prefix_.size())); }
+    void PlaceCursor() const { CUR_SET(0, 5, kNameCol + DbTextWidth(prefix_)); }
     void FindPrefix();
     void Type(int key);
+    void TypeCharacter(char32_t ch);
     void Backspace();
     bool Move(int key);
     void Passed(int key);
@@ -64,7 +67,7 @@ private:
     const int logic_op_;
     const int count_;
     int row_ = 0;
-    std::string prefix_;  // keyin_index, in capitals
+    std::string prefix_;  // keyin_index: in capitals; as typed in a UTF-8 database
     int thumb_ = kFirstRow;
     ButtonTracker buttons_;
     RepeatPacing pacing_;
@@ -118,8 +121,11 @@ void IndexList::ClearPrefix() {
 }
 
 void IndexList::FindPrefix() {
+    const bool utf8 = DbTextBytes() == plat::TextForm::Utf8;
+    const std::string folded = utf8 ? words::FoldTerm(DbWords, prefix_) : std::string();
     for (int i = 0; i < count_; ++i) {
-        if (StartsWithNoCase(Index[static_cast<size_t>(i)].Name, prefix_)) {
+        const std::string& name = Index[static_cast<size_t>(i)].Name;
+        if (utf8 ? words::FoldTerm(DbWords, name).starts_with(folded) : StartsWithNoCase(name, prefix_)) {
             MakeCurrent(i);
             DrawList();
             ScrollBar();
@@ -129,14 +135,38 @@ void IndexList::FindPrefix() {
 }
 
 void IndexList::Type(int key) {
+    if (DbTextBytes() == plat::TextForm::Utf8) {
+        TypeCharacter(key < 0x80 ? static_cast<char32_t>(key) : plat::cp437_to_unicode(static_cast<uint8_t>(key)));
+        return;
+    }
+    if (key > 126) return;
     if (prefix_.size() >= kPrefixMax) return;
     SHOWCHAR(0, 5, kNameCol + static_cast<int>(prefix_.size()), Attr(Role::EntryField), key);
     prefix_ += static_cast<char>(std::toupper(key));
     FindPrefix();
 }
 
+// A character typed on a UTF-8 database: kept as typed, compared with the names folded as
+// terms are (capitals, no accents), at most 12 cells of it.
+void IndexList::TypeCharacter(char32_t ch) {
+    std::string next = prefix_;
+    plat::append_utf8(next, ch);
+    if (plat::display_width(next, plat::TextForm::Utf8) > static_cast<int>(kPrefixMax)) return;
+    prefix_ = std::move(next);
+    ShowDbText(0, 5, kNameCol, Attr(Role::EntryField), prefix_, DbTextWidth(prefix_));
+    FindPrefix();
+}
+
 void IndexList::Backspace() {
     if (prefix_.empty()) return;
+    if (DbTextBytes() == plat::TextForm::Utf8) {
+        const int old = DbTextWidth(prefix_);
+        const int clusters = plat::cluster_count(prefix_, plat::TextForm::Utf8);
+        prefix_.resize(plat::cluster_offset(prefix_, plat::TextForm::Utf8, clusters - 1));
+        W_CLEAR(0, 5, kNameCol + DbTextWidth(prefix_), 5, kNameCol + old - 1, Attr(Role::ListText));
+        FindPrefix();
+        return;
+    }
     prefix_.pop_back();
     SHOWCHAR(0, 5, kNameCol + static_cast<int>(prefix_.size()), Attr(Role::ListText), ' ');
     FindPrefix();
@@ -316,13 +346,15 @@ int IndexList::Run() {
         if (!have && Mouse) have = PollMouse(extent, key);
         if (have) {
             if (extent == 0) {
-                if (key >= key::Space && key <= 126) Type(key);
+                if (key >= key::Space && key != 127) Type(key);
                 else if (key == key::Backspace) Backspace();
                 else if (key == key::Enter) {
                     if (const int result = Accept(); result != -1) return result;
                 } else if (key == key::Esc) {
                     return Cancel();
                 }
+            } else if (extent == 1 && key == key::TypedUnicode) {
+                if (DbTextBytes() == plat::TextForm::Utf8) TypeCharacter(plat::typed_character());
             } else if (extent == 1 && !Move(key)) {
                 Passed(key);
             }

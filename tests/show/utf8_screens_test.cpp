@@ -228,7 +228,10 @@ protected:
         dkbuild::IndexDef words;
         words.name = index;
         words.fields = {0, 1};
-        d.indexes = {words};
+        dkbuild::IndexDef heads;
+        heads.name = omega;
+        heads.fields = {0};
+        d.indexes = {words, heads};
         d.formats = {{lemma + "         " + wide, {{{1, 0, 13}, {2, 14, 40}}}}};
         const auto result = dkt::build_checked(d, {{{{0, std::string(kSpiti)}, {1, "note"}}, ""}}, dir.path().string());
         ASSERT_TRUE(result.ok) << result.error;
@@ -238,6 +241,7 @@ protected:
     const std::string title = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE8\xBE\x9E\xE6\x9B\xB8";  // Ελληνικά 辞書
     const std::string index = "\xCE\x9B\xCE\xAD\xCE\xBE\xCE\xB5\xCE\xB9\xCF\x82";  // Λέξεις
     const std::string lemma = "\xCE\x9B\xCE\xAE\xCE\xBC\xCE\xBC\xCE\xB1";             // Λήμμα
+    const std::string omega = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";             // Ωμέγα
     const std::string wide = "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86\xE5\x90\x88";  // 見出し語句集合: 14 cells
     dkt::TempDir dir;
 };
@@ -266,6 +270,23 @@ TEST_F(Utf8ConfigTexts, TitleIndexAndFieldNamesShowAsWritten) {
         EXPECT_EQ(dkt::shown(0, 5, 2, 12), "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97\xE8\xAA\x9E\xE5\x8F\xA5\xE9\x9B\x86");
     });
     s.esc().esc().esc().key('q');
+    EXPECT_EQ(Run(std::move(s)).status, 0);
+}
+
+// The index list finds a name from what is typed, in any script, folded as terms are.
+TEST_F(Utf8ConfigTexts, TypedTextFindsAnIndexName) {
+    dkt::Script s;
+    s.key('a').typed("\xCF\x89\xCE\xBC").check([&] {  // ωμ: small letters, no accent
+        EXPECT_EQ(dkt::shown(0, 5, 19, 3), "\xCF\x89\xCE\xBC ");
+        EXPECT_EQ(dkt::cursor(0).col, 21);
+        EXPECT_EQ(dkt::attr(0, 8, 19), Attr(Role::ListBar));  // Ωμέγα current
+        EXPECT_EQ(dkt::attr(0, 7, 19), Attr(Role::ListText));
+    });
+    s.key(key::Backspace).check([] {
+        EXPECT_EQ(dkt::shown(0, 5, 19, 2), "\xCF\x89 ");
+        EXPECT_EQ(dkt::cursor(0).col, 20);
+    });
+    s.esc().key('q');
     EXPECT_EQ(Run(std::move(s)).status, 0);
 }
 
