@@ -5,12 +5,15 @@
 #include <string>
 
 #include "colours.h"
+#include "dbtext.h"
 #include "help/help.h"
 #include "main/main.h"
 #include "runstate.h"
+#include "platform/cp437.h"
 #include "platform/pckeys.h"
 #include "mousepacing.h"
 #include "utils/utils.h"
+#include "words/words.h"
 
 namespace dk {
 
@@ -53,6 +56,8 @@ private:
     void ScrollBar();
     void ClearPrefix();
     void Search();
+    void TypeCharacter(char32_t ch);
+    void BackspaceCharacter();
     bool Event(int extent, int key, bool& move);
     bool PollMouse(int& extent, int& key);
     void ClickField(int line, int elem);
@@ -145,10 +150,12 @@ void FieldPanel::ClearPrefix() {
 }
 
 void FieldPanel::Search() {
+    const bool utf8 = DbTextBytes() == plat::TextForm::Utf8;
+    const std::string folded = utf8 ? words::FoldTerm(DbWords, prefix_) : std::string();
     for (int f = 0; f < n_; ++f) {
         const std::string& name = Fields[static_cast<size_t>(f)].Name;
-        bool match = name.size() >= prefix_.size();
-        for (size_t i = 0; match && i < prefix_.size(); ++i)
+        bool match = utf8 ? words::FoldTerm(DbWords, name).starts_with(folded) : name.size() >= prefix_.size();
+        for (size_t i = 0; !utf8 && match && i < prefix_.size(); ++i)
             match = std::toupper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(prefix_[i]);
         if (!match) continue;
         int top = f;
@@ -159,12 +166,40 @@ void FieldPanel::Search() {
     }
 }
 
+// A character typed on a UTF-8 database: kept as typed, compared with the names folded as
+// terms are (capitals, no accents), at most the field's cells of it.
+void FieldPanel::TypeCharacter(char32_t ch) {
+    std::string next = prefix_;
+    plat::append_utf8(next, ch);
+    if (DbTextWidth(next) > kFieldLen) return;
+    prefix_ = std::move(next);
+    ShowDbText(0, kTextRow, kTextCol, Attr(Role::EntryField), prefix_, DbTextWidth(prefix_));
+    Search();
+}
+
+void FieldPanel::BackspaceCharacter() {
+    const int clusters = plat::cluster_count(prefix_, plat::TextForm::Utf8);
+    const int old = DbTextWidth(prefix_);
+    prefix_.resize(plat::cluster_offset(prefix_, plat::TextForm::Utf8, clusters - 1));
+    W_CLEAR(0, kTextRow, kTextCol + DbTextWidth(prefix_), kTextRow, kTextCol + old - 1, Attr(Role::EntryField));
+    Search();
+}
+
 // Handles one event; true when the selection ends. move tells whether it moved the bar.
 bool FieldPanel::Event(int extent, int key, bool& move) {
     move = false;
+    const bool utf8 = DbTextBytes() == plat::TextForm::Utf8;
+    if (extent == 1 && key == key::TypedUnicode) {
+        if (utf8) TypeCharacter(plat::typed_character());
+        return false;
+    }
     if (extent == 0) {
         if (key == key::Enter || key == key::Esc) return true;
-        if (key >= 0x20 && key <= 0x7E) {
+        if (utf8 && key >= 0x20 && key != 0x7F) {
+            TypeCharacter(key < 0x80 ? static_cast<char32_t>(key) : plat::cp437_to_unicode(static_cast<uint8_t>(key)));
+        } else if (utf8 && key == key::Backspace && !prefix_.empty()) {
+            BackspaceCharacter();
+        } else if (key >= 0x20 && key <= 0x7E) {
             if (prefix_.size() < static_cast<size_t>(kFieldLen)) {
                 SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()),
                          Attr(Role::EntryField), key);
@@ -306,9 +341,8 @@ bool FieldPanel::Run() {
             ScrollBar();
         }
         // The text cursor waits on the cell where the next typed character goes.
-        SHOWCHAR(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()), Attr(Role::EntryField),
-                 ' ');
-        CUR_SET(0, kTextRow, kTextCol + static_cast<int>(prefix_.size()));
+        SHOWCHAR(0, kTextRow, kTextCol + DbTextWidth(prefix_), Attr(Role::EntryField), ' ');
+        CUR_SET(0, kTextRow, kTextCol + DbTextWidth(prefix_));
         bool have = false;
         while (!have) {
             have = KEY_READ(extent, key);

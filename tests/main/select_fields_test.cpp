@@ -129,6 +129,25 @@ TEST_F(SelectFieldsTest, FortyFieldsScrollBarAndPaging) {
     EXPECT_EQ(Select(s, 1, 0), 40);
 }
 
+// On a UTF-8 database typed text in any script finds a field, folded as terms are.
+TEST_F(SelectFieldsTest, TypingFindsAUtf8FieldName) {
+    MakeFields(20);
+    Fields[12].Name = "\xCE\xA3\xCE\xB7\xCE\xBC\xCE\xB1\xCF\x83\xCE\xAF\xCE\xB1" + std::string(7, ' ');  // Σημασία
+    DbWords = {words::TextForm::Utf8, false};
+    dkt::Script s;
+    s.typed("\xCF\x83\xCE\xB7").check([] {  // ση
+        EXPECT_EQ(dkt::shown(0, BarRow(), 67, 7), "\xCE\xA3\xCE\xB7\xCE\xBC\xCE\xB1\xCF\x83\xCE\xAF\xCE\xB1");
+        EXPECT_EQ(dkt::shown(0, 7, 67, 3), "\xCF\x83\xCE\xB7 ");
+        EXPECT_EQ(dkt::cursor(0).col, 69);
+    });
+    s.key(key::Backspace).check([] {
+        EXPECT_EQ(dkt::shown(0, 7, 67, 2), "\xCF\x83 ");
+        EXPECT_EQ(dkt::cursor(0).col, 68);
+    });
+    s.esc();
+    Select(s, 1, 0);
+}
+
 TEST_F(SelectFieldsTest, TypingFindsAFieldByTheStartOfItsName) {
     MakeFields(40);
     dkt::Script s;
