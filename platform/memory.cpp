@@ -33,4 +33,6 @@ std::optional<uint64_t> private_resident_bytes() {
 
 void release_free_memory() { ::malloc_trim(0); }
 
+void share_one_allocator_arena() { ::mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace plat

@@ -23,14 +23,11 @@ uint64_t Baseline(uint64_t now) {
 
 MemoryBudgetScope::MemoryBudgetScope() {
     const uint64_t budget = Options().memory_bytes;
-    auto now = plat::private_resident_bytes();
+    const auto now = plat::private_resident_bytes();
     if (budget == 0 || !now) return;
     const uint64_t base = Baseline(*now);
-    // Free blocks kept from an earlier search count as the program's own: given back first.
-    if (*now > base + budget / 2) {
-        plat::release_free_memory();
-        now = plat::private_resident_bytes();
-    }
+    // Free blocks kept from an earlier search would count against this one: given back first.
+    if (*now > base + budget / 2) plat::release_free_memory();
     limit.store(base + budget, std::memory_order_relaxed);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory.h"
 #include "srch/srch_internal.h"
 
 namespace dk::srch {
@@ -94,7 +95,12 @@ private:
 };
 
 Pool& ThePool() {
+    // The pool's threads allocate the lists' buffers in the arena of the search's thread:
+    // one arena's free memory is reused by every thread and counted once (and given back)
+    // by the memory budget.
+    static const bool one_arena = (plat::share_one_allocator_arena(), true);
     static Pool pool;
+    (void)one_arena;
     return pool;
 }
 
