@@ -194,7 +194,8 @@ private:
     std::string path(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
     bool open_outputs();
     void note_progress(const std::string& what, bool force = false);
-    bool commit(Prepared& p);
+    // lengths_counted: the record's field lengths are already in field_max_.
+    bool commit(Prepared& p, bool lengths_counted = false);
     void add_tally(const std::vector<IndexTally>& tally);
     bool read_records_here(const std::function<bool(Record&)>& next);
     bool read_records_threaded(const std::function<bool(Record&)>& next, unsigned workers);
@@ -223,6 +224,7 @@ private:
     std::vector<std::unique_ptr<PostingCollector>> postings_;  // one per part of the hash range
     FilePtr rec_, pst_, lv2_, lv3_;
     std::unique_ptr<BackgroundWriter> pst_out_;  // the posting file while the postings are written
+    std::unique_ptr<BackgroundWriter> rec_out_;  // the record file while records are read on several threads
     uint64_t rec_size_ = 0, pst_size_ = 0, lv2_size_ = 0, lv3_size_ = 0;
     std::vector<YearRecord> years_;
     bool make_year_table_ = true;  // false: the year field holds no span of years
@@ -458,7 +460,13 @@ bool RecordPreparer::prepare(Record& rec, long long number, Prepared& out, std::
     return true;
 }
 
-bool Builder::commit(Prepared& p) {
+// The longest value of each field so far, with the fields of a record's bytes.
+void count_field_lengths(const std::string& bytes, std::vector<long>& field_max, dk::fmt::RecordLayout& layout) {
+    dk::fmt::DecodeRecord(as_bytes(bytes), field_max.size(), layout);
+    for (const dk::fmt::RecordField& f : layout.fields) field_max[f.number] = std::max<long>(field_max[f.number], f.length);
+}
+
+bool Builder::commit(Prepared& p, bool lengths_counted) {
     if (!p.error.empty()) return fail(p.error);
     if (!p.warning.empty()) result_.warnings.push_back(std::move(p.warning));
     const std::string& bytes = p.bytes;
@@ -466,12 +474,10 @@ bool Builder::commit(Prepared& p) {
         return fail(p.origin + ": the record file would pass " + std::to_string(kMaxRecordEnd) + " bytes, the limit of record addresses");
     const auto addr = static_cast<uint32_t>(rec_size_);
     const auto len = static_cast<uint16_t>(bytes.size());
-    if (std::fwrite(bytes.data(), 1, bytes.size(), rec_.get()) != bytes.size())
+    if (rec_out_ ? !rec_out_->write(bytes.data(), bytes.size()) : std::fwrite(bytes.data(), 1, bytes.size(), rec_.get()) != bytes.size())
         return fail("cannot write " + path(names_.records) + " (is the disk full?)");
     rec_size_ += bytes.size();
-    dk::fmt::DecodeRecord(as_bytes(bytes), field_max_.size(), layout_);
-    for (const dk::fmt::RecordField& f : layout_.fields)
-        field_max_[f.number] = std::max<long>(field_max_[f.number], f.length);
+    if (!lengths_counted) count_field_lengths(bytes, field_max_, layout_);
     p.addr = addr;
     p.len = len;
     if (!p.years.empty()) {
@@ -544,10 +550,14 @@ bool Builder::read_records_here(const std::function<bool(Record&)>& next) {
 // a few batches per worker are under way at a time.
 bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, unsigned workers) {
     constexpr size_t kBatch = 512;
+    // The record file is written on a thread of its own, so that the writing thread, which
+    // every record passes through, keeps up.
+    rec_out_ = std::make_unique<BackgroundWriter>(rec_.get());
     struct Batch {
         std::vector<Record> in;
         std::vector<Prepared> out;
         std::vector<IndexTally> tally;
+        std::vector<long> field_max;  // the longest value of each field in the batch
     };
     std::mutex m;
     // One condition per kind of waiter, so that an event wakes only the threads it concerns.
@@ -609,10 +619,13 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 }
                 Batch& b = job.second;
                 b.tally.assign(indexes_.size(), {});
+                b.field_max.assign(field_max_.size(), 0);
                 b.out.resize(b.in.size());
+                thread_local dk::fmt::RecordLayout layout;
                 for (size_t k = 0; k < b.in.size(); ++k)
-                    preparer_->prepare(b.in[k], job.first * static_cast<long long>(kBatch) + static_cast<long long>(k) + 1,
-                                       b.out[k], b.tally);
+                    if (preparer_->prepare(b.in[k], job.first * static_cast<long long>(kBatch) + static_cast<long long>(k) + 1,
+                                           b.out[k], b.tally))
+                        count_field_lengths(b.out[k].bytes, b.field_max, layout);
                 b.in.clear();
                 const std::lock_guard<std::mutex> hold(m);
                 done.emplace(job.first, std::move(b));
@@ -671,8 +684,9 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
         }
         to_free.clear();
         add_tally(b->tally);
+        for (size_t f = 0; f < field_max_.size(); ++f) field_max_[f] = std::max(field_max_[f], b->field_max[f]);
         for (Prepared& p : b->out)
-            if (!(ok = commit(p))) break;
+            if (!(ok = commit(p, true))) break;
         if (!ok) break;
         std::unique_lock<std::mutex> hold(m);
         writer_cv.wait(hold, [&] {
@@ -695,6 +709,9 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
     }
     reader.join();
     for (auto& t : pool) t.join();
+    const bool written = rec_out_->flush();
+    rec_out_.reset();
+    if (ok && !written) ok = fail("cannot write " + path(names_.records) + " (is the disk full?)");
     if (ok && !filing_error.empty()) ok = fail(filing_error);
     if (input_failure) std::rethrow_exception(input_failure);
     if (ok && !input_error.empty()) ok = fail(input_error);
