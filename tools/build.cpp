@@ -47,6 +47,9 @@ std::string whole_value(std::string_view v) { return squeeze_blanks(v, 0xFF); }
 
 constexpr size_t kMaxRecordBytes = 65535;
 constexpr size_t kMaxParts = 8;  // parts of the postings filed side by side
+// A batch of records closes once its values pass this many bytes: the synthetic corpus's
+// batches of 512 records hold about 280 KB, so only batches of long records close early.
+constexpr size_t kBatchBytes = 512 << 10;
 
 // Cuts the longest of the fields until `excess` bytes are gone: the longest field down to
 // the next longest, then both, and so on. Returns what was cut, for the warning.
@@ -544,16 +547,28 @@ bool Builder::read_records_here(const std::function<bool(Record&)>& next) {
     return ok;
 }
 
+// The bytes a record's values and origin hold, which its prepared form is about in
+// proportion to.
+size_t record_bytes(const Record& rec) {
+    size_t n = rec.origin.size();
+    for (const auto& [field, value] : rec.fields) n += value.size();
+    return n;
+}
+
 // Reading, preparing and writing side by side: one thread reads the input into batches
 // of records, the workers prepare batches (record bytes, terms), and this thread writes
 // them in input order, so the database is the same whatever the number of threads. At most
-// a few batches per worker are under way at a time.
+// a few batches per worker are under way at a time, and a batch closes at kBatch records or
+// once its values pass a byte size, so that what is in memory is bounded whatever the size
+// of the records.
 bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, unsigned workers) {
     constexpr size_t kBatch = 512;
+    const size_t batch_bytes = def_.batch_bytes ? def_.batch_bytes : kBatchBytes;
     // The record file is written on a thread of its own, so that the writing thread, which
     // every record passes through, keeps up.
     rec_out_ = std::make_unique<BackgroundWriter>(rec_.get());
     struct Batch {
+        long long first = 1;  // the number of its first record, counted from 1
         std::vector<Record> in;
         std::vector<Prepared> out;
         std::vector<IndexTally> tally;
@@ -571,6 +586,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
     std::deque<std::pair<long long, Batch>> todo;
     std::map<long long, Batch> done;
     long long read = 0, taken = 0;  // batches read, batches written
+    long long records_read = 0;
     bool input_over = false, stop = false;
     std::string input_error;
     std::exception_ptr input_failure;
@@ -580,12 +596,20 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
         try {
             for (;;) {
                 Batch b;
+                b.first = records_read + 1;
                 Record rec;
-                while (b.in.size() < kBatch && next(rec)) {
+                size_t bytes = 0;
+                bool last = false;
+                while (b.in.size() < kBatch && bytes < batch_bytes) {
+                    if (!next(rec)) {
+                        last = true;
+                        break;
+                    }
+                    bytes += record_bytes(rec);
                     b.in.push_back(std::move(rec));
                     rec = Record{};
                 }
-                const bool last = b.in.size() < kBatch;
+                records_read += static_cast<long long>(b.in.size());
                 std::unique_lock<std::mutex> hold(m);
                 reader_cv.wait(hold, [&] { return stop || read - taken < window; });
                 if (stop) break;
@@ -623,8 +647,7 @@ bool Builder::read_records_threaded(const std::function<bool(Record&)>& next, un
                 b.out.resize(b.in.size());
                 thread_local dk::fmt::RecordLayout layout;
                 for (size_t k = 0; k < b.in.size(); ++k)
-                    if (preparer_->prepare(b.in[k], job.first * static_cast<long long>(kBatch) + static_cast<long long>(k) + 1,
-                                           b.out[k], b.tally))
+                    if (preparer_->prepare(b.in[k], b.first + static_cast<long long>(k), b.out[k], b.tally))
                         count_field_lengths(b.out[k].bytes, b.field_max, layout);
                 b.in.clear();
                 const std::lock_guard<std::mutex> hold(m);

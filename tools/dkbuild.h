@@ -96,6 +96,8 @@ struct DbDefinition {
     size_t memory_budget = 0;  // bytes of postings held in memory before they are sorted to disk
                                // (0: 256 MB)
     size_t piece_bytes = 0;    // tagged text is read by the threads in pieces of about this size (0: 512 KiB)
+    size_t batch_bytes = 0;    // a batch of records handed to a thread closes at this many bytes of
+                               // values (0: 512 KiB) or at 512 records
     // The directory the database is written to: a folder of documents read as input leaves it
     // out (its files are being replaced). "" when it lies elsewhere or is not known.
     std::string output_dir;

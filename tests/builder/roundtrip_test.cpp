@@ -225,6 +225,46 @@ TEST(RoundTrip, ExternalSortAndThreadsGiveTheSameFilesAsOneThreadInMemory) {
     }
 }
 
+TEST(RoundTrip, BatchesClosedByBytesGiveTheSameFilesAndRecordNumbers) {
+    // Long records (values repeated up to 12 times) in batches cut by bytes, down to one
+    // record a batch: the files are those of one thread, and a record without an origin
+    // that is refused is named by its number in the input.
+    auto c = make_corpus(300, 7);
+    std::vector<Record> records = c->records;
+    for (size_t k = 0; k < records.size(); ++k) {
+        records[k].origin.clear();
+        for (auto& [field, value] : records[k].fields) {
+            const std::string once = value;
+            for (size_t r = 0; r < k % 12; ++r) value += " " + once;
+        }
+    }
+    DbDefinition one = c->def;
+    one.threads = 1;
+    const BuildResult a = build_database(one, records, c->dir.file("a"));
+    ASSERT_TRUE(a.ok) << a.error;
+    std::vector<Record> refused = records;
+    refused[250].fields.emplace_back(400, "no such field");
+    const BuildResult refused_alone = build_database(one, refused, c->dir.file("ra"));
+    ASSERT_FALSE(refused_alone.ok);
+    EXPECT_NE(refused_alone.error.find("record 251:"), std::string::npos) << refused_alone.error;
+    for (const auto& [threads, bytes] : {std::pair{4u, size_t{20000}}, std::pair{6u, size_t{3000}}, std::pair{3u, size_t{1}}}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, batches of " + std::to_string(bytes) + " bytes");
+        DbDefinition def = c->def;
+        def.threads = threads;
+        def.batch_bytes = bytes;
+        const std::string dir = c->dir.file("t" + std::to_string(threads));
+        const BuildResult b = build_database(def, records, dir);
+        ASSERT_TRUE(b.ok) << b.error;
+        for (const char* f : {"SYN.PST", "SYN.LV2", "SYN.LV3", "SYN.REC", "SYN.cfg", "SYN.SKP"}) {
+            const std::string name = std::string("/") + f;
+            EXPECT_EQ(buildertest::read_file(c->dir.file("a") + name), buildertest::read_file(dir + name)) << f;
+        }
+        const BuildResult r = build_database(def, refused, dir + "r");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, refused_alone.error);
+    }
+}
+
 TEST(RoundTrip, TheGeneratorIsDeterministic) {
     auto text = [](uint64_t seed) {
         CorpusOptions o;
