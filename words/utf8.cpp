@@ -185,6 +185,60 @@ void FoldByIcu(std::string_view text, bool keep_accents, std::string& out) {
     s.toUTF8String(out);
 }
 
+// The fold of one character by the whole-text path, when folding any text of such
+// characters character by character gives the same: case folding and mapping are free of
+// context (root locale); the character's decomposition begins with a starter that is not a
+// mark, so neither reordering nor accent removal reaches across characters; and its fold is
+// one character that quick-checks as NFC with combining class 0, so joining such folds
+// leaves NFC text. kSlow otherwise.
+constexpr uint32_t kSlow = 0xFFFFFFFF;
+
+uint32_t CharacterFold(UChar32 c, bool keep_accents) {
+    if (u_getCombiningClass(c) != 0 || IsMark(c)) return kSlow;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return kSlow;
+    icu::UnicodeString mapped(c);
+    mapped.foldCase().toUpper(icu::Locale::getRoot());
+    const icu::UnicodeString decomposed = nfd->normalize(mapped, status);
+    if (U_FAILURE(status) || decomposed.isEmpty()) return kSlow;
+    const UChar32 lead = decomposed.char32At(0);
+    if (u_getCombiningClass(lead) != 0 || u_charType(lead) == U_NON_SPACING_MARK) return kSlow;
+    std::string character, folded;
+    FoldByIcu(icu::UnicodeString(c).toUTF8String(character), keep_accents, folded);
+    size_t i = 0;
+    const UChar32 f = Next(folded, i);
+    if (i != folded.size() || f == kReplacement || u_getCombiningClass(f) != 0) return kSlow;
+    if (u_getIntPropertyValue(f, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) return kSlow;
+    return static_cast<uint32_t>(f);
+}
+
+// Folds text of characters of the basic plane whose folds join (CharacterFold), each
+// worked out once per thread; false, leaving out unspecified, when a character is not such.
+bool FoldByCharacters(std::string_view text, bool keep_accents, std::string& out) {
+    constexpr uint32_t kUnknown = 0;  // no character below 0x80 comes here alone, none folds to NUL
+    constexpr size_t kPlane = 0x10000;
+    thread_local std::array<std::vector<uint32_t>, 2> folds;
+    auto& fold = folds[keep_accents ? 1 : 0];
+    if (fold.empty()) fold.assign(kPlane, kUnknown);
+    out.clear();
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(s, at, length, c);
+        if (c < 0 || static_cast<size_t>(c) >= kPlane) return false;
+        uint32_t& f = fold[static_cast<size_t>(c)];
+        if (f == kUnknown) f = CharacterFold(c, keep_accents);
+        if (f == kSlow) return false;
+        char bytes[U8_MAX_LENGTH];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, static_cast<UChar32>(f));
+        out.append(bytes, static_cast<size_t>(n));
+    }
+    return true;
+}
+
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -245,6 +299,7 @@ void FoldTerm(std::string_view text, bool keep_accents, std::string& out) {
         }
         return;
     }
+    if (FoldByCharacters(text, keep_accents, out)) return;
     // Words repeat: the folds of the words met last are kept, so that most words cost one
     // look-up instead of case mapping and two normalizations.
     constexpr size_t kCachedLength = 64, kCachedWords = 1 << 16;
@@ -263,6 +318,8 @@ void FoldTerm(std::string_view text, bool keep_accents, std::string& out) {
         known.emplace(text, out);
     }
 }
+
+void FoldTermByIcu(std::string_view text, bool keep_accents, std::string& out) { FoldByIcu(text, keep_accents, out); }
 
 size_t CutLength(std::string_view term, size_t max_bytes) {
     if (term.size() <= max_bytes) return term.size();

@@ -2,7 +2,9 @@
 // script, Han and kana runs by characters, cutting between characters, and highlighting
 // folded matches as byte spans of the record text.
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
+#include "words/utf8.h"
 #include "words/words.h"
 
 namespace {
@@ -51,6 +53,45 @@ TEST(Utf8Words, FoldingCaseAccentsAndScripts) {
     // Folding a term again changes nothing; invalid UTF-8 becomes U+FFFD.
     for (const Case& c : cases) EXPECT_EQ(FoldTerm(kUtf8, c.term), c.term);
     EXPECT_EQ(FoldTerm(kUtf8, "a\xFF" "b"), "A\xEF\xBF\xBD" "B");
+}
+
+// Folding takes shortcuts (ASCII, character by character, remembered words); each must give
+// what case mapping and normalization of the whole text by ICU give, with accents removed
+// or kept, the first time a word is met and again.
+TEST(Utf8Words, ShortcutsFoldAsTheWholeTextPath) {
+    const char* samples[] = {
+        "Москва", "ёлка", "Йогурт", "Αθήνα", "σοφός", "ΣΟΦΟΣ", "ΐ", "ᾳ", "ᾼ", "Crème", "Cre\xCC\x80me", "łódź", "ŁÓDŹ",
+        "straße", "STRAẞE", "ﬁn", "ﬀ", "İstanbul", "ıi", "ǅ", "Ǆ", "東京", "ガンダム", "ｶﾞﾝﾀﾞﾑ", "ひらがな", "한국어", "한국",
+        "\xE1\x84\x92\xE1\x85\xA1", "Ω", "Å", "ǰ", "ŉ", "µ", "ſ", "ﬃ", "Ⅻ", "①", "ｆｕｌｌ", "हिन्दी", "ไทย", "a\xCC\xA3\xCC\x81",
+        "é\xCC\xA3", "a\xFF" "b", "\xF0\xA0\x80\x8B", "x\xE2\x80\x8Dy", "Ǳ", "ϐ", "ϑ", "ẞß", "ꭰ", "Ꭰ",
+    };
+    std::string fast, full;
+    for (const bool keep_accents : {false, true})
+        for (int round = 0; round < 2; ++round)
+            for (const char* text : samples) {
+                utf8::FoldTerm(text, keep_accents, fast);
+                utf8::FoldTermByIcu(text, keep_accents, full);
+                EXPECT_EQ(fast, full) << text << (keep_accents ? " (accents kept)" : "");
+            }
+}
+
+// Every character of the basic plane, alone and beside a letter, an accent and a final
+// consonant of Hangul: the character-by-character fold agrees with the whole-text one.
+TEST(Utf8Words, EveryCharacterFoldsAsTheWholeTextPath) {
+    const std::string neighbours[] = {"a", "\xCC\x81", "\xE1\x86\xA8"};
+    std::string fast, full, one, text;
+    for (UChar32 c = 0x80; c < 0x10000; ++c) {
+        if (U_IS_SURROGATE(c)) continue;
+        one.clear();
+        icu::UnicodeString(c).toUTF8String(one);
+        for (const bool keep_accents : {false, true})
+            for (const std::string& n : neighbours)
+                for (const std::string& t : {one, one + n, n + one}) {
+                    utf8::FoldTerm(t, keep_accents, fast);
+                    utf8::FoldTermByIcu(t, keep_accents, full);
+                    ASSERT_EQ(fast, full) << "U+" << std::hex << c << (keep_accents ? " (accents kept)" : "");
+                }
+    }
 }
 
 TEST(Utf8Words, WordsOfEveryScript) {
