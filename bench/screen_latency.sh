@@ -22,16 +22,6 @@ make_small_db
 
 command -v python3 >/dev/null || { echo "screen_latency: python3 is needed" >&2; exit 1; }
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
-# The stamping reader: one line "MICROSECONDS BYTES" per chunk of output.
-cat >"$WORK/stamp.py" <<'PY'
-import os, sys, time
-out = open(sys.argv[1], "a", buffering=1)
-while True:
-    data = os.read(0, 65536)
-    if not data:
-        break
-    out.write("%d %d\n" % (time.time_ns() // 1000, len(data)))
-PY
 
 # Sends a key, waits for the pattern and a quiet 50 ms, and appends the milliseconds from
 # the key to the last chunk of output to the file of name.
@@ -53,7 +43,7 @@ measure() {
   local label=$1 nomouse=$2 r
   rm -f "$WORK"/t_* "$WORK/stamps"
   start_shell
-  tmux_ pipe-pane -t e2e "exec python3 -u $WORK/stamp.py $WORK/stamps"
+  tmux_ pipe-pane -t e2e "exec python3 -u $SRC/bench/stamp_output.py $WORK/stamps"
   keys "clear" Enter; wait_for "READY"; sleep 0.2
   keys "cd $WORK && DELVEKIT_NOMOUSE=$nomouse $BIN/delvekit SMALL E=$WORK; echo EXIT=\$?" Enter
   wait_for 'No current query conditions'

@@ -31,20 +31,11 @@ SET="$DB/DKSCREEN.SET"
 cp "$BENCH/q/$QUERY.SET" "$SET"
 trap 'rm -f "$SET" "$DB/leftside.gbg" "$DB/riteside.gbg" "$DB/hits.gbg" "$DB/merged.txt"; cleanup' EXIT
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
-cat >"$WORK/stamp.py" <<'PY'
-import os, sys, time
-out = open(sys.argv[1], "a", buffering=1)
-while True:
-    data = os.read(0, 65536)
-    if not data:
-        break
-    out.write("%d %d\n" % (time.time_ns() // 1000, len(data)))
-PY
 echo "== $QUERY, $ROUNDS rounds; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The program: File / Load of SEARCH.SET, then S, ROUNDS times.
 start_shell
-tmux_ pipe-pane -t e2e "exec python3 -u $WORK/stamp.py $WORK/stamps"
+tmux_ pipe-pane -t e2e "exec python3 -u $SRC/bench/stamp_output.py $WORK/stamps"
 keys "clear" Enter; wait_for "READY"
 keys "cd $DB && DELVEKIT_NOMOUSE=1 $PIN $BUILD/bin/delvekit BENCH E=$DB; echo EXIT=\$?" Enter
 wait_for 'No current query conditions'

@@ -42,10 +42,9 @@ std::string MaskName(const std::string& mask) {
 
 class Selector {
 public:
-    Selector(int page, std::string& mask, std::string title, int32_t sizemin, int browse_ok,
-             int mouse_present)
+    Selector(int page, std::string& mask, std::string title, int32_t sizemin, int browse_ok)
         : page_(page), mask_(mask), title_(std::move(title)), sizemin_(sizemin),
-          browse_ok_(browse_ok), mouse_(mouse_present) {}
+          browse_ok_(browse_ok) {}
 
     // Runs until a file is chosen (1, with its full path in name) or Esc (0).
     int Run(std::string& name);
@@ -78,7 +77,6 @@ private:
     std::string title_;
     int32_t sizemin_;
     int browse_ok_;
-    int mouse_;
     int row_ = kFS_TopRow, col_ = kFS_FirstCol;
     std::string speed_;
     bool list_ok_ = true;
@@ -449,7 +447,7 @@ int F_SELECT(int page, std::string& name, std::string& mask, const std::string& 
         }
     }
     s.CurPanel = 1;
-    Selector selector(page, mask, title, sizemin, browse_ok, mouse_present);
+    Selector selector(page, mask, title, sizemin, browse_ok);
     const int result = selector.Run(name);
 
     s.Names.clear();

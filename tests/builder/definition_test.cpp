@@ -126,9 +126,7 @@ TEST(Definition, RefusesMistakesNamingTheLine) {
 }
 
 TEST(Definition, TheSampleDefinitionsParse) {
-    const char* src = std::getenv("DELVEKIT_SRC");
-    const std::string root = src ? src : "/work/main";
-    const auto r = read_definition_file(root + "/data/sample/FOLDOC.def");
+    const auto r = read_definition_file(std::string(DELVEKIT_SOURCE_DIR) + "/data/sample/FOLDOC.def");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GE(r.def.formats.size(), 3u);
     CorpusOptions opt;

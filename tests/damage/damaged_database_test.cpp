@@ -274,6 +274,29 @@ TEST(DamagedDatabase, EveryDamagedCopyEndsCleanlyAndNoWrongResultGoesUnsaid) {
     RecordProperty("differed", differed);
 }
 
+// Counts the searches of damaged copies that said something and those whose result
+// differed from the sound database's; a refused, failed or changed search must say why.
+struct Tally {
+    int said = 0, differed = 0;
+
+    void Count(const Outcome& got, const Outcome& truth, const std::string& what) {
+        if (!got.messages.empty()) ++said;
+        if (!got.started || got.hits < 0) {
+            EXPECT_FALSE(got.messages.empty()) << what << ": refused or failed without a message";
+            return;
+        }
+        if (got.hits != truth.hits || got.addresses != truth.addresses) {
+            ++differed;
+            EXPECT_FALSE(got.messages.empty()) << what << ": " << got.hits << " hits where the sound database has "
+                                               << truth.hits << ", and the search says nothing";
+        }
+    }
+    void Record() const {
+        ::testing::Test::RecordProperty("said", said);
+        ::testing::Test::RecordProperty("differed", differed);
+    }
+};
+
 // With the check file that every build writes, a damaged byte that the search reads is
 // noticed by the search itself: over 600 damaged copies of the files a search reads (the
 // configuration, postings, records, year table and the check file itself), no result
@@ -291,7 +314,8 @@ TEST(DamagedDatabase, WithTheCheckFileNoChangedResultGoesUnsaidByTheSearch) {
 
     const std::vector<std::string> names{"DB.cfg", "DB.PST", "DB.REC", "DB.YRS", "DB.CRC"};
     std::mt19937 rng(21);
-    int copies = 0, said = 0, differed = 0;
+    int copies = 0;
+    Tally tally;
     for (const auto& name : names) {
         const std::string original = ReadFile(sound / name);
         for (int n = 0; n < 120; ++n, ++copies) {
@@ -301,24 +325,12 @@ TEST(DamagedDatabase, WithTheCheckFileNoChangedResultGoesUnsaidByTheSearch) {
             const std::string damaged = Damage(original, n % 4, rng);
             WriteFile(copy / name, damaged);
             const std::string what = name + " copy " + std::to_string(n) + " (damage " + std::to_string(n % 4) + ")";
-            const Outcome got = Search(copy, query);
-            if (!got.messages.empty()) ++said;
-            if (!got.started || got.hits < 0) {
-                EXPECT_FALSE(got.messages.empty()) << what << ": refused or failed without a message";
-                continue;
-            }
-            if (got.hits != truth.hits || got.addresses != truth.addresses) {
-                ++differed;
-                EXPECT_FALSE(got.messages.empty())
-                    << what << ": " << got.hits << " hits where the sound database has " << truth.hits
-                    << ", and the search says nothing";
-            }
+            tally.Count(Search(copy, query), truth, what);
         }
     }
     EXPECT_EQ(copies, 600);
-    EXPECT_GT(said, 300);  // most damage is read by the search and said
-    RecordProperty("said", said);
-    RecordProperty("differed", differed);
+    EXPECT_GT(tally.said, 300);  // most damage is read by the search and said
+    tally.Record();
 }
 
 // The skip file is covered by the check file too: over damaged copies of a skip file with
@@ -380,28 +392,16 @@ TEST(DamagedDatabase, WithTheCheckFileADamagedSkipFileChangesNoResultUnsaid) {
     }
     std::mt19937 rng(33);
     for (int n = 0; n < 160; ++n) damaged.push_back(Damage(original, n % 4, rng));
-    int said = 0, differed = 0;
+    Tally tally;
     for (size_t n = 0; n < damaged.size(); ++n) {
         fs::current_path(tmp.path());
         fs::remove_all(copy);
         fs::copy(sound, copy);
         WriteFile(copy / "DB.SKP", damaged[n]);
-        const Outcome got = Search(copy, query, probing);
-        const std::string what = "DB.SKP copy " + std::to_string(n);
-        if (!got.messages.empty()) ++said;
-        if (!got.started || got.hits < 0) {
-            EXPECT_FALSE(got.messages.empty()) << what << ": refused or failed without a message";
-            continue;
-        }
-        if (got.hits != truth.hits || got.addresses != truth.addresses) {
-            ++differed;
-            EXPECT_FALSE(got.messages.empty()) << what << ": " << got.hits << " hits where the sound database has "
-                                               << truth.hits << ", and the search says nothing";
-        }
+        tally.Count(Search(copy, query, probing), truth, "DB.SKP copy " + std::to_string(n));
     }
-    EXPECT_GT(said, 80);  // the search reads the skip file and says what does not match
-    RecordProperty("said", said);
-    RecordProperty("differed", differed);
+    EXPECT_GT(tally.said, 80);  // the search reads the skip file and says what does not match
+    tally.Record();
 }
 
 }  // namespace
