@@ -206,7 +206,8 @@ std::string dict_title(const std::string& path) {
     const DictPaths p = dict_paths(path);
     std::ifstream idx(p.index, std::ios::binary);
     std::string line;
-    while (std::getline(idx, line)) {
+    for (CappedLine got; (got = read_capped_line(idx, line, kRecordInputBytes)) != CappedLine::End;) {
+        if (got == CappedLine::TooLong) return "";
         const size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
         if (t2 == std::string::npos) continue;
         const std::string head = line.substr(0, t1);

@@ -98,6 +98,8 @@ struct DbDefinition {
     size_t piece_bytes = 0;    // tagged text is read by the threads in pieces of about this size (0: 512 KiB)
     size_t batch_bytes = 0;    // a batch of records handed to a thread closes at this many bytes of
                                // values (0: 512 KiB) or at 512 records
+    size_t record_input_bytes = 0;  // the input of one record is read up to this many bytes; more is
+                                    // an input error (0: 16 MiB)
     // The directory the database is written to: a folder of documents read as input leaves it
     // out (its files are being replaced). "" when it lies elsewhere or is not known.
     std::string output_dir;

@@ -268,8 +268,8 @@ struct TaggedPiece {
 // Cuts a file into pieces that end after a blank line (or at the end of the file).
 class TaggedCutter {
 public:
-    TaggedCutter(const std::string& path, size_t piece_bytes)
-        : path_(path), f_(open_file(path, "rb")), piece_(std::max<size_t>(piece_bytes, 1)) {}
+    TaggedCutter(const std::string& path, size_t piece_bytes, size_t record_cap)
+        : path_(path), f_(open_file(path, "rb")), piece_(std::max<size_t>(piece_bytes, 1)), record_cap_(record_cap) {}
     bool ok() const { return static_cast<bool>(f_); }
     bool cut(TaggedPiece& piece) {
         std::string& buf = piece.text;
@@ -294,8 +294,19 @@ public:
                 buf.resize(end);
                 break;
             }
+            // No blank line yet: the piece is one stanza, refused once its lines (or the
+            // line being read) pass the cap rather than read on to the end of the input,
+            // as reading the stanza would refuse it.
             const size_t nl = buf.rfind('\n');
             checked = nl == std::string::npos ? 0 : nl + 1;
+            if (checked > record_cap_ || buf.size() - checked > record_cap_) {
+                piece.failure = std::make_exception_ptr(
+                    InputError(path_ + ":" + std::to_string(lines_ + 1) + ": expected " +
+                               record_input_limit("a record", record_cap_) + " (records end at a blank line)"));
+                buf.clear();
+                f_.reset();
+                break;
+            }
         }
         if (buf.empty() && !piece.failure) return false;
         piece.first_line = lines_;
@@ -321,6 +332,7 @@ private:
     std::string path_;
     FilePtr f_;
     size_t piece_;
+    size_t record_cap_;
     std::string carry_;  // the start of the next piece
     long lines_ = 0;
 };
@@ -338,7 +350,7 @@ void read_tagged_piece(const Common& common, TaggedPiece& piece) {
             at = nl + 1;
             return true;
         },
-        common.path, false, piece.first_line);
+        common.path, false, piece.first_line, record_input_cap(common.def.record_input_bytes));
     TextMaker maker{common.maker.form, common.maker.strict, {}, {}, {}};
     std::unordered_map<std::string, int> by_raw_name;
     Stanza s;
@@ -375,7 +387,8 @@ void read_tagged_piece(const Common& common, TaggedPiece& piece) {
 
 std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefinition& def, std::string* error, Warn warn,
                                          Meter meter) {
-    auto cutter = std::make_shared<TaggedCutter>(path, def.piece_bytes ? def.piece_bytes : kTaggedPieceBytes);
+    auto cutter = std::make_shared<TaggedCutter>(path, def.piece_bytes ? def.piece_bytes : kTaggedPieceBytes,
+                                                 record_input_cap(def.record_input_bytes));
     if (!cutter->ok()) {
         *error = path + ": cannot be read";
         return {};
@@ -417,7 +430,10 @@ std::function<bool(Record&)> open_tagged(const std::string& path, const DbDefini
 // ------------------------------------------------------------------ CSV
 // Reads one CSV row (RFC 4180: quoted fields may hold commas, doubled quotes and line
 // breaks). Returns false at the end of the input.
-bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, const std::string& path, char delimiter) {
+// A row of more than `cap` bytes of input is an error: an unclosed quote would otherwise
+// read the rest of the file into one value.
+bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, const std::string& path, char delimiter,
+                  size_t cap) {
     row.clear();
     int c = in.get();
     if (c == EOF) return false;
@@ -425,7 +441,10 @@ bool read_csv_row(std::istream& in, std::vector<std::string>& row, long& line, c
     const long start_line = line;
     std::string cell;
     bool quoted = false, was_quoted = false;
-    for (;; c = in.get()) {
+    for (size_t bytes = 1;; c = in.get(), ++bytes) {
+        if (bytes > cap)
+            throw InputError(path + ":" + std::to_string(start_line) + ": expected " + record_input_limit("a row", cap) +
+                             (quoted ? "; is a quote left open?" : ""));
         if (quoted) {
             if (c == EOF) throw InputError(path + ":" + std::to_string(start_line) + ": a quoted CSV value is not closed");
             if (c == '"') {
@@ -481,7 +500,7 @@ char detect_delimiter(std::istream& in) {
 
 // Opens a CSV file and reads its header row (the byte-order mark dropped).
 std::shared_ptr<std::ifstream> open_csv_header(const std::string& path, char& delimiter, std::vector<std::string>& header,
-                                               long& line, std::string* error) {
+                                               long& line, std::string* error, size_t cap) {
     auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
     if (!*in) {
         *error = path + ": cannot be read";
@@ -489,7 +508,7 @@ std::shared_ptr<std::ifstream> open_csv_header(const std::string& path, char& de
     }
     if (delimiter == 0) delimiter = detect_delimiter(*in);
     try {
-        if (!read_csv_row(*in, header, line, path, delimiter)) {
+        if (!read_csv_row(*in, header, line, path, delimiter, cap)) {
             *error = path + ": the CSV file is empty (it needs a header row)";
             return nullptr;
         }
@@ -534,7 +553,8 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
     auto line = std::make_shared<long>(0);
     char delimiter = def.csv_delimiter;
     std::vector<std::string> header;
-    auto in = open_csv_header(path, delimiter, header, *line, error);
+    const size_t cap = record_input_cap(def.record_input_bytes);
+    auto in = open_csv_header(path, delimiter, header, *line, error, cap);
     if (!in) return {};
     auto common = std::make_shared<Common>(Common{path, def, field_map(def), {}, {}, {}, std::move(warn)});
     auto columns = std::make_shared<std::vector<int>>(csv_columns(header, def));
@@ -543,11 +563,11 @@ std::function<bool(Record&)> open_csv(const std::string& path, const DbDefinitio
     auto padded = std::make_shared<long>(0);  // short rows padded (lenient)
     measure(meter, path);
     auto rows = std::make_shared<long>(0);
-    return [common, in, line, columns, delimiter, padded, meter, rows](Record& rec) {
+    return [common, in, line, columns, delimiter, padded, meter, rows, cap](Record& rec) {
         std::vector<std::string> row;
         for (;;) {
             const long at = *line + 1;
-            if (!read_csv_row(*in, row, *line, common->path, delimiter)) {
+            if (!read_csv_row(*in, row, *line, common->path, delimiter, cap)) {
                 if (*padded && common->warn)
                     common->warn(common->path + ": " + std::to_string(*padded) + (*padded == 1 ? " row has" : " rows have") +
                                  " fewer values than the header has columns; the missing values are left empty");
@@ -613,10 +633,16 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
     }
     std::map<std::pair<long long, long long>, size_t> by_place;
     auto entries = std::make_shared<std::vector<DictEntry>>();
+    const size_t cap = record_input_cap(def.record_input_bytes);
     std::string line;
     long line_no = 0;
-    while (std::getline(idx, line)) {
+    for (CappedLine got; (got = read_capped_line(idx, line, cap)) != CappedLine::End;) {
         ++line_no;
+        if (got == CappedLine::TooLong) {
+            *error = index_path + ":" + std::to_string(line_no) + ": expected " + record_input_limit("a line", cap) +
+                     " (\"headword<TAB>offset<TAB>length\")";
+            return {};
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
@@ -660,7 +686,9 @@ std::function<bool(Record&)> open_dictd(const std::string& path, const DbDefinit
         }
         const DictEntry& e = (*entries)[(*next)++];
         const std::string where = index_path + ":" + std::to_string(e.line);
-        if (e.length > 16 * 65536) throw InputError(where + ": the entry is " + std::to_string(e.length) + " bytes long; a record holds at most 65535");
+        if (static_cast<unsigned long long>(e.length) > cap)
+            throw InputError(where + ": the entry is " + std::to_string(e.length) + " bytes long; expected " +
+                             record_input_limit("an entry", cap));
         if (e.offset < *pos) {
             if (gzseek(gz.get(), static_cast<z_off_t>(e.offset), SEEK_SET) < 0) throw InputError(where + ": cannot seek in " + dict_path);
             *pos = e.offset;
@@ -718,7 +746,7 @@ std::function<bool(Record&)> open_named(const std::string& path, const DbDefinit
 std::optional<std::vector<std::string>> csv_header(const std::string& path, char delimiter, std::string* error) {
     std::vector<std::string> header;
     long line = 0;
-    if (!open_csv_header(path, delimiter, header, line, error)) return std::nullopt;
+    if (!open_csv_header(path, delimiter, header, line, error, kRecordInputBytes)) return std::nullopt;
     return header;
 }
 
@@ -741,7 +769,7 @@ std::function<bool(Record&)> open_input(const std::string& path, InputFormat for
         case InputFormat::Csv: return open_csv(path, def, error, std::move(warn), std::move(meter));
         case InputFormat::Dictd: return open_dictd(path, def, error, std::move(warn), std::move(meter));
         case InputFormat::Jsonl: {
-            auto source = detail::jsonl_source(path, error, std::move(meter));
+            auto source = detail::jsonl_source(path, error, std::move(meter), record_input_cap(def.record_input_bytes));
             if (!source) return {};
             return open_named(path, def, std::move(source), std::move(warn));
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,6 +112,22 @@ void append_nfc(std::string& out, std::string_view well_formed);
 std::string check_command(const std::string& word);
 
 std::string shell_quote(const std::string& s);
+
+// One input record (a stanza, a CSV row, a JSON line, a dictd entry or index line) is
+// gathered up to this many bytes of input and no further, so that input whose record never
+// ends (a quote left open, no blank line or line feed) fails with an error instead of
+// filling memory. Far above the 65,535 bytes a built record holds: markup and escapes of
+// the input take room that the record does not.
+constexpr size_t kRecordInputBytes = size_t{16} << 20;
+// The cap in force: `cap`, or kRecordInputBytes when it is 0.
+inline size_t record_input_cap(size_t cap) { return cap ? cap : kRecordInputBytes; }
+// What a record over the cap was expected to be, for its error: "a record of at most
+// 16 MiB of input" (`what` names the record: "a record", "a row", "a line").
+std::string record_input_limit(const char* what, size_t cap);
+// An input line of at most `cap` bytes (its line feed taken off): Line, or End when the
+// input is over, or TooLong once more than `cap` bytes come before a line feed.
+enum class CappedLine { Line, End, TooLong };
+CappedLine read_capped_line(std::istream& in, std::string& line, size_t cap);
 
 // A term for a message: in double quotes, bytes outside printable ASCII as \xNN.
 std::string show_term(const std::string& term);

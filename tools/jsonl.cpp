@@ -39,7 +39,7 @@ std::string parse_problem(const nlohmann::json::exception& e) {
 
 }  // namespace
 
-NamedSource jsonl_source(const std::string& path, std::string* error, std::shared_ptr<InputMeter> meter) {
+NamedSource jsonl_source(const std::string& path, std::string* error, std::shared_ptr<InputMeter> meter, size_t cap) {
     auto f = std::make_shared<FilePtr>(open_file(path, "rb"));
     if (!*f) {
         *error = path + ": cannot be read";
@@ -48,12 +48,17 @@ NamedSource jsonl_source(const std::string& path, std::string* error, std::share
     std::error_code ec;
     if (const auto size = std::filesystem::file_size(path, ec); meter && !ec) meter->total = size;
     auto line_no = std::make_shared<long>(0);
-    return [f, line_no, path, meter](NamedRecord& rec) {
+    return [f, line_no, path, meter, cap](NamedRecord& rec) {
         std::string line;
         for (;;) {
             line.clear();
             int c = 0;
-            while ((c = std::fgetc(f->get())) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+            while ((c = std::fgetc(f->get())) != EOF && c != '\n') {
+                if (line.size() >= cap)
+                    throw InputError(path + ":" + std::to_string(*line_no + 1) + ": expected " +
+                                     record_input_limit("a line", cap) + " (one JSON object per line)");
+                line.push_back(static_cast<char>(c));
+            }
             if (c == EOF && line.empty()) {
                 if (std::ferror(f->get())) throw InputError(path + ": cannot be read to its end");
                 return false;

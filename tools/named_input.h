@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dkbuild.h"
+#include "internal.h"
 
 namespace dkbuild::detail {
 
@@ -29,8 +30,10 @@ std::function<bool(Record&)> open_named_values(const std::string& path, const Db
 
 // JSON Lines: one object per line; nested objects flattened to dotted names
 // ("author.name"), arrays as repeated values, numbers as written, true and false as words,
-// null left out. nullptr and *error when the file cannot be read.
-NamedSource jsonl_source(const std::string& path, std::string* error, std::shared_ptr<InputMeter> meter = {});
+// null left out. A line of more than `cap` bytes is an input error. nullptr and *error when
+// the file cannot be read.
+NamedSource jsonl_source(const std::string& path, std::string* error, std::shared_ptr<InputMeter> meter = {},
+                         size_t cap = kRecordInputBytes);
 
 // A folder of documents: every readable text file below it (plain text, Markdown, HTML,
 // each perhaps gzip-compressed) in sorted order, as the values Path (below the folder),

@@ -14,12 +14,14 @@ bool is_blank_line(std::string_view line) {
 bool StanzaReader::next(Stanza& out, std::string* error) {
     // The entries and lines of `out` are reused (cleared, not freed), so that reading a
     // long input into one Stanza allocates little.
-    size_t used = 0;
+    size_t used = 0, bytes = 0;
     out.line = 0;
     std::string& line = line_;
+    size_t raw_bytes = 0;  // of the line as read, with its line feed
     auto fetch = [&]() {
         if (!next_line_(line)) return false;
         ++line_no_;
+        raw_bytes = line.size() + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     };
@@ -33,6 +35,11 @@ bool StanzaReader::next(Stanza& out, std::string* error) {
         if (blank) {
             if (used == 0) continue;
             return finish();
+        }
+        if ((bytes += raw_bytes) > cap_) {
+            *error = origin_ + ":" + std::to_string(used ? out.line : line_no_) + ": expected " +
+                     record_input_limit("a record", cap_) + " (records end at a blank line)";
+            return false;
         }
         if (line[0] == ' ' || line[0] == '\t') {
             if (used == 0) {

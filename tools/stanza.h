@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "internal.h"
+
 namespace dkbuild::detail {
 
 struct StanzaEntry {
@@ -31,8 +33,11 @@ class StanzaReader {
 public:
     // first_line: the number of the line before the source's first (a source that starts
     // part way through a file).
-    StanzaReader(std::function<bool(std::string&)> next_line, std::string origin, bool allow_comments, long first_line = 0)
-        : next_line_(std::move(next_line)), origin_(std::move(origin)), comments_(allow_comments), line_no_(first_line) {}
+    // A stanza of more than `cap` bytes of input (its lines with their line feeds) is an error.
+    StanzaReader(std::function<bool(std::string&)> next_line, std::string origin, bool allow_comments, long first_line = 0,
+                 size_t cap = kRecordInputBytes)
+        : next_line_(std::move(next_line)), origin_(std::move(origin)), comments_(allow_comments), line_no_(first_line),
+          cap_(cap) {}
     bool next(Stanza& out, std::string* error);
     long line() const { return line_no_; }
 
@@ -41,6 +46,7 @@ private:
     std::string origin_;
     bool comments_;
     long line_no_ = 0;
+    size_t cap_;
     std::string line_;
 };
 

@@ -169,6 +169,27 @@ std::vector<std::pair<int, int>> find_years(std::string_view t) {
     return out;
 }
 
+std::string record_input_limit(const char* what, size_t cap) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    const std::string size = cap % kMiB == 0 ? std::to_string(cap / kMiB) + " MiB" : std::to_string(cap) + " bytes";
+    return std::string(what) + " of at most " + size + " of input";
+}
+
+CappedLine read_capped_line(std::istream& in, std::string& line, size_t cap) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? CappedLine::End : CappedLine::Line;
+        }
+        if (c == '\n') return CappedLine::Line;
+        if (line.size() >= cap) return CappedLine::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 std::string check_command(const std::string& w) {
     std::string why;
     return dk::fmt::ParseCommand(w, &why) ? "" : why;

@@ -411,3 +411,64 @@ TEST(Import, TaggedTextReadInPiecesOnThreadsReadsAsInOneGo) {
         }
     }
 }
+
+TEST(Limits, ARecordWhoseInputNeverEndsStopsAtTheCapNamingItsLine) {
+    // The cap is set low so that the inputs stay small; each input has a good record, then
+    // one that passes the cap (no blank line, an open quote, no line feed), then more. The
+    // error shows the reader stopped gathering there; just under the cap a record reads.
+    constexpr size_t kCap = 4096;
+    const std::string over(kCap + 1, 'x'), under(kCap - 100, 'x');
+    std::string stanza_lines;  // many short lines, no blank line between them
+    for (size_t k = 0; stanza_lines.size() <= kCap; ++k) stanza_lines += "Body: " + std::to_string(k) + "\n";
+    const auto b64 = buildertest::dictd_b64;
+    struct Case {
+        const char* name;
+        InputFormat format;
+        const char* file;
+        std::string text;
+        const char* expect;  // in the error, after the directory; "" when the input reads
+        size_t records;      // read before the error (or in all)
+    };
+    const Case cases[] = {
+        {"tagged text, one long line", InputFormat::Tagged, "in.txt", "Title: a\n\nTitle: b\nBody: " + over + "\n\nTitle: c\n",
+         "in.txt:3: expected a record of at most 4096 bytes of input (records end at a blank line)", 1},
+        {"tagged text, many lines without a blank one", InputFormat::Tagged, "in.txt", "Title: a\n\n\n" + stanza_lines + "more",
+         "in.txt:4: expected a record of at most 4096 bytes of input", 1},
+        {"tagged text, the last stanza", InputFormat::Tagged, "in.txt", "Title: a\n\n" + stanza_lines,
+         "in.txt:3: expected a record of at most 4096 bytes of input", 1},
+        {"tagged text under the cap", InputFormat::Tagged, "in.txt", "Title: a\n\nBody: " + under + "\n", "", 2},
+        {"CSV, a quote left open", InputFormat::Csv, "in.csv", "Title,Body\na,b\nc,\"" + over + "\nd,e\n",
+         "in.csv:3: expected a row of at most 4096 bytes of input; is a quote left open?", 1},
+        {"CSV, a long row", InputFormat::Csv, "in.csv", "Title,Body\na,b\nc," + over + "\n",
+         "in.csv:3: expected a row of at most 4096 bytes of input", 1},
+        {"CSV, the header row", InputFormat::Csv, "in.csv", "Title,\"Body" + over, "in.csv:1: expected a row of at most 4096", 0},
+        {"CSV under the cap", InputFormat::Csv, "in.csv", "Title,Body\na,\"" + under + "\"\n", "", 1},
+        {"JSON Lines, no line feed", InputFormat::Jsonl, "in.jsonl", "{\"Title\": \"a\"}\n\n{\"Body\": \"" + over,
+         "in.jsonl:3: expected a line of at most 4096 bytes of input (one JSON object per line)", 1},
+        {"JSON Lines under the cap", InputFormat::Jsonl, "in.jsonl", "{\"Body\": \"" + under + "\"}\n", "", 1},
+        {"dictd, an index line", InputFormat::Dictd, "d.index", "a\tA\tB\n" + over,
+         "d.index:2: expected a line of at most 4096 bytes of input", 0},
+        {"dictd, an entry", InputFormat::Dictd, "d.index", "a\tA\tB\nb\tB\t" + b64(kCap + 1) + "\n",
+         "d.index:2: the entry is 4097 bytes long; expected an entry of at most 4096 bytes of input", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file(c.file), c.text);
+        if (c.format == InputFormat::Dictd) write_file(dir.file("d.dict"), "a\n\n " + std::string(kCap + 1, 'y') + "\n");
+        // Tagged text read in small pieces (the stanza spans several reads, and the reading
+        // of pieces stops it) and in one (reading the stanza stops it).
+        for (const size_t piece : {size_t{512}, size_t{0}}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            DbDefinition d = three_fields();
+            if (c.format == InputFormat::Dictd) d.fields = {{"Headword", 0, 'A', "", false}, {"Text", 0, 'A', "", false}};
+            d.record_input_bytes = kCap;
+            d.piece_bytes = piece;
+            std::string err;
+            const auto recs = read_all(dir.file(c.file), c.format, d, &err);
+            EXPECT_NE(err.find(*c.expect ? dir.str() + "/" + c.expect : ""), std::string::npos) << err;
+            EXPECT_EQ(err.empty(), !*c.expect) << err;
+            EXPECT_EQ(recs.size(), c.records);
+        }
+    }
+}
