@@ -307,7 +307,9 @@ DefinitionResult infer_definition(const std::string& path, InputFormat format, c
             r.error = path + ": cannot be read";
             return r;
         }
-        StanzaReader reader([&](std::string& line) { return static_cast<bool>(std::getline(in, line)); }, path, false);
+        // A line over the cap is handed on cut there, for the reader to refuse its stanza.
+        StanzaReader reader([&](std::string& line) { return read_capped_line(in, line, kRecordInputBytes) != CappedLine::End; },
+                            path, false);
         Stanza s;
         std::string err;
         while (reader.next(s, &err))

@@ -342,3 +342,12 @@ TEST(Infer, AnInputErrorPartWayStopsEveryThreadAndLeavesNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("db")));
     }
 }
+
+TEST(Infer, ALineOverTheRecordCapIsRefusedNotReadWhole) {
+    // Inference reads tagged text line by line: a line with no end stops at the cap.
+    TempDir dir;
+    write_file(dir.file("one.txt"), "Title: a\n\nBody: " + std::string(16 << 20, 'y'));
+    const DefinitionResult dr = infer_definition(dir.file("one.txt"), InputFormat::Tagged);
+    EXPECT_NE(dr.error.find(dir.file("one.txt") + ":3: expected a record of at most 16 MiB of input"), std::string::npos)
+        << dr.error.substr(0, 200);
+}
