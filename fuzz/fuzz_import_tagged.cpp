@@ -23,6 +23,8 @@ std::pair<std::vector<dkbuild::Record>, std::string> ReadTagged(const std::strin
     return {records, error};
 }
 
+constexpr size_t kSmallRecordCap = 48;
+
 void CheckPiecesReadAsOneGo(const std::string& path) {
     auto inferred = dkbuild::infer_definition(path, dkbuild::InputFormat::Tagged);
     if (!inferred.ok) return;
@@ -31,13 +33,17 @@ void CheckPiecesReadAsOneGo(const std::string& path) {
     dkbuild::DbDefinition pieces = inferred.def;
     pieces.threads = 3;
     pieces.piece_bytes = 5;
-    const auto [want, want_error] = ReadTagged(path, one);
-    const auto [got, got_error] = ReadTagged(path, pieces);
-    DKFUZZ_CHECK(got_error == want_error, "read in pieces, the error differs: " + got_error + " / " + want_error);
-    DKFUZZ_CHECK(got.size() == want.size(), "read in pieces, the number of records differs");
-    for (size_t k = 0; k < want.size(); ++k)
-        DKFUZZ_CHECK(got[k].fields == want[k].fields && got[k].origin == want[k].origin,
-                     "read in pieces, record " + std::to_string(k) + " differs");
+    // With the default cap on a record's input, and with a small one that inputs pass.
+    for (const size_t cap : {size_t{0}, kSmallRecordCap}) {
+        one.record_input_bytes = pieces.record_input_bytes = cap;
+        const auto [want, want_error] = ReadTagged(path, one);
+        const auto [got, got_error] = ReadTagged(path, pieces);
+        DKFUZZ_CHECK(got_error == want_error, "read in pieces, the error differs: " + got_error + " / " + want_error);
+        DKFUZZ_CHECK(got.size() == want.size(), "read in pieces, the number of records differs");
+        for (size_t k = 0; k < want.size(); ++k)
+            DKFUZZ_CHECK(got[k].fields == want[k].fields && got[k].origin == want[k].origin,
+                         "read in pieces, record " + std::to_string(k) + " differs");
+    }
 }
 
 }  // namespace

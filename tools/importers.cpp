@@ -294,16 +294,17 @@ public:
                 buf.resize(end);
                 break;
             }
-            // No blank line yet: the piece is one stanza, refused once its lines (or the
-            // line being read) pass the cap rather than read on to the end of the input,
-            // as reading the stanza would refuse it.
+            // No blank line yet: the piece is one stanza. Once its lines (or the line being
+            // read) pass the cap, the input is read no further: the piece keeps enough of
+            // the stanza for reading it to fail as reading the whole would (at the cap, or
+            // at a malformed line before it), and the cap's error stands in case it does not.
             const size_t nl = buf.rfind('\n');
             checked = nl == std::string::npos ? 0 : nl + 1;
             if (checked > record_cap_ || buf.size() - checked > record_cap_) {
+                buf.resize(std::min(buf.size(), checked + record_cap_ + 1));
                 piece.failure = std::make_exception_ptr(
                     InputError(path_ + ":" + std::to_string(lines_ + 1) + ": expected " +
                                record_input_limit("a record", record_cap_) + " (records end at a blank line)"));
-                buf.clear();
                 f_.reset();
                 break;
             }

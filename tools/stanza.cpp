@@ -31,15 +31,17 @@ bool StanzaReader::next(Stanza& out, std::string* error) {
     };
     while (fetch()) {
         const bool blank = line.find_first_not_of(" \t") == std::string::npos;
-        if (comments_ && !line.empty() && line[0] == '#') continue;
-        if (blank) {
-            if (used == 0) continue;
-            return finish();
-        }
-        if ((bytes += raw_bytes) > cap_) {
+        const bool comment = comments_ && !line.empty() && line[0] == '#';
+        // Any one line over the cap is refused too, blank or not: it is held whole.
+        if (raw_bytes > cap_ || (!blank && !comment && (bytes += raw_bytes) > cap_)) {
             *error = origin_ + ":" + std::to_string(used ? out.line : line_no_) + ": expected " +
                      record_input_limit("a record", cap_) + " (records end at a blank line)";
             return false;
+        }
+        if (comment) continue;
+        if (blank) {
+            if (used == 0) continue;
+            return finish();
         }
         if (line[0] == ' ' || line[0] == '\t') {
             if (used == 0) {

@@ -33,7 +33,8 @@ class StanzaReader {
 public:
     // first_line: the number of the line before the source's first (a source that starts
     // part way through a file).
-    // A stanza of more than `cap` bytes of input (its lines with their line feeds) is an error.
+    // A stanza of more than `cap` bytes of input (its lines with their line feeds), or a
+    // line of that many, is an error.
     StanzaReader(std::function<bool(std::string&)> next_line, std::string origin, bool allow_comments, long first_line = 0,
                  size_t cap = kRecordInputBytes)
         : next_line_(std::move(next_line)), origin_(std::move(origin)), comments_(allow_comments), line_no_(first_line),

@@ -436,6 +436,8 @@ TEST(Limits, ARecordWhoseInputNeverEndsStopsAtTheCapNamingItsLine) {
          "in.txt:4: expected a record of at most 4096 bytes of input", 1},
         {"tagged text, the last stanza", InputFormat::Tagged, "in.txt", "Title: a\n\n" + stanza_lines,
          "in.txt:3: expected a record of at most 4096 bytes of input", 1},
+        {"tagged text, a malformed line before the cap", InputFormat::Tagged, "in.txt",
+         "Title: a\n\nTitle: b\nno colon\n" + stanza_lines, "in.txt:4: expected \"Field: value\"", 1},
         {"tagged text under the cap", InputFormat::Tagged, "in.txt", "Title: a\n\nBody: " + under + "\n", "", 2},
         {"CSV, a quote left open", InputFormat::Csv, "in.csv", "Title,Body\na,b\nc,\"" + over + "\nd,e\n",
          "in.csv:3: expected a row of at most 4096 bytes of input; is a quote left open?", 1},
