@@ -1,5 +1,7 @@
 #include "formats/utf8text.h"
 
+#include <algorithm>
+
 namespace dk::fmt {
 
 size_t Utf8Sequence(std::string_view s, char32_t& ch) {
@@ -64,6 +66,12 @@ size_t AppendWellFormedUtf8(std::string& out, std::string_view s) {
         s.remove_prefix(bad + 1);
     }
     return replaced;
+}
+
+size_t Utf8CutBefore(std::string_view s, size_t at) {
+    at = std::min(at, s.size());
+    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
 }
 
 }  // namespace dk::fmt

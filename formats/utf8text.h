@@ -23,4 +23,8 @@ size_t FirstInvalidUtf8(std::string_view s);
 // many bytes were replaced.
 size_t AppendWellFormedUtf8(std::string& out, std::string_view s);
 
+// The largest offset at most at (and at most s's size) that no continuation byte stands
+// at: where s can be cut without splitting a character. 0 when every byte before is one.
+size_t Utf8CutBefore(std::string_view s, size_t at);
+
 }  // namespace dk::fmt

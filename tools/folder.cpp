@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "folder.h"
+#include "formats/utf8text.h"
 #include "internal.h"
 #include "named_input.h"
 
@@ -189,9 +190,7 @@ std::string display_name(const Document& d) {
 // A title cut to kMaxTitleBytes at a character boundary.
 std::string short_title(std::string t) {
     if (t.size() <= kMaxTitleBytes) return t;
-    size_t k = kMaxTitleBytes;
-    while (k > 0 && (static_cast<unsigned char>(t[k]) & 0xC0) == 0x80) --k;
-    t.resize(k);
+    t.resize(dk::fmt::Utf8CutBefore(t, kMaxTitleBytes));
     return t;
 }
 

@@ -231,8 +231,7 @@ std::vector<std::string> split_parts(std::string_view text, size_t max_bytes) {
             skip = 1;
         }
         if (cut == std::string_view::npos || cut < max_bytes / 2) {
-            cut = max_bytes;
-            while (cut > 0 && is_continuation(text[cut])) --cut;
+            cut = dk::fmt::Utf8CutBefore(text, max_bytes);
             if (cut == 0) cut = max_bytes;  // no character boundary: not UTF-8, cut anywhere
             skip = 0;
         }

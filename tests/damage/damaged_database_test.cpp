@@ -216,6 +216,16 @@ std::string Damage(std::string bytes, int kind, std::mt19937& rng) {
     return bytes;
 }
 
+// Makes copy a fresh copy of the sound database (beside it, which becomes the current
+// directory), with the file name holding bytes instead, when a name is given.
+void FreshCopy(const fs::path& sound, const fs::path& copy, const std::string& name = {},
+               const std::string& bytes = {}) {
+    fs::current_path(copy.parent_path());
+    fs::remove_all(copy);
+    fs::copy(sound, copy);
+    if (!name.empty()) WriteFile(copy / name, bytes);
+}
+
 TEST(DamagedDatabase, EveryDamagedCopyEndsCleanlyAndNoWrongResultGoesUnsaid) {
     dkt::TempDir tmp;
     const fs::path sound = tmp.path() / "sound", copy = tmp.path() / "copy";
@@ -232,11 +242,7 @@ TEST(DamagedDatabase, EveryDamagedCopyEndsCleanlyAndNoWrongResultGoesUnsaid) {
     for (const auto& name : names) {
         const std::string original = ReadFile(sound / name);
         for (int n = 0; n < 40; ++n, ++copies) {
-            fs::current_path(tmp.path());
-            fs::remove_all(copy);
-            fs::copy(sound, copy);
-            const std::string damaged = Damage(original, n % 4, rng);
-            WriteFile(copy / name, damaged);
+            FreshCopy(sound, copy, name, Damage(original, n % 4, rng));
             const std::string what = name + " copy " + std::to_string(n) + " (damage " + std::to_string(n % 4) + ")";
 
             const Outcome got = Search(copy, query);
@@ -319,11 +325,7 @@ TEST(DamagedDatabase, WithTheCheckFileNoChangedResultGoesUnsaidByTheSearch) {
     for (const auto& name : names) {
         const std::string original = ReadFile(sound / name);
         for (int n = 0; n < 120; ++n, ++copies) {
-            fs::current_path(tmp.path());
-            fs::remove_all(copy);
-            fs::copy(sound, copy);
-            const std::string damaged = Damage(original, n % 4, rng);
-            WriteFile(copy / name, damaged);
+            FreshCopy(sound, copy, name, Damage(original, n % 4, rng));
             const std::string what = name + " copy " + std::to_string(n) + " (damage " + std::to_string(n % 4) + ")";
             tally.Count(Search(copy, query), truth, what);
         }
@@ -353,9 +355,7 @@ TEST(DamagedDatabase, WithTheCheckFileADamagedSkipFileChangesNoResultUnsaid) {
     ASSERT_TRUE(truth.messages.empty()) << truth.messages[0];
 
     {  // a check file made before it covered the skip file: the skip file used, said unverified
-        fs::current_path(tmp.path());
-        fs::remove_all(copy);
-        fs::copy(sound, copy);
+        FreshCopy(sound, copy);
         std::string error;
         const auto cfg = dkbuild::read_config((copy / "DB.cfg").string(), &error);
         ASSERT_TRUE(cfg) << error;
@@ -394,10 +394,7 @@ TEST(DamagedDatabase, WithTheCheckFileADamagedSkipFileChangesNoResultUnsaid) {
     for (int n = 0; n < 160; ++n) damaged.push_back(Damage(original, n % 4, rng));
     Tally tally;
     for (size_t n = 0; n < damaged.size(); ++n) {
-        fs::current_path(tmp.path());
-        fs::remove_all(copy);
-        fs::copy(sound, copy);
-        WriteFile(copy / "DB.SKP", damaged[n]);
+        FreshCopy(sound, copy, "DB.SKP", damaged[n]);
         tally.Count(Search(copy, query, probing), truth, "DB.SKP copy " + std::to_string(n));
     }
     EXPECT_GT(tally.said, 80);  // the search reads the skip file and says what does not match

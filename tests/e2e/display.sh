@@ -24,11 +24,7 @@ if [ "$hits" -gt 15 ]; then wait_for 'RECORD 16 '; fi
 keys Enter
 wait_for 'Display Opts'
 # The search term stands highlighted (white on red) in the record.
-for i in $(seq 1 100); do
-  tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m' && break
-  sleep 0.05
-done
-tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m' || { echo "no highlighted term" >&2; screen >&2; exit 1; }
+wait_for_highlight || { echo "no highlighted term" >&2; screen >&2; exit 1; }
 if [ "$term" = parser ]; then
   tmux_ capture-pane -p -e -t e2e | grep -qi $'\e\\[41mparser' || { echo "PARSER not highlighted" >&2; exit 1; }
 fi

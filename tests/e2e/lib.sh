@@ -38,6 +38,17 @@ wait_for() {
 
 keys() { tmux_ send-keys -t e2e "$@"; }
 
+# Waits until TEXT (any text when none is given) stands highlighted, white on red; status 1
+# when it does not within five seconds.
+wait_for_highlight() {
+  local text=${1-} i
+  for i in $(seq 1 100); do
+    if tmux_ capture-pane -p -e -t e2e | grep -q -- $'\e\\[41m'"$text"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
 # A synthetic 300-record database SMALL in $WORK.
 make_small_db() {
   "$BIN/delvekit-build" generate --records 300 --seed 7 --base SMALL -o "$WORK/c.txt" --definition "$WORK/c.def" >/dev/null

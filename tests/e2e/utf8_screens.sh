@@ -68,11 +68,7 @@ wait_for 'Display Opts'
 screen | grep -q 'Headword .*σπίτι' || fail "the headword not shown"
 screen | grep -q 'σπίτι μου, σπιτάκι μου' || fail "the Greek text not shown"
 # The accented word stands highlighted (white on red) where the record has it.
-for i in $(seq 1 100); do
-  tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m''σπίτι' && break
-  sleep 0.05
-done
-tmux_ capture-pane -p -e -t e2e | grep -q $'\e\\[41m''σπίτι' || fail "σπίτι not highlighted"
+wait_for_highlight 'σπίτι' || fail "σπίτι not highlighted"
 keys Escape
 wait_for '<G>  Goto Rec'
 keys F10
